@@ -1,0 +1,182 @@
+#include "status/text.h"
+
+#include <cmath>
+
+#include "dynamics/vec3.h"
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Largest magnitude a 64-bit unsigned integer can carry through the writers.
+constexpr double kBigMagnitude = 1.8e19;
+
+}  // namespace
+
+TextBuilder::TextBuilder(char* buffer, uint32_t bufferCapacity)
+    : data(buffer), capacity(bufferCapacity), length(0) {
+    if (data && capacity > 0) data[0] = 0;
+}
+
+TextBuilder& TextBuilder::appendChar(char c) {
+    if (data && length + 1 < capacity) {
+        data[length++] = c;
+        data[length] = 0;
+    }
+    return *this;
+}
+
+TextBuilder& TextBuilder::append(const char* text) {
+    if (!text) return *this;
+    while (*text && length + 1 < capacity) appendChar(*text++);
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendBytes(const char* bytes, uint32_t count) {
+    if (!bytes) return *this;
+    for (uint32_t i = 0; i < count && length + 1 < capacity; ++i) appendChar(bytes[i]);
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendUnsigned(uint64_t value) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) appendChar(digits[--count]);
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendSigned(int64_t value) {
+    if (value < 0) {
+        appendChar('-');
+        // Negate in unsigned arithmetic so that INT64_MIN survives.
+        return appendUnsigned(0 - static_cast<uint64_t>(value));
+    }
+    return appendUnsigned(static_cast<uint64_t>(value));
+}
+
+TextBuilder& TextBuilder::appendHex(uint64_t value, int minDigits) {
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = kHexDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int pad = count; pad < minDigits; ++pad) appendChar('0');
+    while (count > 0) appendChar(digits[--count]);
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendReal(double value, int decimals) {
+    if (std::isnan(value)) return append("nan");
+    if (std::isinf(value)) return append(value > 0 ? "inf" : "-inf");
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    const bool negative = value < 0;
+    const double magnitude = negative ? -value : value;
+
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const double scaled = magnitude * static_cast<double>(scale) + 0.5;
+    if (scaled > kBigMagnitude) return append(negative ? "-big" : "big");
+    const uint64_t m = static_cast<uint64_t>(scaled);
+
+    if (negative && m != 0) appendChar('-');
+    appendUnsigned(m / scale);
+    if (decimals > 0) {
+        appendChar('.');
+        uint64_t fraction = m % scale;
+        char digits[6];
+        for (int i = decimals - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        appendBytes(digits, static_cast<uint32_t>(decimals));
+    }
+    return *this;
+}
+
+TextBuilder& TextBuilder::appendJsonNumber(double value, int decimals) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e12) return append("null");
+    return appendReal(value, decimals);
+}
+
+TextBuilder& TextBuilder::appendJsonString(const char* text) {
+    appendChar('"');
+    if (text) {
+        for (const char* p = text; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"') {
+                append("\\\"");
+            } else if (c == '\\') {
+                append("\\\\");
+            } else if (c == '\n') {
+                append("\\n");
+            } else if (c < 0x20) {
+                append("\\u00").appendChar(kHexDigits[c >> 4]).appendChar(kHexDigits[c & 0xF]);
+            } else {
+                appendChar(static_cast<char>(c));
+            }
+        }
+    }
+    return appendChar('"');
+}
+
+TextBuilder& TextBuilder::appendJsonTriple(float x, float y, float z, int decimals) {
+    appendChar('[');
+    appendJsonNumber(x, decimals).appendChar(',');
+    appendJsonNumber(y, decimals).appendChar(',');
+    appendJsonNumber(z, decimals);
+    return appendChar(']');
+}
+
+TextBuilder& TextBuilder::appendJsonTriple(const Vec3& value, int decimals) {
+    return appendJsonTriple(value.x, value.y, value.z, decimals);
+}
+
+TextBuilder& TextBuilder::appendBool(bool value) { return append(value ? "true" : "false"); }
+
+void TextBuilder::truncate(uint32_t newLength) {
+    if (newLength < length) {
+        length = newLength;
+        data[length] = 0;
+    }
+}
+
+bool TextBuilder::endsWith(const char* suffix) const {
+    const uint32_t n = textLength(suffix);
+    if (n > length) return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (data[length - n + i] != suffix[i]) return false;
+    return true;
+}
+
+bool equalsIgnoreCase(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    while (*a && *b) {
+        if (lowerAscii(*a) != lowerAscii(*b)) return false;
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool equalsIgnoreCaseN(const char* a, uint32_t count, const char* b) {
+    if (!a || !b) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (b[i] == 0 || lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return b[count] == 0;
+}
+
+uint32_t textLength(const char* text, uint32_t limit) {
+    if (!text) return 0;
+    uint32_t n = 0;
+    while (n < limit && text[n]) ++n;
+    return n;
+}
