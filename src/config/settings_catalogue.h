@@ -1,0 +1,65 @@
+// The settings catalogue as a table: one SettingDef per line of
+// settings_catalogue.def, in reading order. The reader, the settings dump and
+// the generated Skyvette.ini all walk this one table.
+#pragma once
+
+#include <cstdint>
+
+#include "config/settings.h"
+
+enum class SettingType : uint8_t {
+    Bool,
+    Int,
+    Real,
+    Text,
+    Vector,
+    Keyword,
+    Nozzles,  // [Nozzles] T1 ... T10 and T1Rot ... T10Rot, one entry for all twenty keys
+};
+
+// One index per catalogue entry: kSetting_<section field>_<key field>.
+enum SettingId : int32_t {
+#define SV_SECTION_BEGIN(S, s)
+#define SV_SECTION_END(S, s)
+#define SV_BOOL(S, s, K, k, def, desc) kSetting_##s##_##k,
+#define SV_INT(S, s, K, k, def, lo, hi, desc) kSetting_##s##_##k,
+#define SV_REAL(S, s, K, k, def, lo, hi, desc) kSetting_##s##_##k,
+#define SV_TEXT(S, s, K, k, maxLength, def, desc) kSetting_##s##_##k,
+#define SV_VEC(S, s, K, k, x, y, z, lo, hi, desc) kSetting_##s##_##k,
+#define SV_KEYWORD(S, s, K, k, words, def, desc) kSetting_##s##_##k,
+#define SV_BOOL_FROM(S, s, K, k, fromSection, fromKey, desc) kSetting_##s##_##k,
+#define SV_REAL_FROM(S, s, K, k, lo, hi, fromSection, fromKey, desc) kSetting_##s##_##k,
+#define SV_NOZZLES(S, s, desc, rotationDesc) kSetting_##s,
+#include "config/settings_catalogue.def"
+#include "config/settings_catalogue_end.h"
+    kSettingCount
+};
+
+struct SettingDef {
+    const char* section;  // section name as written in the file, without brackets
+    const char* key;      // key name; for Nozzles the prefix "T"
+    SettingType type;
+    void* (*field)(Settings& settings);  // the field the key fills
+
+    int32_t intDefault;  // Bool (0 or 1), Int, Keyword (word index)
+    int32_t intMin;      // Int range, inclusive
+    int32_t intMax;
+    float realDefault[3];  // Real uses [0]; Vector x, y, z
+    float realMin;         // Real range, and Vector range for each component
+    float realMax;
+    const char* textDefault;  // Text
+    uint32_t textCapacity;    // Text: maximum length + 1 (the field's size)
+    const char* const* words;  // Keyword
+    int32_t wordCount;
+    // The key whose value, as read from this file, is this key's default
+    // (SettingId), or -1 for a fixed default.
+    int32_t derivedFrom;
+    const char* description;          // one line for the generated Skyvette.ini
+    const char* rotationDescription;  // Nozzles: the line for T1Rot ... T10Rot
+};
+
+extern const SettingDef kSettingCatalogue[kSettingCount];
+
+// The entry for `[section] key` (case-insensitive), or null. Nozzle keys are
+// not found here: they share the one Nozzles entry.
+const SettingDef* findSettingDef(const char* section, const char* key);
