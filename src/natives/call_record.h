@@ -4,6 +4,7 @@
 // area for the caller to copy to their targets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One argument slot: 4 bytes in the 32-bit Windows build; wide enough for a
@@ -27,3 +28,12 @@ struct NativeCallRecord {
 // A resolved native: called with the record as its only argument, the caller
 // removes it (the default C calling convention on both builds).
 using NativeFunction = void (*)(NativeCallRecord* record);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// The game reads the record at these offsets in the 32-bit build.
+static_assert(offsetof(NativeCallRecord, vectorCount) == 12, "call record layout");
+static_assert(offsetof(NativeCallRecord, vectorTargets) == 16, "call record layout");
+static_assert(offsetof(NativeCallRecord, vectorScratch) == 32, "call record layout");
+static_assert(offsetof(NativeCallRecord, arguments) == 96, "call record layout");
+static_assert(sizeof(NativeCallRecord) == 224, "call record layout");
+#endif
