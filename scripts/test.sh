@@ -1,0 +1,59 @@
+#!/bin/sh
+# Runs every test: installs what is missing, then builds and tests the host
+# build, the address + undefined-behaviour sanitizer build and the Windows
+# build (whose tests run the real DLLs under Wine).
+#
+#   scripts/test.sh          the full test run (no fuzzing)
+#   scripts/test.sh --long   also builds the fuzz targets and runs each for a
+#                            bounded time (SKYVETTE_FUZZ_SECONDS, default 60)
+set -eu
+
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+LONG=0
+for argument in "$@"; do
+    case "$argument" in
+        --long) LONG=1 ;;
+        *) echo "usage: scripts/test.sh [--long]" >&2; exit 2 ;;
+    esac
+done
+
+JOBS=$(nproc 2>/dev/null || echo 4)
+"$ROOT/scripts/setup.sh"
+
+build_and_test() {
+    name=$1
+    shift
+    echo "== $name: configure and build"
+    cmake -S "$ROOT" -B "$ROOT/build/$name" -G Ninja "$@"
+    ninja -C "$ROOT/build/$name"
+    echo "== $name: test"
+    ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS"
+}
+
+build_and_test host
+build_and_test asan -DSKYVETTE_SANITIZE=ON
+build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
+
+if [ "$LONG" = 1 ]; then
+    seconds=${SKYVETTE_FUZZ_SECONDS:-60}
+    echo "== fuzz: configure and build"
+    cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DSKYVETTE_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    ninja -C "$ROOT/build/fuzz"
+    for fuzzer in "$ROOT"/build/fuzz/fuzz/fuzz_*; do
+        [ -x "$fuzzer" ] || continue
+        name=$(basename "$fuzzer")
+        corpus="$ROOT/build/fuzz/corpus/$name"
+        mkdir -p "$corpus"
+        seeds="$ROOT/fuzz/corpus/${name#fuzz_}"
+        echo "== fuzz: $name for ${seconds}s"
+        if [ -d "$seeds" ]; then
+            "$fuzzer" -max_total_time="$seconds" "$corpus" "$seeds"
+        else
+            "$fuzzer" -max_total_time="$seconds" "$corpus"
+        fi
+    done
+fi
+
+echo "== all tests passed"

@@ -1,0 +1,85 @@
+#include "win32_platform.h"
+
+#include "host/status_file.h"
+
+namespace {
+
+DWORD shareMode(uint32_t share) {
+    return ((share & kShareRead) ? FILE_SHARE_READ : 0) | ((share & kShareWrite) ? FILE_SHARE_WRITE : 0) |
+           ((share & kShareDelete) ? FILE_SHARE_DELETE : 0);
+}
+
+FileHandle toFileHandle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+bool fileSize(const char* path, uint64_t* sizeBytes) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    *sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+bool moveReplacing(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
+
+FileHandle openForAppend(const char* path) {
+    return toFileHandle(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle createForWrite(const char* path, uint32_t share) {
+    return toFileHandle(
+        CreateFileA(path, GENERIC_WRITE, shareMode(share), nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+uint32_t writeBytes(FileHandle file, const void* bytes, uint32_t count) {
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes, count, &written, nullptr)) return 0;
+    return written;
+}
+
+void closeFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+const HostFileOps kWin32FileOps = {fileSize, moveReplacing, openForAppend, createForWrite, writeBytes, closeFile};
+
+}  // namespace
+
+const HostFileOps& win32FileOps() { return kWin32FileOps; }
+
+void win32WriteStatusFile(const char* bytes, uint32_t length) {
+    replaceStatusFile(kWin32FileOps, win32ModulePaths(), bytes, length);
+}
+
+int32_t win32ReadSettingsFile(char* buffer, int32_t capacity) {
+    if (!buffer || capacity <= 0) return -1;
+    buffer[0] = 0;
+    const HANDLE file = CreateFileA(win32ModulePaths().settingsFile.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    const DWORD wanted = static_cast<DWORD>(capacity - 1);
+    DWORD total = 0;
+    bool failed = false;
+    while (total < wanted) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + total, wanted - total, &got, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    CloseHandle(file);
+    buffer[failed ? 0 : total] = 0;
+    return failed ? -1 : static_cast<int32_t>(total);
+}
+
+int32_t win32ReadLiveSerial() {
+    // A bare file name would send the profile reader to the Windows folder;
+    // with no module directory the settings file is in the current directory.
+    const ModulePaths& paths = win32ModulePaths();
+    PathText profilePath;
+    profilePath.builder().append(paths.moduleDirectory.empty() ? ".\\" : "").append(paths.settingsFile.c_str());
+    return static_cast<int32_t>(GetPrivateProfileIntA("Live", "Serial", 0, profilePath.c_str()));
+}

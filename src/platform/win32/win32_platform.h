@@ -1,0 +1,47 @@
+// The Win32 platform layer: the only code that includes windows.h. It fills
+// the platform services table and the script hook access for the portable
+// core, and is linked into Skyvette.asi and the Windows test programs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "host/file_ops.h"
+#include "host/host_binding.h"
+#include "host/module_paths.h"
+
+struct PlatformServices;
+
+// Attach-time set-up: composes the module paths from `module`'s file name,
+// reads the clock's frequency and attach-time counter, and prepares the log.
+void win32AttachSetup(HMODULE module);
+
+// The paths composed by win32AttachSetup.
+ModulePaths& win32ModulePaths();
+
+// Fills the slots this layer serves now: 0-4 and 15-18. The others stay empty.
+void fillWin32PlatformServices(PlatformServices* services);
+
+// Slot 0 and slot 1, which the attach road needs before the table exists.
+uint32_t win32NowMs();
+void win32Log(const char* text);
+
+// The services behind slots 2-4 and 15-18 (see platform_services.h).
+void win32WriteStatusFile(const char* bytes, uint32_t length);
+int32_t win32ReadSettingsFile(char* buffer, int32_t capacity);
+int32_t win32ReadLiveSerial();
+int32_t win32ReadMemory(uintptr_t address, void* destination, uint32_t length);
+int32_t win32WriteMemory(uintptr_t address, const void* source, uint32_t length);
+uint32_t win32CallMember(uintptr_t function, uintptr_t object, uint32_t first, uint32_t second);
+void win32GetGameImageInfo(uint32_t* timeStamp, uint32_t* imageSize);
+
+// CreateFile, WriteFile and MoveFileEx for the log and the status file.
+const HostFileOps& win32FileOps();
+
+// GetModuleHandle and GetProcAddress on "ScriptHook.dll", thiscall member
+// calls, and the replacement entries 0, 3 and 4 of the thread's table.
+const ScriptHookAccess& win32ScriptHookAccess();
+
+// The log sink, the tick, the start-up and its state word for both roads.
+HostTargets win32HostTargets();

@@ -1,0 +1,15 @@
+#include "win32_platform.h"
+
+#include "host/platform_services.h"
+
+void fillWin32PlatformServices(PlatformServices* services) {
+    services->nowMs = win32NowMs;
+    services->log = win32Log;
+    services->writeStatusFile = win32WriteStatusFile;
+    services->readSettingsFile = win32ReadSettingsFile;
+    services->readLiveSerial = win32ReadLiveSerial;
+    services->readMemory = win32ReadMemory;
+    services->writeMemory = win32WriteMemory;
+    services->callMember = win32CallMember;
+    services->getGameImageInfo = win32GetGameImageInfo;
+}

@@ -1,0 +1,151 @@
+#include "host/log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_files.h"
+
+namespace {
+
+const char kLogPath[] = "C:\\Game\\Skyvette.log";
+const char kOldLogPath[] = "C:\\Game\\Skyvette.log.old";
+
+uint32_t gNowMs = 0;
+
+class LogWriterTest : public ::testing::Test {
+protected:
+    FakeFiles disk;
+    ModulePaths paths;
+    LogWriter log;
+
+    void SetUp() override {
+        const char name[] = "C:\\Game\\Skyvette.asi";
+        composeModulePaths(paths, name, sizeof name - 1);
+        gNowMs = 0;
+        initLogWriter(log, &disk.ops(), &paths, [] { return gNowMs; }, [] { std::this_thread::yield(); });
+    }
+
+    int moves() const {
+        return static_cast<int>(std::count_if(disk.calls.begin(), disk.calls.end(),
+                                              [](const std::string& c) { return c.rfind("move ", 0) == 0; }));
+    }
+};
+
+TEST_F(LogWriterTest, WritesTimeStampTextAndCrLf) {
+    gNowMs = 1234;
+    writeLogLine(log, "Skyvette thread registered from InitializeASI");
+    gNowMs = 1250;
+    writeLogLine(log, "second");
+    EXPECT_EQ(disk.contents(kLogPath), "[1234] Skyvette thread registered from InitializeASI\r\n[1250] second\r\n");
+}
+
+TEST_F(LogWriterTest, AnEmptyOrMissingTextWritesTheTimeStampAlone) {
+    gNowMs = 7;
+    writeLogLine(log, "");
+    writeLogLine(log, nullptr);
+    EXPECT_EQ(disk.contents(kLogPath), "[7] \r\n[7] \r\n");
+}
+
+TEST_F(LogWriterTest, LongTextsAreNeverCut) {
+    const std::string text(20000, 'x');
+    writeLogLine(log, text.c_str());
+    EXPECT_EQ(disk.contents(kLogPath), "[0] " + text + "\r\n");
+}
+
+TEST_F(LogWriterTest, AppendsToTheExistingLog) {
+    disk.files[kLogPath] = "[5] earlier process\r\n";
+    writeLogLine(log, "now");
+    EXPECT_EQ(disk.contents(kLogPath), "[5] earlier process\r\n[0] now\r\n");
+    EXPECT_EQ(moves(), 0);
+}
+
+struct RotationCase {
+    uint64_t existingSize;  // [bytes]
+    bool rotated;
+};
+
+class LogRotation : public LogWriterTest, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(LogRotation, RotatesOnlyAboveTwoMebibytes) {
+    disk.files[kLogPath] = "old contents\r\n";
+    disk.reportedSizes[kLogPath] = GetParam().existingSize;
+    disk.files[kOldLogPath] = "an older rotation";
+    writeLogLine(log, "first line");
+    if (GetParam().rotated) {
+        EXPECT_EQ(disk.contents(kOldLogPath), "old contents\r\n");
+        EXPECT_EQ(disk.contents(kLogPath), "[0] first line\r\n");
+    } else {
+        EXPECT_EQ(disk.contents(kOldLogPath), "an older rotation");
+        EXPECT_EQ(disk.contents(kLogPath), "old contents\r\n[0] first line\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogRotation,
+                         ::testing::Values(RotationCase{0, false}, RotationCase{2097151, false},
+                                           RotationCase{2097152, false}, RotationCase{2097153, true},
+                                           RotationCase{0xFFFFFFFFull, true},
+                                           RotationCase{0x100000000ull, true},  // 4 GiB: the high half counts
+                                           RotationCase{0x100000001ull, true}));
+
+TEST_F(LogWriterTest, RotationIsCheckedOnlyAtTheFirstLineOfAProcess) {
+    writeLogLine(log, "first");
+    disk.reportedSizes[kLogPath] = 3 * kLogRotateAboveBytes;
+    writeLogLine(log, "second");
+    EXPECT_EQ(moves(), 0);
+    EXPECT_EQ(disk.contents(kLogPath), "[0] first\r\n[0] second\r\n");
+    EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 1);
+}
+
+TEST_F(LogWriterTest, AFailedOpenDropsTheLineAndIsRetriedOnTheNext) {
+    disk.failOpens = 1;
+    writeLogLine(log, "lost");
+    writeLogLine(log, "kept");
+    EXPECT_EQ(disk.contents(kLogPath), "[0] kept\r\n");
+}
+
+TEST_F(LogWriterTest, NothingIsOpenedWithoutALogPath) {
+    ModulePaths unset;
+    initLogWriter(log, &disk.ops(), &unset, nullptr, nullptr);
+    writeLogLine(log, "nowhere");
+    EXPECT_TRUE(disk.calls.empty());
+}
+
+TEST_F(LogWriterTest, LinesFromFourThreadsNeverInterleave) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kLines; ++i) {
+                const std::string text = "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                                         std::string(static_cast<size_t>(i % 37), static_cast<char>('a' + t));
+                writeLogLine(log, text.c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    std::istringstream lines(disk.contents(kLogPath));
+    int seen[kThreads] = {};
+    std::string line;
+    while (std::getline(lines, line)) {
+        int t = -1;
+        int i = -1;
+        int consumed = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[0] thread %d line %d%n", &t, &i, &consumed), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(i, seen[t]) << "thread " << t << " out of order";
+        const std::string tail = " " + std::string(static_cast<size_t>(i % 37), static_cast<char>('a' + t)) + "\r";
+        EXPECT_EQ(line.substr(static_cast<size_t>(consumed)), tail) << line;
+        ++seen[t];
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], kLines);
+}
+
+}  // namespace
