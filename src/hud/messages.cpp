@@ -1,0 +1,24 @@
+#include "hud/messages.h"
+
+#include "config/settings.h"
+#include "hud/hud_state.h"
+#include "natives/native_call.h"
+
+void showMessage(HudState& hud, NativeAccess& natives, const Settings& settings, const char* text,
+                 bool messagesAllowed) {
+    if (!settings.features.messages || !messagesAllowed) return;
+
+    FixedText<kMessageCapacity>& entry = hud.messages[hud.messageCount % kMessageRingSize];
+    entry.set(text);  // cut at capacity - 1
+    ++hud.messageCount;
+
+    // A missing print native leaves the message stored and timed, not printed.
+    callNative<MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW>(natives, "STRING", entry.c_str(),
+                                                                 settings.hud.messageMs, true);
+    hud.messageSecondsLeft = static_cast<float>(settings.hud.messageMs) / 1000.0f;
+}
+
+const char* latestMessage(const HudState& hud) {
+    if (hud.messageCount == 0) return "";
+    return hud.messages[(hud.messageCount - 1) % kMessageRingSize].c_str();
+}
