@@ -61,6 +61,8 @@ struct Nozzle {
     SV_DEFAULT_NOZZLE(-0.9311f, 0.9198f, 0.11f, -1.0f, 0.0f, 0.0f, kNozzleLateral),    \
     SV_DEFAULT_NOZZLE(0.9311f, 0.9198f, 0.11f, 1.0f, 0.0f, 0.0f, kNozzleLateral)
 
+inline constexpr Nozzle kDefaultNozzles[kNozzleCount] = {SV_DEFAULT_NOZZLES};
+
 // ---- Supported car models ----
 
 constexpr int kModelNameMax = 4;        // [Model] Name plus up to three extra names

@@ -60,6 +60,12 @@ struct SettingDef {
 
 extern const SettingDef kSettingCatalogue[kSettingCount];
 
+// Read-only access to a def's field.
+inline const void* settingField(const SettingDef& def, const Settings& settings) {
+    // The accessors never write; they only take the address of the field.
+    return def.field(const_cast<Settings&>(settings));
+}
+
 // The entry for `[section] key` (case-insensitive), or null. Nozzle keys are
 // not found here: they share the one Nozzles entry.
 const SettingDef* findSettingDef(const char* section, const char* key);

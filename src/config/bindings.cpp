@@ -1,0 +1,79 @@
+#include "config/bindings.h"
+
+#include "config/settings.h"
+#include "status/text.h"
+
+namespace {
+
+constexpr uint32_t kKeyLineBytes = 80;
+constexpr uint32_t kOverlapLineBytes = 96;
+
+// The key bindings checked, in the order the lines are logged.
+constexpr int32_t Settings::KeysSettings::*kCheckedKeys[] = {
+    &Settings::KeysSettings::arm,        &Settings::KeysSettings::wingMode,
+    &Settings::KeysSettings::button,     &Settings::KeysSettings::trick,
+    &Settings::KeysSettings::steerLeft,  &Settings::KeysSettings::steerRight,
+    &Settings::KeysSettings::throttle,   &Settings::KeysSettings::brake,
+    &Settings::KeysSettings::leanForward, &Settings::KeysSettings::leanBack,
+    &Settings::KeysSettings::hover,      &Settings::KeysSettings::acro,
+    &Settings::KeysSettings::exit,
+};
+
+// [Pad] Aerial is deliberately not checked.
+constexpr int32_t Settings::PadSettings::*kCheckedPadButtons[] = {
+    &Settings::PadSettings::button,
+    &Settings::PadSettings::hover,
+    &Settings::PadSettings::systemsClick,
+};
+
+bool isReservedKey(int32_t code) {
+    return code == kReservedKeyTab || (code >= kReservedKeyFirst && code <= kReservedKeyLast);
+}
+
+void logLine(void (*log)(const char*), const char* text) {
+    if (log) log(text);
+}
+
+}  // namespace
+
+int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
+    int32_t removed = 0;
+
+    for (int32_t Settings::KeysSettings::*binding : kCheckedKeys) {
+        int32_t& code = settings.keys.*binding;
+        if (!isReservedKey(code)) continue;
+        char line[kKeyLineBytes];
+        TextBuilder(line, kKeyLineBytes)
+            .append("Reserved key 0x")
+            .appendHex(static_cast<uint32_t>(code), 2)
+            .append(" in [Keys] ignored (F5-F11, Tab are never bound)");
+        logLine(log, line);
+        code = 0;
+        ++removed;
+    }
+
+    for (int32_t Settings::PadSettings::*binding : kCheckedPadButtons) {
+        int32_t& mask = settings.pad.*binding;
+        if ((mask & kReservedPadMask) == 0) continue;
+        char line[kKeyLineBytes];
+        TextBuilder(line, kKeyLineBytes)
+            .append("Reserved pad button 0x")
+            .appendHex(static_cast<uint32_t>(mask), 4)
+            .append(" in [Pad] ignored (A, B, X, Y, D-pad Down, Start)");
+        logLine(log, line);
+        mask &= ~kReservedPadMask;
+        ++removed;
+    }
+
+    if ((settings.pad.systemsClick & settings.pad.button) != 0) {
+        char line[kOverlapLineBytes];
+        TextBuilder(line, kOverlapLineBytes)
+            .append("[Pad] SystemsClick 0x")
+            .appendHex(static_cast<uint32_t>(settings.pad.systemsClick), 4)
+            .append(" overlaps [Pad] Button: the overlap is ignored");
+        logLine(log, line);
+        settings.pad.systemsClick &= ~settings.pad.button;
+        ++removed;
+    }
+    return removed;
+}

@@ -1,0 +1,21 @@
+// Binding validation: keyboard keys and pad buttons that belong to the game
+// or to the fixed controls are taken out of the configurable bindings after
+// every settings load, with one log line per removal.
+#pragma once
+
+#include <cstdint>
+
+struct Settings;
+
+// Reserved virtual-key codes: F5 ... F11 and Tab.
+constexpr int32_t kReservedKeyFirst = 116;  // F5
+constexpr int32_t kReservedKeyLast = 122;   // F11
+constexpr int32_t kReservedKeyTab = 9;
+// Reserved XInput buttons: A, B, X, Y, D-pad down, Start.
+constexpr int32_t kReservedPadMask = 0xF012;
+
+// Unbinds reserved keys ([Keys]), clears reserved buttons from [Pad] Button,
+// Hover and SystemsClick, then clears from SystemsClick the bits it shares
+// with Button. Logs each removal through `log` (may be null) and returns how
+// many removals there were.
+int32_t validateBindings(Settings& settings, void (*log)(const char* text));

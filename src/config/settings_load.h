@@ -1,0 +1,59 @@
+// Loading Skyvette.ini: the reader state the caller keeps, reading the whole
+// catalogue, and steps 1 to 9 of a load or reload.
+//
+// A complete load is composed by its owner (the start-up, the ready step and
+// the live reload in host/) as:
+//
+//     loadSettingsFile(state, settings, platform, reload);  // steps 1-9 below
+//     // 10. [Debug] Calibrate on, or a calibration running: reset the
+//     //     calibration record.
+//     // 11. platform.startInputPoller(settings.input.pollMs, &settings).
+//     // 12. Natives resolved: buildModelHashList (config/model_hashes.h).
+//     // 13. Hand the test harness its settings.
+//     // 14. Plug-in active, [Blast] Enabled on, blast natives not resolved
+//     //     yet: resolve them.
+//     // 15. Check [Thrusters] PuffEffect, [Thrusters] PopEffect and
+//     //     [Blast] DustEffect as one-shot effects.
+//     // 16. Copy [Audio] Key and [Audio] Donor into the game audio alias.
+//     // 17. Recompute the state word.
+//
+// Steps 10 to 17 belong to later subsystems, which is why they are left to
+// the owner; everything a load itself logs (binding removals, the summary,
+// the settings dump, the backend line) comes from loadSettingsFile.
+#pragma once
+
+#include <cstdint>
+
+#include "config/api_overrides.h"
+#include "config/settings_reader.h"
+
+struct PlatformServices;
+struct Settings;
+
+// Lives as long as the process (in the main context): the reader is rebuilt
+// at every load, the overrides and counters survive.
+struct SettingsLoadState {
+    SettingsReader reader;
+    ApiOverrides overrides;  // set by API commands, re-applied by every load
+    bool loaded;             // a load has completed
+    int32_t loadCount;       // loads completed; only the first dumps the settings
+    bool fileAbsent;         // the latest load found no readable file
+    int32_t unboundInputs;   // reserved inputs the latest load took out of the bindings
+};
+
+// Brings a state to "nothing loaded yet" (overrides unset).
+void resetSettingsLoadState(SettingsLoadState& state);
+
+// Step 3: reads every catalogue key into `settings`, in catalogue order,
+// each falling back to its default. Derived defaults take the value the file
+// gives their source key, even when that key is listed later.
+void readSettingsCatalogue(SettingsReader& reader, Settings& settings);
+
+// Steps 1 to 9: reads the file through platform.readSettingsFile (a missing
+// slot, a failed read or a missing file all count as an absent file), parses
+// it, reads the catalogue, validates the bindings, re-applies the API
+// overrides, marks the settings loaded, and logs through platform.log the
+// summary, the settings dump (first load only, with [Debug] Log and
+// [Debug] LogNatives on) and the backend line.
+void loadSettingsFile(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                      bool reload);
