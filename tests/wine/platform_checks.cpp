@@ -1,0 +1,394 @@
+// platform_checks.exe: runs the Win32 platform layer against real files and
+// real memory under Wine. The program stands where Skyvette.asi would: its
+// own folder is the module directory. Each command either performs one
+// action for the driver (wine_cases.py) to inspect, or checks something
+// itself and prints "PASS" or one "FAIL: ..." line per failed expectation.
+//
+//   log TEXT...              one log line per argument ("" writes an empty line)
+//   log-null                 one line with a missing text
+//   log-threads T N          T threads log N lines each at once
+//   status TEXT              writeStatusFile(TEXT)
+//   status-held TEXT         the same while a reader holds the status file
+//                            open without delete sharing; prints what it reads
+//   paths                    prints the composed paths
+//   settings CAPACITY        readSettingsFile into a CAPACITY-byte buffer
+//   live-serial              readLiveSerial
+//   image-info               getGameImageInfo
+//   memory-reserved-tail, memory-no-access, memory-guard, memory-protections,
+//   memory-bounds, call-member, clock, services      self-checking
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/platform_services.h"
+#include "win32_platform.h"
+
+namespace {
+
+PlatformServices gServices;
+int gFailures = 0;
+
+void expect(bool condition, int line, const char* what) {
+    if (condition) return;
+    ++gFailures;
+    std::printf("FAIL: line %d: %s\n", line, what);
+}
+#define EXPECT(condition) expect((condition), __LINE__, #condition)
+
+int verdict() {
+    if (gFailures == 0) std::printf("PASS\n");
+    return gFailures == 0 ? 0 : 1;
+}
+
+// --- actions ---------------------------------------------------------------
+
+int logLines(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) gServices.log(argv[i]);
+    return 0;
+}
+
+int logNull(int, char**) {
+    gServices.log(nullptr);
+    return 0;
+}
+
+struct LoggerArguments {
+    int thread;
+    int lines;
+};
+
+DWORD WINAPI logFromThread(LPVOID parameter) {
+    const LoggerArguments* arguments = static_cast<const LoggerArguments*>(parameter);
+    char text[256];
+    for (int i = 0; i < arguments->lines; ++i) {
+        // Lines of varying length, so a torn write cannot look like a whole line.
+        const int padding = (i * 7 + arguments->thread * 13) % 120;
+        const int n = std::snprintf(text, sizeof text, "thread %d line %d ", arguments->thread, i);
+        std::memset(text + n, 'a' + arguments->thread, static_cast<size_t>(padding));
+        text[n + padding] = 0;
+        gServices.log(text);
+    }
+    return 0;
+}
+
+int logThreads(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const int threads = std::atoi(argv[0]);
+    const int lines = std::atoi(argv[1]);
+    if (threads < 1 || threads > 16) return 2;
+    LoggerArguments arguments[16];
+    HANDLE handles[16];
+    for (int t = 0; t < threads; ++t) {
+        arguments[t] = LoggerArguments{t, lines};
+        handles[t] = CreateThread(nullptr, 0, logFromThread, &arguments[t], CREATE_SUSPENDED, nullptr);
+    }
+    for (int t = 0; t < threads; ++t) ResumeThread(handles[t]);
+    WaitForMultipleObjects(static_cast<DWORD>(threads), handles, TRUE, INFINITE);
+    for (int t = 0; t < threads; ++t) CloseHandle(handles[t]);
+    return 0;
+}
+
+int writeStatus(int argc, char** argv) {
+    if (argc < 1) return 2;
+    gServices.writeStatusFile(argv[0], static_cast<uint32_t>(std::strlen(argv[0])));
+    return 0;
+}
+
+int writeStatusWhileHeld(int argc, char** argv) {
+    if (argc < 1) return 2;
+    const HANDLE reader = CreateFileA(win32ModulePaths().statusFile.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (reader == INVALID_HANDLE_VALUE) {
+        std::printf("cannot open the status file as a reader\n");
+        return 1;
+    }
+    gServices.writeStatusFile(argv[0], static_cast<uint32_t>(std::strlen(argv[0])));
+    char seen[512] = {};
+    DWORD got = 0;
+    SetFilePointer(reader, 0, nullptr, FILE_BEGIN);
+    ReadFile(reader, seen, sizeof seen - 1, &got, nullptr);
+    std::printf("reader sees: %s\n", seen);
+    CloseHandle(reader);
+    return 0;
+}
+
+int printPaths(int, char**) {
+    const ModulePaths& paths = win32ModulePaths();
+    std::printf("directory=%s\n", paths.moduleDirectory.c_str());
+    std::printf("settings=%s\n", paths.settingsFile.c_str());
+    std::printf("log=%s\n", paths.logFile.c_str());
+    std::printf("status=%s\n", paths.statusFile.c_str());
+    std::printf("statusTemp=%s\n", paths.statusTempFile.c_str());
+    return 0;
+}
+
+int readSettings(int argc, char** argv) {
+    if (argc < 1) return 2;
+    const int capacity = std::atoi(argv[0]);
+    std::string buffer(static_cast<size_t>(capacity > 0 ? capacity : 1) + 16, '#');
+    const int32_t count = gServices.readSettingsFile(&buffer[0], capacity);
+    std::printf("count=%d\n", count);
+    if (count >= 0) {
+        std::printf("terminated=%d\n", buffer[static_cast<size_t>(count)] == 0 ? 1 : 0);
+        std::printf("untouched-after=%d\n", buffer[static_cast<size_t>(count) + 1] == '#' ? 1 : 0);
+        std::printf("text=%s\n", buffer.c_str());
+    }
+    return 0;
+}
+
+int readLiveSerial(int, char**) {
+    std::printf("serial=%d\n", gServices.readLiveSerial());
+    return 0;
+}
+
+int imageInfo(int, char**) {
+    uint32_t timeStamp = 1, imageSize = 1;
+    gServices.getGameImageInfo(&timeStamp, &imageSize);
+    std::printf("timestamp=%08X image=%08X\n", timeStamp, imageSize);
+    return 0;
+}
+
+// --- memory ----------------------------------------------------------------
+
+uint32_t pageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Three committed read-write pages filled with a pattern.
+unsigned char* threePages() {
+    auto* base = static_cast<unsigned char*>(VirtualAlloc(nullptr, 3 * pageSize(), MEM_COMMIT | MEM_RESERVE,
+                                                          PAGE_READWRITE));
+    for (uint32_t i = 0; i < 3 * pageSize(); ++i) base[i] = static_cast<unsigned char>(i * 31 + 7);
+    return base;
+}
+
+bool allBytes(const unsigned char* bytes, uint32_t count, unsigned char value) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bytes[i] != value) return false;
+    }
+    return true;
+}
+
+int memoryReservedTail(int, char**) {
+    const uint32_t page = pageSize();
+    auto* base = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
+    EXPECT(VirtualAlloc(base, page, MEM_COMMIT, PAGE_READWRITE) == base);
+    std::memset(base, 0x5A, page);
+    unsigned char copy[64];
+    std::memset(copy, 0xEE, sizeof copy);
+    // 32 committed bytes and 32 reserved ones: nothing is copied.
+    EXPECT(gServices.readMemory(address(base + page - 32), copy, 64) == 0);
+    EXPECT(allBytes(copy, 64, 0xEE));
+    // The committed part alone reads.
+    EXPECT(gServices.readMemory(address(base + page - 32), copy, 32) == 1);
+    EXPECT(allBytes(copy, 32, 0x5A));
+    unsigned char source[64];
+    std::memset(source, 0x11, sizeof source);
+    EXPECT(gServices.writeMemory(address(base + page - 32), source, 64) == 0);
+    EXPECT(allBytes(base + page - 32, 32, 0x5A));
+    EXPECT(gServices.writeMemory(address(base + page - 32), source, 32) == 1);
+    EXPECT(allBytes(base + page - 32, 32, 0x11));
+    return verdict();
+}
+
+// A middle page with `protection`: ranges crossing it fail whole and leave
+// both sides alone; ranges beside it work.
+void checkBlockedMiddlePage(DWORD protection) {
+    const uint32_t page = pageSize();
+    unsigned char* base = threePages();
+    DWORD old = 0;
+    EXPECT(VirtualProtect(base + page, page, protection, &old));
+    unsigned char copy[32];
+    std::memset(copy, 0xEE, sizeof copy);
+    EXPECT(gServices.readMemory(address(base + page - 16), copy, 32) == 0);
+    EXPECT(allBytes(copy, 32, 0xEE));
+    EXPECT(gServices.readMemory(address(base + 2 * page - 16), copy, 32) == 0);
+    unsigned char source[32];
+    std::memset(source, 0x33, sizeof source);
+    EXPECT(gServices.writeMemory(address(base + page - 16), source, 32) == 0);
+    EXPECT(base[page - 16] == static_cast<unsigned char>((page - 16) * 31 + 7));
+    EXPECT(gServices.readMemory(address(base + page - 32), copy, 32) == 1);
+    EXPECT(std::memcmp(copy, base + page - 32, 32) == 0);
+    EXPECT(gServices.writeMemory(address(base + 2 * page), source, 32) == 1);
+    EXPECT(allBytes(base + 2 * page, 32, 0x33));
+    // The check never changes a protection: a guard page is still armed.
+    MEMORY_BASIC_INFORMATION region;
+    EXPECT(VirtualQuery(base + page, &region, sizeof region) != 0);
+    EXPECT(region.Protect == protection);
+}
+
+int memoryNoAccess(int, char**) {
+    checkBlockedMiddlePage(PAGE_NOACCESS);
+    return verdict();
+}
+
+int memoryGuard(int, char**) {
+    checkBlockedMiddlePage(PAGE_READWRITE | PAGE_GUARD);
+    return verdict();
+}
+
+int memoryProtections(int, char**) {
+    struct Case {
+        DWORD protection;
+        int readable;
+        int writable;
+    };
+    const Case cases[] = {
+        {PAGE_READONLY, 1, 0},          {PAGE_READWRITE, 1, 1},
+        {PAGE_EXECUTE_READ, 1, 0},      {PAGE_EXECUTE_READWRITE, 1, 1},
+        {PAGE_EXECUTE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned char* base = threePages();
+        DWORD old = 0;
+        EXPECT(VirtualProtect(base, 3 * pageSize(), c.protection, &old));
+        unsigned char copy[16];
+        const unsigned char source[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+        const unsigned char before = static_cast<unsigned char>(pageSize() * 31 + 7);
+        const int read = gServices.readMemory(address(base), copy, sizeof copy);
+        const int written = gServices.writeMemory(address(base + pageSize()), source, sizeof source);
+        if (read != c.readable || written != c.writable) {
+            std::printf("protection %08lX: read %d (expected %d), write %d (expected %d)\n", c.protection, read,
+                        c.readable, written, c.writable);
+            ++gFailures;
+        }
+        EXPECT(VirtualProtect(base, 3 * pageSize(), PAGE_READWRITE, &old));
+        if (old != c.protection) {  // protections are never changed by the check
+            std::printf("protection %08lX came back as %08lX\n", c.protection, old);
+            ++gFailures;
+        }
+        if (!c.writable) EXPECT(base[pageSize()] == before);
+    }
+    return verdict();
+}
+
+int memoryBounds(int, char**) {
+    unsigned char* base = threePages();
+    unsigned char copy[16];
+    EXPECT(gServices.readMemory(0, copy, 16) == 0);
+    EXPECT(gServices.writeMemory(0, copy, 16) == 0);
+    EXPECT(gServices.readMemory(0xFFFFF000u, copy, 0x2000u) == 0);  // wraps around the address space
+    EXPECT(gServices.readMemory(address(base), copy, 0xFFFFFFFFu) == 0);
+    EXPECT(gServices.readMemory(address(base), copy, 0) == 1);
+    // A range spanning all three pages reads whole.
+    static unsigned char big[3 * 4096 + 64];
+    EXPECT(3 * pageSize() <= sizeof big);
+    EXPECT(gServices.readMemory(address(base), big, 3 * pageSize()) == 1);
+    EXPECT(std::memcmp(big, base, 3 * pageSize()) == 0);
+    return verdict();
+}
+
+// --- member call -------------------------------------------------------------
+
+struct GameObject {
+    uint32_t value;
+    uint32_t seenFirst;
+    uint32_t seenSecond;
+    uint32_t calls;
+};
+
+uint32_t __thiscall gameMember(GameObject* self, uint32_t first, uint32_t second) {
+    self->seenFirst = first;
+    self->seenSecond = second;
+    ++self->calls;
+    return self->value * 1000u + first * 10u + second;
+}
+
+int callMember(int, char**) {
+    GameObject object = {42, 0, 0, 0};
+    uint32_t result = 0;
+    // Many calls: a caller and callee that disagree on who removes the
+    // arguments would drift the stack pointer and crash long before the end.
+    for (uint32_t i = 0; i < 100000; ++i) {
+        result = gServices.callMember(address(reinterpret_cast<void*>(gameMember)), address(&object), 7, i % 10);
+    }
+    EXPECT(result == 42u * 1000u + 70u + 9u);
+    EXPECT(object.seenFirst == 7 && object.seenSecond == 9);
+    EXPECT(object.calls == 100000);
+    return verdict();
+}
+
+// --- clock and table ---------------------------------------------------------
+
+int clockCheck(int, char**) {
+    const uint32_t start = gServices.nowMs();
+    EXPECT(start < 5000);  // counted from the set-up at start
+    Sleep(120);
+    const uint32_t later = gServices.nowMs();
+    EXPECT(later - start >= 100);
+    EXPECT(later - start < 2000);
+    uint32_t previous = later;
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t now = gServices.nowMs();
+        if (now < previous) {
+            EXPECT(!"the clock went backwards");
+            break;
+        }
+        previous = now;
+    }
+    return verdict();
+}
+
+int servicesCheck(int, char**) {
+    void* const* slots = reinterpret_cast<void* const*>(&gServices);
+    for (int slot = 0; slot <= 18; ++slot) {
+        const bool served = slot <= 4 || slot >= 15;
+        if ((slots[slot] != nullptr) != served) {
+            std::printf("slot %d is %s\n", slot, served ? "empty" : "filled");
+            ++gFailures;
+        }
+    }
+    EXPECT(gServices.switchPlatform == 0);
+    EXPECT(gServices.buildDescription == nullptr);
+    return verdict();
+}
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"log", logLines},
+    {"log-null", logNull},
+    {"log-threads", logThreads},
+    {"status", writeStatus},
+    {"status-held", writeStatusWhileHeld},
+    {"paths", printPaths},
+    {"settings", readSettings},
+    {"live-serial", readLiveSerial},
+    {"image-info", imageInfo},
+    {"memory-reserved-tail", memoryReservedTail},
+    {"memory-no-access", memoryNoAccess},
+    {"memory-guard", memoryGuard},
+    {"memory-protections", memoryProtections},
+    {"memory-bounds", memoryBounds},
+    {"call-member", callMember},
+    {"clock", clockCheck},
+    {"services", servicesCheck},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    win32AttachSetup(GetModuleHandleA(nullptr));
+    fillWin32PlatformServices(&gServices);
+    if (argc >= 2) {
+        for (const Command& command : kCommands) {
+            if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+        }
+    }
+    std::printf("usage: platform_checks.exe COMMAND [ARG...]; commands:");
+    for (const Command& command : kCommands) std::printf(" %s", command.name);
+    std::printf("\n");
+    return 2;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Runs Windows programs under Wine with the build tree's own prefix.
+
+    winerun.py --build-dir B init-prefix
+    winerun.py --build-dir B run --cwd DIR -- PROGRAM.exe ARG...
+
+The prefix lives in B/wineprefix and is created once (32-bit, no display, no
+Mono or Gecko prompts). Every run sets WINEDEBUG=-all and points ALSA at a
+null default device, so sound code finds a device on a machine without one.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_TIMEOUT = 120
+
+
+def alsa_config(build_dir):
+    """A null default PCM device on top of the system's ALSA configuration."""
+    path = os.path.join(build_dir, "alsa", "asound-null.conf")
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(os.path.join(HERE, "asound-null.conf"), path)
+    return "/usr/share/alsa/alsa.conf:" + path
+
+
+def wine_environment(build_dir):
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env.update({
+        "WINEPREFIX": os.path.join(build_dir, "wineprefix"),
+        "WINEARCH": "win32",
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        "ALSA_CONFIG_PATH": alsa_config(build_dir),
+    })
+    return env
+
+
+def init_prefix(build_dir):
+    env = wine_environment(build_dir)
+    marker = os.path.join(env["WINEPREFIX"], "system.reg")
+    if os.path.exists(marker):
+        return 0
+    shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
+    result = subprocess.run(["wineboot", "--init"], env=env, timeout=600,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # wineboot returns before the server has written the registry files.
+    subprocess.run(["wineserver", "--wait"], env=env, timeout=600)
+    if result.returncode != 0 or not os.path.exists(marker):
+        print("winerun: could not create the Wine prefix", env["WINEPREFIX"], file=sys.stderr)
+        return 1
+    return 0
+
+
+def run(build_dir, cwd, command, timeout=DEFAULT_TIMEOUT):
+    """Runs `command` (a Windows program and its arguments) in `cwd`;
+    returns the CompletedProcess with text stdout and stderr."""
+    if init_prefix(build_dir) != 0:
+        raise RuntimeError("no Wine prefix")
+    return subprocess.run(["wine"] + command, cwd=cwd, env=wine_environment(build_dir), timeout=timeout,
+                          capture_output=True, text=True, errors="replace")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    commands = parser.add_subparsers(dest="command", required=True)
+    commands.add_parser("init-prefix")
+    run_parser = commands.add_parser("run")
+    run_parser.add_argument("--cwd", default=".")
+    run_parser.add_argument("program", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    build_dir = os.path.abspath(args.build_dir)
+    if args.command == "init-prefix":
+        return init_prefix(build_dir)
+    program = args.program[1:] if args.program[:1] == ["--"] else args.program
+    result = run(build_dir, args.cwd, program)
+    sys.stdout.write(result.stdout)
+    sys.stderr.write(result.stderr)
+    return result.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
