@@ -1,0 +1,97 @@
+// The bodies of the simulated game's natives, one file per area; the table
+// in native_table.cpp ties each to its name, hash and argument count.
+#pragma once
+
+#include "sim/native_args.h"
+
+namespace sim::natives {
+
+// natives_people.cpp: the player, peds and seats
+void getIdOfThisThread(const NativeArgs& a);
+void getPlayerId(const NativeArgs& a);
+void convertIntToPlayerIndex(const NativeArgs& a);
+void getPlayerChar(const NativeArgs& a);
+void doesCharExist(const NativeArgs& a);
+void isCharInAnyCar(const NativeArgs& a);
+void storeCarCharIsInNoSave(const NativeArgs& a);
+void getDriverOfCar(const NativeArgs& a);
+void isCharSittingInCar(const NativeArgs& a);
+void setPlayerCanDoDriveBy(const NativeArgs& a);
+void isPlayerPlaying(const NativeArgs& a);
+void isCharDead(const NativeArgs& a);
+void isPlayerControlOn(const NativeArgs& a);
+
+// natives_frame.cpp: the frame, the clock, the devices and the camera
+void getHashKey(const NativeArgs& a);
+void getFrameTime(const NativeArgs& a);
+void isPauseMenuActive(const NativeArgs& a);
+void isScreenFadedOut(const NativeArgs& a);
+void getMissionFlag(const NativeArgs& a);
+void isMobilePhoneCallOngoing(const NativeArgs& a);
+void getGameTimer(const NativeArgs& a);
+void getTimeOfDay(const NativeArgs& a);
+void getScreenResolution(const NativeArgs& a);
+void getProfileSetting(const NativeArgs& a);
+void isUsingController(const NativeArgs& a);
+void getControlValue(const NativeArgs& a);
+void isControlPressed(const NativeArgs& a);
+void getRootCam(const NativeArgs& a);
+void getGameCam(const NativeArgs& a);
+void getCamPos(const NativeArgs& a);
+void getCamRot(const NativeArgs& a);
+
+// natives_car.cpp: cars
+void doesVehicleExist(const NativeArgs& a);
+void getCarModel(const NativeArgs& a);
+void getCarSpeedVector(const NativeArgs& a);
+void getOffsetFromCarInWorldCoords(const NativeArgs& a);
+void getCarCoordinates(const NativeArgs& a);
+void isCarInAirProper(const NativeArgs& a);
+void isVehicleOnAllWheels(const NativeArgs& a);
+void applyForceToCar(const NativeArgs& a);
+void controlCarDoor(const NativeArgs& a);
+void getDoorAngleRatio(const NativeArgs& a);
+void setCarProofs(const NativeArgs& a);
+void setVehicleQuaternion(const NativeArgs& a);
+void getVehicleQuaternion(const NativeArgs& a);
+void getCarMass(const NativeArgs& a);
+void getCarSpeed(const NativeArgs& a);
+void freezeCarPosition(const NativeArgs& a);
+void isCarInWater(const NativeArgs& a);
+void setCarAllowedToDrown(const NativeArgs& a);
+void setCarEngineOn(const NativeArgs& a);
+void isCarAMissionCar(const NativeArgs& a);
+
+// natives_ground.cpp: ground, water, buildings and roads
+void isAreaOccupied(const NativeArgs& a);
+void getWaterHeightNoWaves(const NativeArgs& a);
+void getNthClosestCarNode(const NativeArgs& a);
+void getGroundZFor3dCoord(const NativeArgs& a);
+
+// natives_hud.cpp: texts, rectangles, messages and help
+void setTextFont(const NativeArgs& a);
+void setTextScale(const NativeArgs& a);
+void setTextColour(const NativeArgs& a);
+void setTextEdge(const NativeArgs& a);
+void setTextCentre(const NativeArgs& a);
+void displayTextWithLiteralString(const NativeArgs& a);
+void drawRect(const NativeArgs& a);
+void isMessageBeingDisplayed(const NativeArgs& a);
+void printStringWithLiteralStringNow(const NativeArgs& a);
+void clearHelp(const NativeArgs& a);
+void isThisHelpMessageBeingDisplayed(const NativeArgs& a);
+void printHelp(const NativeArgs& a);
+void doesTextLabelExist(const NativeArgs& a);
+
+// natives_effects.cpp: particle effects, lights and game sounds
+void startPtfxOnVeh(const NativeArgs& a);
+void stopPtfx(const NativeArgs& a);
+void removePtfxFromVehicle(const NativeArgs& a);
+void triggerPtfx(const NativeArgs& a);
+void drawLightWithRange(const NativeArgs& a);
+void getSoundId(const NativeArgs& a);
+void playSoundFromVehicle(const NativeArgs& a);
+void stopSound(const NativeArgs& a);
+void releaseSoundId(const NativeArgs& a);
+
+}  // namespace sim::natives
