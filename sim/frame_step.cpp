@@ -10,7 +10,7 @@ namespace {
 constexpr float kMaxPhysicsFrameS = 1.0f;     // a longer hitch is simulated as one second
 constexpr float kExitSeconds = 0.8f;          // [s] getting out of a car
 constexpr float kExitMaxSpeedMps = 1.5f;      // the game lets the player out only below this
-constexpr float kDrownDepthFraction = 0.6f;   // submerged share that drowns a car
+constexpr float kDrownDepthFraction = 0.4f;   // submerged share that floods the engine bay
 constexpr float kDrownSeconds = 3.0f;
 constexpr float kFloodPerS = 0.12f;           // buoyancy lost per second once drowned
 constexpr float kMaxFlood = 0.75f;

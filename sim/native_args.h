@@ -17,8 +17,15 @@ struct NativeArgs {
     World& world;
     NativeCallRecord& record;
     const char* name;  // the native's name, for misuse lines
+    // The arguments as the call began: the result slot is the first argument
+    // slot, so a body may leave its result before it has read everything.
+    NativeArgSlot arguments[kNativeMaxArguments];
 
-    NativeArgSlot slot(uint32_t n) const { return record.argumentPointer[n]; }
+    NativeArgs(World& w, NativeCallRecord& r, const char* nativeName) : world(w), record(r), name(nativeName) {
+        for (uint32_t i = 0; i < kNativeMaxArguments; ++i) arguments[i] = r.argumentPointer[i];
+    }
+
+    NativeArgSlot slot(uint32_t n) const { return n < kNativeMaxArguments ? arguments[n] : 0; }
     int32_t integer(uint32_t n) const { return static_cast<int32_t>(static_cast<uint32_t>(slot(n))); }
     uint32_t handle(uint32_t n) const { return static_cast<uint32_t>(slot(n)); }
     bool truth(uint32_t n) const { return handle(n) != 0; }

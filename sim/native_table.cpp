@@ -106,7 +106,7 @@ void runNative(uint32_t index, NativeCallRecord* record) {
         reportMisuse(*world, def.name, "record without argument or result pointer");
         return;
     }
-    const NativeArgs args{*world, *record, def.name};
+    const NativeArgs args(*world, *record, def.name);
     if (record->argumentPointer != record->arguments || record->result != record->arguments)
         args.misuse("record pointers do not point at its argument area");
     if (record->argumentCount < def.argumentCount) {
