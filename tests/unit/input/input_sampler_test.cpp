@@ -316,8 +316,9 @@ TEST_F(InputSamplerTest, TheSynchronousSampleDoesNotTouchTheQueue) {
 // A real poller thread at 1 ms against the script thread's drains and
 // synchronous samples (run under ThreadSanitizer too).
 TEST(InputPollerThread, ARealPollerThreadFeedsTheQueueInTimeOrder) {
-    auto* fake = new FakeInputDevice;  // the parked thread outlives the test
-    auto* sampler = new InputSampler;
+    // The parked thread outlives the test: so do its device and sampler.
+    static FakeInputDevice* fake = new FakeInputDevice;
+    static InputSampler* sampler = new InputSampler;
     sampler->device = fake->device();
     fake->runRealThread = true;
     fake->modules["xinput1_3.dll"] = FakeInputDevice::Module{true, true, {"XInputGetState"}};
