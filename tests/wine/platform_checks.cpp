@@ -24,24 +24,13 @@
 #include <string>
 
 #include "host/platform_services.h"
+#include "check_program.h"
 #include "win32_platform.h"
 
 namespace {
 
 PlatformServices gServices;
-int gFailures = 0;
-
-void expect(bool condition, int line, const char* what) {
-    if (condition) return;
-    ++gFailures;
-    std::printf("FAIL: line %d: %s\n", line, what);
-}
-#define EXPECT(condition) expect((condition), __LINE__, #condition)
-
-int verdict() {
-    if (gFailures == 0) std::printf("PASS\n");
-    return gFailures == 0 ? 0 : 1;
-}
+using check_program::verdict;
 
 // --- actions ---------------------------------------------------------------
 
@@ -258,12 +247,12 @@ int memoryProtections(int, char**) {
         if (read != c.readable || written != c.writable) {
             std::printf("protection %08lX: read %d (expected %d), write %d (expected %d)\n", c.protection, read,
                         c.readable, written, c.writable);
-            ++gFailures;
+            ++check_program::failures();
         }
         EXPECT(VirtualProtect(base, 3 * pageSize(), PAGE_READWRITE, &old));
         if (old != c.protection) {  // protections are never changed by the check
             std::printf("protection %08lX came back as %08lX\n", c.protection, old);
-            ++gFailures;
+            ++check_program::failures();
         }
         if (!c.writable) EXPECT(base[pageSize()] == before);
     }
@@ -340,10 +329,10 @@ int clockCheck(int, char**) {
 int servicesCheck(int, char**) {
     void* const* slots = reinterpret_cast<void* const*>(&gServices);
     for (int slot = 0; slot <= 18; ++slot) {
-        const bool served = slot <= 4 || slot >= 15;
+        const bool served = slot <= 7 || slot >= 15;
         if ((slots[slot] != nullptr) != served) {
             std::printf("slot %d is %s\n", slot, served ? "empty" : "filled");
-            ++gFailures;
+            ++check_program::failures();
         }
     }
     EXPECT(gServices.switchPlatform == 0);
@@ -351,12 +340,7 @@ int servicesCheck(int, char**) {
     return verdict();
 }
 
-struct Command {
-    const char* name;
-    int (*run)(int argc, char** argv);
-};
-
-const Command kCommands[] = {
+const check_program::Command kCommands[] = {
     {"log", logLines},
     {"log-null", logNull},
     {"log-threads", logThreads},
@@ -382,13 +366,5 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     win32AttachSetup(GetModuleHandleA(nullptr));
     fillWin32PlatformServices(&gServices);
-    if (argc >= 2) {
-        for (const Command& command : kCommands) {
-            if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
-        }
-    }
-    std::printf("usage: platform_checks.exe COMMAND [ARG...]; commands:");
-    for (const Command& command : kCommands) std::printf(" %s", command.name);
-    std::printf("\n");
-    return 2;
+    return check_program::runCommand("platform_checks.exe", kCommands, argc, argv);
 }

@@ -137,14 +137,18 @@ def log_texts(folder, name="Skyvette.log"):
     return texts
 
 
+def registrar(cases):
+    """A decorator factory: @case(NAME) registers the function in `cases`."""
+    def case(name):
+        def register(function):
+            cases[name] = function
+            return function
+        return register
+    return case
+
+
 CASES = {}
-
-
-def case(name):
-    def register(function):
-        CASES[name] = function
-        return function
-    return register
+case = registrar(CASES)
 
 
 # --- loading, binding and the thread --------------------------------------
@@ -395,21 +399,22 @@ for _check in ("memory-reserved-tail", "memory-no-access", "memory-guard", "memo
     case(f"platform-{_check}")(_self_check)
 
 
-def main():
+def driver_main(cases, context_class=Context):
+    """--list prints the case names; CASE runs one case in a fresh context."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:
-        print(";".join(CASES))
+        print(";".join(cases))
         return 0
-    if args.case not in CASES:
+    if args.case not in cases:
         print("unknown case", args.case, file=sys.stderr)
         return 2
     build_dir = os.path.abspath(args.build_dir)
     try:
-        CASES[args.case](Context(build_dir, args.case))
+        cases[args.case](context_class(build_dir, args.case))
     except CaseFailure as failure:
         print("FAIL:", failure)
         return 1
@@ -418,4 +423,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(driver_main(CASES))

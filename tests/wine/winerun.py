@@ -57,12 +57,17 @@ def init_prefix(build_dir):
     return 0
 
 
-def run(build_dir, cwd, command, timeout=DEFAULT_TIMEOUT):
+def run(build_dir, cwd, command, timeout=DEFAULT_TIMEOUT, dll_overrides=""):
     """Runs `command` (a Windows program and its arguments) in `cwd`;
-    returns the CompletedProcess with text stdout and stderr."""
+    returns the CompletedProcess with text stdout and stderr. `dll_overrides`
+    adds WINEDLLOVERRIDES entries, e.g. "xinput1_3=n,b" so that a DLL in the
+    program's folder is taken before Wine's own, as Windows would."""
     if init_prefix(build_dir) != 0:
         raise RuntimeError("no Wine prefix")
-    return subprocess.run(["wine"] + command, cwd=cwd, env=wine_environment(build_dir), timeout=timeout,
+    env = wine_environment(build_dir)
+    if dll_overrides:
+        env["WINEDLLOVERRIDES"] += ";" + dll_overrides
+    return subprocess.run(["wine"] + command, cwd=cwd, env=env, timeout=timeout,
                           capture_output=True, text=True, errors="replace")
 
 

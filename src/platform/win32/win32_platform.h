@@ -20,8 +20,14 @@ void win32AttachSetup(HMODULE module);
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 
-// Fills the slots this layer serves now: 0-4 and 15-18. The others stay empty.
+// Fills the slots this layer serves now: 0-7 and 15-18. The others stay empty.
 void fillWin32PlatformServices(PlatformServices* services);
+
+// The input sampler's device (GetAsyncKeyState, the foreground window, the
+// pad probe's module lookups, CreateThread, Sleep) and slots 5-7 on it.
+struct InputDevice;
+const InputDevice& win32InputDevice();
+void fillWin32InputServices(PlatformServices* services);
 
 // Slot 0 and slot 1, which the attach road needs before the table exists.
 uint32_t win32NowMs();

@@ -8,6 +8,7 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->writeStatusFile = win32WriteStatusFile;
     services->readSettingsFile = win32ReadSettingsFile;
     services->readLiveSerial = win32ReadLiveSerial;
+    fillWin32InputServices(services);
     services->readMemory = win32ReadMemory;
     services->writeMemory = win32WriteMemory;
     services->callMember = win32CallMember;
