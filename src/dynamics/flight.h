@@ -1,0 +1,76 @@
+// The flight controller of the armed car: the mode machine (GROUND, HOP,
+// FLIGHT, LANDING, FREEFALL, CATCH), what the jump button, LB and the
+// triggers do in each mode, hops and the charged jump, the drop, the
+// automatic catch and the landing. Every push goes into the frame's
+// ForceAccumulator; nothing here calls the game.
+//
+// Order in one frame (the frame update's flight step): the ground trick
+// events (kickFlip), each jump event (onJumpEvent), the LB press
+// (onLbPress), then flightStep; then the trick events (startFlip), the spin
+// request (startSpin).
+#pragma once
+
+#include "dynamics/flight_state.h"
+
+struct CarKinematics;
+
+// The per-frame controller: preamble, mode logic, the laws, and the flip,
+// spin and helix executions. Call once per frame while the car is armed or
+// its mode is not GROUND.
+void flightStep(FlightState& state, FlightInputs& inputs);
+
+// One jump-button event of the frame, before flightStep.
+void onJumpEvent(FlightState& state, const JumpEvent& event, FlightInputs& inputs);
+
+// The LB action ([Input] AirLB): drop in FLIGHT with [Flight] LBClimb, else
+// a flight start in the air.
+void onLbPress(FlightState& state, FlightInputs& inputs);
+
+// The re-fire button ([Flight] AirRefire): fires the jets again in the air
+// and flies while it is held; its release drops the car ("re-fire released").
+void onRefirePress(FlightState& state, FlightInputs& inputs);
+
+// Switches to FLIGHT, holding the top of the current ballistic rise (at
+// least 2.5 m up when starting from the ground); raises flight on.
+void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& events, bool heldJump);
+
+// An upward speed request, a forward push along the heading served from the
+// carry-over, and the pop.
+void hopImpulse(FlightState& state, FlightInputs& inputs, float upSpeedMps, float forwardSpeedMps);
+
+// From FLIGHT to FREEFALL: clears the whole accumulator; flight off "drop".
+void dropFlight(FlightState& state, FlightInputs& inputs);
+
+// The automatic catch in GROUND and HOP; true while it holds the car.
+bool autoCatch(FlightState& state, FlightInputs& inputs);
+
+// ---- Mode changes shared by the controllers ----
+
+// Changes the mode; a real change clears the time in mode, the landing
+// timers, the trigger re-arm flags and the landing brake.
+void setFlightMode(FlightState& state, int32_t mode);
+
+// Ends a flight into `mode` with the flight-off event and its reason.
+void endFlight(FlightState& state, FlightEvents& events, int32_t mode, const char* reason);
+
+// Back on the ground: GROUND and the landed event.
+void landFlight(FlightState& state, FlightInputs& inputs);
+
+// Takes ratePerS * dt from the tank; true when any of it was granted.
+bool hasGasFor(FlightInputs& inputs, float ratePerS);
+
+// True when a car sinking at sinkMps [m/s] is within the distance it needs
+// to be turned upright and slowed to the touchdown speed (the catch test of
+// FREEFALL and the arming of the automatic catch).
+bool withinCatchDistance(const CarKinematics& car, const Settings& settings, float sinkMps);
+
+// The reason texts of the flight-off event.
+namespace flight_reason {
+inline constexpr const char* kDrop = "drop";
+inline constexpr const char* kGasEmpty = "gas empty";
+inline constexpr const char* kNotAllowed = "not allowed";
+inline constexpr const char* kJumpReleased = "jump released";
+inline constexpr const char* kRefireReleased = "re-fire released";
+inline constexpr const char* kSpiralRelease = "spiral release";
+inline constexpr const char* kExit = "exit";
+}  // namespace flight_reason

@@ -1,0 +1,183 @@
+// Flips and rolls: the start from the trick button or a ground kick-flip,
+// the rotation that turns one full turn at a braked rate, and the levelling.
+#include <cmath>
+
+#include "config/settings.h"
+#include "dynamics/attitude.h"
+#include "dynamics/flight.h"
+#include "dynamics/force_accumulator.h"
+#include "dynamics/gas.h"
+#include "dynamics/kinematics.h"
+#include "dynamics/numeric.h"
+#include "dynamics/stunts.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318531f;
+constexpr float kFlipEndRad = 0.08726646f;  // [rad] 5 degrees short of the full turn ends the rotation
+constexpr float kLevelDoneDeg = 5.0f;       // [deg] tilt under which the levelling is done
+constexpr float kLevelStillRadS = 0.6f;     // [rad/s] and turning slower than this
+
+float flipTurnTimeS(const Settings& settings) { return std::fmax(settings.flips.turnTime, 0.2f); }
+
+// |x| >= |y| rolls (right for x >= 0), otherwise forward is a front flip and
+// back a back flip.
+void chooseFlipDirection(FlipState& flip, float x, float y) {
+    if (std::fabs(x) >= std::fabs(y)) {
+        flip.axis = kFlipAxisRoll;
+        flip.direction = x >= 0.0f ? kFlipRollRight : kFlipRollLeft;
+        flip.sign = x >= 0.0f ? 1.0f : -1.0f;
+    } else {
+        flip.axis = kFlipAxisPitch;
+        flip.direction = y > 0.0f ? kFlipFront : kFlipBack;
+        flip.sign = y > 0.0f ? -1.0f : 1.0f;
+    }
+}
+
+void beginRotation(FlightState& state, float x, float y, bool startedInFlight) {
+    state.maneuver = kManeuverFlip;
+    state.flip = FlipState{};
+    chooseFlipDirection(state.flip, x, y);
+    state.flip.startedInFlight = startedInFlight;
+}
+
+void raiseFlipEvent(FlightEvents& events, int32_t direction) {
+    events.flip = true;
+    events.flipDirection = direction;
+}
+
+// The upward speed that keeps the car in the air for the whole flip [m/s];
+// groundHeightM is its height above a known ground.
+float flipAirtimeSpeed(const Settings& settings, float groundHeightM) {
+    const float airtime = flipTurnTimeS(settings) * 1.25f + 0.3f;
+    return (4.9f * airtime * airtime - groundHeightM) / airtime;
+}
+
+void requestFlipPop(FlightInputs& inputs, float speedMps) {
+    if (speedMps > 0.3f + inputs.car->worldVelocity.z) {
+        requestUpwardSpeed(*inputs.forces, std::fmin(speedMps, inputs.settings->flips.upDv));
+    }
+}
+
+// Out of FLIGHT a flip needs lift: hover when a catch hovers, else enough
+// of a pop to stay up for the flip.
+void liftForFlip(FlightState& state, FlightInputs& inputs) {
+    const Settings& settings = *inputs.settings;
+    const CarKinematics& car = *inputs.car;
+    if (state.mode == kModeFlight) return;
+    if (settings.hop.catchHover && inputs.flightPermitted && isGasUsable(*inputs.gas)) {
+        enterFlight(state, car, *inputs.events, false);
+        return;
+    }
+    if (settings.flight.jumpHover) {
+        requestFlipPop(inputs, car.groundValid ? flipAirtimeSpeed(settings, std::fmax(car.height, 0.0f)) : 0.0f);
+    } else {
+        requestUpwardSpeed(*inputs.forces, settings.flips.upDv);
+        state.popTimerS = settings.thrusters.popTime;
+    }
+    setFlightMode(state, kModeHop);
+    state.hopAirborne = true;
+}
+
+void rotationStep(FlightState& state, FlightInputs& inputs) {
+    const Settings& settings = *inputs.settings;
+    const CarKinematics& car = *inputs.car;
+    FlipState& flip = state.flip;
+    const float dt = car.dt;
+    const Vec3& omega = car.angularVelocity;
+    const bool pitchAxis = flip.axis == kFlipAxisPitch;
+    // 1.
+    const float rate = pitchAxis ? omega.x : omega.y;
+    flip.progressRad += rate * flip.sign * dt;
+    const float remaining = kTwoPi - flip.progressRad;
+    // 2. Full speed, then braking to stop at one turn.
+    const float target = std::fmin(kTwoPi / flipTurnTimeS(settings),
+                                   std::sqrt(2.0f * settings.flips.brakeAccel * std::fmax(remaining, 0.0f)));
+    // 3. The braking target falls faster than the rate control follows, so
+    //    its fall is fed forward.
+    float change = std::fmin(1.0f, settings.flips.rateGain * dt) * (target - rate * flip.sign);
+    if (flip.phaseTimeS > 1.5f * dt && target < flip.previousTargetRadS) change += target - flip.previousTargetRadS;
+    change *= flip.sign;
+    flip.previousTargetRadS = target;
+    const float damping = std::fmin(1.0f, settings.flight.attKd * dt);
+    const float pitch = pitchAxis ? change : -damping * omega.x;
+    const float roll = pitchAxis ? -damping * omega.y : change;
+    addAngular(*inputs.forces, pitch, roll, -damping * omega.z);
+    // 4.
+    const bool landedEarly = !flip.startedInFlight && flip.phaseTimeS > 0.3f && !car.inAir;
+    if (remaining < kFlipEndRad || flip.phaseTimeS > 3.0f * settings.flips.turnTime || landedEarly) {
+        state.maneuver = kManeuverLevel;
+        flip.phaseTimeS = 0.0f;
+    }
+}
+
+void levellingStep(FlightState& state, FlightInputs& inputs) {
+    const Settings& settings = *inputs.settings;
+    const CarKinematics& car = *inputs.car;
+    FlipState& flip = state.flip;
+    const AttitudeChange level = attitudeCouple(car, 0.0f, 0.0f, settings.flight.attKp, settings.flight.attKd);
+    const float yaw = -0.5f * std::fmin(1.0f, settings.flight.attKd * car.dt) * car.angularVelocity.z;
+    addAngular(*inputs.forces, level.pitchRadS, level.rollRadS, yaw);
+    const float tiltDeg = tiltDegrees(car.axes.up.z);
+    flip.largestTiltDeg = std::fmax(flip.largestTiltDeg, tiltDeg);
+    const bool holdsAltitude =
+        state.mode == kModeFlight || state.mode == kModeLanding || state.mode == kModeCatch;
+    const bool done = holdsAltitude
+                          ? tiltDeg < kLevelDoneDeg && vectorLength(car.angularVelocity) < kLevelStillRadS
+                          : flip.phaseTimeS > 0.1f && !car.inAir;
+    if (done || flip.phaseTimeS > settings.flips.levelTimeout) state.maneuver = kManeuverNone;
+}
+
+}  // namespace
+
+void startFlip(FlightState& state, float trickX, float trickY, FlightInputs& inputs) {
+    const CarKinematics& car = *inputs.car;
+    if (!inputs.armed || !inputs.tricksAllowed || !car.inAir) return;
+    if (state.maneuver != kManeuverNone || state.helix.running) return;
+    if (state.mode == kModeLanding || state.mode == kModeFreefall || state.mode == kModeCatch) return;
+    // 1.
+    if (!takeOnce(*inputs.gas, inputs.settings->gas.flip)) {
+        inputs.events->notEnoughGas = true;
+        return;
+    }
+    // 2.
+    liftForFlip(state, inputs);
+    // 3. and 4.
+    beginRotation(state, trickX, trickY, state.mode == kModeFlight);
+    raiseFlipEvent(*inputs.events, state.flip.direction);
+}
+
+void kickFlip(FlightState& state, float steer, float lean, FlightInputs& inputs) {
+    const Settings& settings = *inputs.settings;
+    const CarKinematics& car = *inputs.car;
+    if (!inputs.armed || !inputs.tricksAllowed) return;
+    if (car.inAir || car.axes.up.z < 0.8f || state.mode != kModeGround) return;
+    if (state.maneuver != kManeuverNone || state.spin.running || state.helix.running || state.cooldownS > 0.0f) return;
+    // 1.
+    if (!takeOnce(*inputs.gas, settings.gas.flip)) {
+        inputs.events->notEnoughGas = true;
+        return;
+    }
+    // 2.
+    state.cooldownS = settings.hop.cooldown;
+    // 3.
+    requestFlipPop(inputs, flipAirtimeSpeed(settings, car.groundValid ? std::fmax(car.height, 0.0f) : 0.0f));
+    // 4.
+    setFlightMode(state, kModeHop);
+    state.hopAirborne = false;
+    state.hopStartZ = car.position.z;
+    // 5. and 6.
+    beginRotation(state, steer, lean, false);
+    // 7.
+    inputs.events->kickFlip = true;
+    raiseFlipEvent(*inputs.events, state.flip.direction);
+}
+
+void flipStep(FlightState& state, FlightInputs& inputs) {
+    state.flip.phaseTimeS += inputs.car->dt;
+    if (state.maneuver == kManeuverFlip) {
+        rotationStep(state, inputs);
+    } else if (state.maneuver == kManeuverLevel) {
+        levellingStep(state, inputs);
+    }
+}
