@@ -128,6 +128,19 @@ TEST_F(FrameInputTest, AGatedFrameLosesItsRequestsResetsAndAbortsAReplay) {
     EXPECT_EQ(step(66).systemsToggles, 1);
 }
 
+TEST_F(FrameInputTest, AButtonHeldThroughAMenuMakesNoEventWhenReleasedAfterIt) {
+    step(0);
+    fake.press(0x45);
+    EXPECT_TRUE(step(16).buttonHeld);
+    step(33, FrameInputGates{true, true});  // the menu opens
+    step(50, FrameInputGates{true, true});
+    const FrameControls afterMenu = step(66);  // the menu closed, the button is still down
+    EXPECT_FALSE(afterMenu.buttonHeld);
+    EXPECT_EQ(afterMenu.charge, -1.0f);
+    fake.release(0x45);
+    EXPECT_EQ(step(83).buttonEvents.count, 0);
+}
+
 struct NeutralCase {
     const char* name;
     bool menuGatesTick;
