@@ -183,36 +183,36 @@ struct PendingFirstTap {
 
 struct ControlState {
     // Keyboard presses.
-    EdgeState armKey;
-    EdgeState wingKey;
-    EdgeState trickKey;
+    EdgeState armKey = {};
+    EdgeState wingKey = {};
+    EdgeState trickKey = {};
     // Pad R3 alone (a trick) and the LB + R3 chord (systems toggle).
-    EdgeState r3;
-    ChordState chord;
+    EdgeState r3 = {};
+    ChordState chord = {};
     // The Skyvette button.
-    ButtonState buttonKey;
-    ButtonState buttonPad;
-    PendingFirstTap firstButtonTap;  // survives from one frame to the next
+    ButtonState buttonKey = {};
+    ButtonState buttonPad = {};
+    PendingFirstTap firstButtonTap = {};  // survives from one frame to the next
     // Acro key and pad RB double taps: tricks in the air, ground tricks on the ground.
-    DoubleTapState acroKey;
-    DoubleTapState rbPad;
+    DoubleTapState acroKey = {};
+    DoubleTapState rbPad = {};
     // Step-down taps.
-    TapState brakeKeyTap;
-    TapState triggerTap;
+    TapState brakeKeyTap = {};
+    TapState triggerTap = {};
     // Spins.
-    FlickState spinStick;
-    KeyFlickState spinKeys;
+    FlickState spinStick = {};
+    KeyFlickState spinKeys = {};
     // Aerial scheme.
-    AerialState aerialPad;
-    AerialState aerialKey;
+    AerialState aerialPad = {};
+    AerialState aerialKey = {};
     // The last snapshot fed.
-    InputSnapshot last;
-    bool hasLast;
-    uint32_t lastTimeMs;  // [ms] time of the last snapshot fed; time never runs backwards
+    InputSnapshot last = {};
+    bool hasLast = false;
+    uint32_t lastTimeMs = 0;  // [ms] time of the last snapshot fed; time never runs backwards
     // Set from outside before samples are fed (kept by resetControls).
-    bool onGround;
+    bool onGround = false;
     // The output being filled.
-    FrameControls pending;
+    FrameControls pending = {};
 };
 
 // Clears every tracker and the pending output; the on-ground flag stays.

@@ -57,11 +57,11 @@ struct FrameInputGates {
 
 // The frame's samples and the input log countdown.
 struct FrameInput {
-    InputSnapshot batch[kInputBatchCapacity];  // this frame's drained samples
-    int32_t batchCount;    // samples in batch
-    bool exitHeld;         // [Keys] Exit or pad Y held in some sample; the exit rule reads and clears it
-    bool active;           // the last frame step saw a key, button, stick, trigger or game control in use
-    float logCountdownS;   // [s] until the next input log line
+    InputSnapshot batch[kInputBatchCapacity] = {};  // this frame's drained samples
+    int32_t batchCount = 0;     // samples in batch
+    bool exitHeld = false;      // [Keys] Exit or pad Y held in some sample; the exit rule reads and clears it
+    bool active = false;        // the last frame step saw a key, button, stick, trigger or game control in use
+    float logCountdownS = 0.0f; // [s] until the next input log line
 };
 
 // The frame input step: drain (64 at most), one synchronous sample, activity,

@@ -134,6 +134,16 @@ PadProbeResult resolvePadSource(InputSampler& sampler, bool waitForOther) {
                           done && source.switchPad.load(std::memory_order_relaxed) != 0};
 }
 
+void resetPadProbe(InputSampler& sampler) {
+    PadSource& source = sampler.padSource;
+    source.reader.store(nullptr, std::memory_order_relaxed);
+    source.switchPad.store(0, std::memory_order_relaxed);
+    TextBuilder(source.description, kPadDescriptionCapacity).append(kNoPadSource);
+    sampler.padSlot.userIndex.store(-1, std::memory_order_relaxed);
+    sampler.padSlot.nextSearchMs.store(0, std::memory_order_relaxed);
+    source.probeState.store(kPadProbeNotRun, std::memory_order_release);
+}
+
 void takeInputSample(InputSampler& sampler, InputSnapshot* out) {
     *out = InputSnapshot{};
     if (sampler.device == nullptr) return;

@@ -83,6 +83,11 @@ void copySamplerSettings(SamplerConfig& config, const Settings& settings);
 // without it the caller goes on with whatever reader is stored.
 PadProbeResult resolvePadSource(InputSampler& sampler, bool waitForOther);
 
+// For in-process tests that start the plug-in over: forgets the probe's
+// result and the pad slot, so that the next sample or start-up probes again.
+// Not while a poller thread runs.
+void resetPadProbe(InputSampler& sampler);
+
 // One sample: the time, the keys (subject to the focus rule), the pad.
 void takeInputSample(InputSampler& sampler, InputSnapshot* out);
 

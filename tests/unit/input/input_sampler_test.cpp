@@ -160,6 +160,20 @@ TEST_F(InputSamplerTest, ThePadSourceIsResolvedOncePerProcessEvenWhenAModuleAppe
     EXPECT_TRUE(fake.lookups.empty());
 }
 
+TEST_F(InputSamplerTest, AResetProbeRunsAgain) {
+    offerXInput();
+    fake.connectPad(2, padReading(kPadA));
+    EXPECT_EQ(sample().padValid, 1);
+    fake.modules.clear();
+    fake.modules["xinput1_4.dll"] = Module{true, true, {"SwitchGetRawState"}};
+    resetPadProbe(*sampler);
+    EXPECT_EQ(sampler->padSlot.userIndex.load(), -1);
+    EXPECT_STREQ(sampler->padSource.description, "none");
+    const PadProbeResult result = resolvePadSource(*sampler, true);
+    EXPECT_STREQ(result.description, "xinput1_4.dll!SwitchGetRawState");
+    EXPECT_TRUE(result.switchPad);
+}
+
 TEST_F(InputSamplerTest, TheStartUpGetsTheResultOfAProbeThatASampleAlreadyRan) {
     fake.modules["xinput1_3.dll"] = Module{true, true, {"SwitchGetRawState"}};
     sample();
