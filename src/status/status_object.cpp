@@ -1,0 +1,269 @@
+#include "status/status_object.h"
+
+namespace {
+
+// Members of one JSON object: `"key":value`, separated by ",", no blanks.
+struct JsonMembers {
+    TextBuilder& text;
+    bool first = true;
+
+    TextBuilder& key(const char* name) {
+        if (!first) text.appendChar(',');
+        first = false;
+        return text.appendChar('"').append(name).append("\":");
+    }
+    void string(const char* name, const char* value) { key(name).appendJsonString(value); }
+    void unsignedValue(const char* name, uint64_t value) { key(name).appendUnsigned(value); }
+    void signedValue(const char* name, int64_t value) { key(name).appendSigned(value); }
+    void boolean(const char* name, bool value) { key(name).appendBool(value); }
+    void number(const char* name, double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
+    void triple(const char* name, const Vec3& value, int decimals) { key(name).appendJsonTriple(value, decimals); }
+    // A nested object: its key and "{"; close it with closeObject.
+    JsonMembers object(const char* name) {
+        key(name).appendChar('{');
+        return JsonMembers{text};
+    }
+    void closeObject() { text.appendChar('}'); }
+};
+
+void renderWing(JsonMembers& out, const StatusWing& wing) {
+    JsonMembers o = out.object("wing");
+    o.string("mode", wing.mode);
+    o.number("deg", wing.deg, 1);
+    o.number("ratio", wing.ratio, 3);
+    o.number("readback", wing.readback, 3);
+    o.closeObject();
+}
+
+void renderSpawned(JsonMembers& out, const StatusSnapshot& s) {
+    TextBuilder& text = out.key("spawned");
+    text.appendChar('[');
+    const uint32_t count = s.spawnedCount < kStatusSpawnedMax ? s.spawnedCount : kStatusSpawnedMax;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0) text.appendChar(',');
+        text.appendChar('{');
+        JsonMembers o{text};
+        o.string("model", s.spawned[i].model);
+        o.unsignedValue("handle", s.spawned[i].handle);
+        if (s.spawned[i].inCdImage == StatusTristate::Unknown) {
+            o.key("in_cdimage").append("null");
+        } else {
+            o.boolean("in_cdimage", s.spawned[i].inCdImage == StatusTristate::True);
+        }
+        o.closeObject();
+    }
+    text.appendChar(']');
+}
+
+void renderStageOne(JsonMembers& o, const StatusSnapshot& s) {
+    o.string("build", s.build);
+    o.string("platform", s.platform);
+    o.unsignedValue("timeMs", s.timeMs);
+    o.boolean("inCar", s.inCar);
+    o.boolean("playerDrives", s.playerDrives);
+    o.boolean("armed", s.armed);
+    o.boolean("kids", s.kids);
+    o.boolean("mission", s.mission);
+    o.boolean("calibrating", s.calibrating);
+    o.string("mode", s.mode);
+    o.string("flip", s.flip);
+    o.number("speedKmh", s.speedKmh, 1);
+    o.triple("vLocal", s.vLocal, 2);
+    o.triple("pos", s.pos, 2);
+    o.number("height", s.height, 2);
+    o.number("upZ", s.upZ, 3);
+    o.boolean("onGround", s.onGround);
+    o.number("downforceG", s.downforceG, 2);
+    renderWing(o, s.wing);
+    o.number("gas", s.gas, 1);
+    o.boolean("gasLocked", s.gasLocked);
+    o.unsignedValue("forceCalls", s.forceCalls);
+    o.unsignedValue("forceCallsMax", s.forceCallsMax);
+    o.unsignedValue("nativeCalls", s.nativeCalls);
+    o.number("fps", s.fps, 1);
+    o.number("dt", s.dt, 4);
+    o.signedValue("jets", s.jets);
+    o.signedValue("puffsPerS", s.puffsPerS);
+    o.unsignedValue("jetStart", s.jetStart);
+    o.unsignedValue("jetOk", s.jetOk);
+    o.unsignedValue("jetFail", s.jetFail);
+    o.unsignedValue("jetRestart", s.jetRestart);
+    o.signedValue("jetLive", s.jetLive);
+    o.signedValue("trails", s.trails);
+    o.unsignedValue("puffFail", s.puffFail);
+    o.number("burstPending", s.burstPending, 2);
+    o.unsignedValue("missingGroups", s.missingGroups);
+    o.unsignedValue("missingNatives", s.missingNatives);
+    o.string("lastEvent", s.lastEvent);
+    o.string("lastError", s.lastError);
+    o.string("stage", s.stage);
+    o.number("stage_t", s.stageSeconds, 1);
+    renderSpawned(o, s);
+    if (s.doorRatio < -0.5f) {
+        o.key("door_ratio").append("null");
+    } else {
+        o.number("door_ratio", s.doorRatio, 3);
+    }
+}
+
+void renderMenu(JsonMembers& out, const StatusMenu& m) {
+    JsonMembers o = out.object("menu");
+    o.unsignedValue("state", m.state);
+    o.unsignedValue("sources", m.sources);
+    o.unsignedValue("capabilities", m.capabilities);
+    o.unsignedValue("hostRaw", m.hostRaw);
+    o.unsignedValue("heritageRaw", m.heritageRaw);
+    o.unsignedValue("expectedMask", m.expectedMask);
+    o.unsignedValue("helmRaw", m.helmRaw);
+    o.unsignedValue("switchRaw", m.switchRaw);
+    o.unsignedValue("hushRaw", m.hushRaw);
+    o.string("reason", m.reason);
+    o.boolean("heritageLoaded", m.heritageLoaded);
+    o.boolean("heritageSupported", m.heritageSupported);
+    o.boolean("required", m.required);
+    o.boolean("blocking", m.blocking);
+    o.boolean("knownOpen", m.knownOpen);
+    o.boolean("controlLost", m.controlLost);
+    o.boolean("neutralPending", m.neutralPending);
+    o.boolean("overlaysSuppressed", m.overlaysSuppressed);
+    o.closeObject();
+}
+
+void renderBuildingProximity(JsonMembers& out, const StatusBuildingProximity& b) {
+    JsonMembers o = out.object("buildingProximity");
+    o.boolean("enabled", b.enabled);
+    o.signedValue("state", b.state);
+    // Two fixed promises of the guard, then "fresh": written as one text.
+    o.text.append(",\"coarseBuildingsOnly\":true,\"collisionFreeGuaranteed\":false,\"fresh\":");
+    o.text.appendBool(b.fresh);
+    o.boolean("forward", b.forward);
+    o.boolean("overhead", b.overhead);
+    o.unsignedValue("queriesThisTick", b.queriesThisTick);
+    o.unsignedValue("queriesTotal", b.queriesTotal);
+    o.number("probeReachM", b.probeReachM, 2);
+    o.signedValue("sampleAgeMs", b.sampleAgeMs);
+    o.triple("correctionWorld", b.correctionWorld, 4);
+    o.closeObject();
+}
+
+void renderReplay(JsonMembers& out, const StatusReplay& r) {
+    JsonMembers o = out.object("replay");
+    o.boolean("synthetic", true);
+    o.boolean("physicalControllerVerified", false);
+    o.signedValue("state", r.state);
+    o.signedValue("serial", r.serial);
+    o.signedValue("scenario", r.scenario);
+    o.string("reason", r.reason);
+    o.unsignedValue("observed", r.observed);
+    o.unsignedValue("required", r.required);
+    o.unsignedValue("frames", r.frames);
+    o.unsignedValue("car", r.car);
+    o.unsignedValue("ped", r.ped);
+    o.unsignedValue("modelHash", r.modelHash);
+    o.unsignedValue("session", r.session);
+    o.unsignedValue("keys", r.keys);
+    o.unsignedValue("soundGates", r.soundGates);
+    o.closeObject();
+}
+
+void renderReplayTravel(JsonMembers& out, const StatusReplayTravel& t) {
+    if (!t.present) return;
+    JsonMembers o = out.object("replayTravel");
+    o.unsignedValue("stage", t.stage);
+    o.number("forwardM", t.forwardM, 3);
+    o.number("upM", t.upM, 3);
+    o.number("reverseM", t.reverseM, 3);
+    o.number("downM", t.downM, 3);
+    o.number("turnDeg", t.turnDeg, 2);
+    o.number("turnForwardM", t.turnForwardM, 3);
+    o.number("turnLateralM", t.turnLateralM, 3);
+    o.number("quietSeconds", t.quietSeconds, 3);
+    o.closeObject();
+}
+
+void renderBoarding(JsonMembers& out, const StatusBoarding& b) {
+    JsonMembers o = out.object("boarding");
+    o.boolean("validationRequested", b.validationRequested);
+    o.boolean("requestAccepted", b.requestAccepted);
+    o.signedValue("requestSerial", b.requestSerial);
+    o.unsignedValue("maxPassengers", b.maxPassengers);
+    o.signedValue("ped", b.ped);
+    o.signedValue("car", b.car);
+    o.signedValue("seat", b.seat);
+    o.unsignedValue("testedModelHash", b.testedModelHash);
+    o.string("refusal", b.refusal);
+    o.number("lastDoorRatio", b.lastDoorRatio, 3);
+    o.boolean("lastSeatedExact", b.lastSeatedExact);
+    o.boolean("validationConsumed", b.validationConsumed);
+    o.signedValue("routeMode", b.routeMode);
+    o.unsignedValue("missingNatives", b.missingNatives);
+    o.signedValue("phase", b.phase);
+    o.signedValue("result", b.result);
+    if (b.validationRunning) {
+        o.number("actualRatio", b.actualRatio, 3);
+        o.boolean("outsideSweep", b.outsideSweep);
+        o.boolean("closeSafe", b.closeSafe);
+        o.boolean("seatFree", b.seatFree);
+        o.boolean("seatedExact", b.seatedExact);
+        o.boolean("intentValid", b.intentValid);
+    }
+    o.closeObject();
+}
+
+void renderStageTwo(JsonMembers& o, const StatusSnapshot& s) {
+    JsonMembers blast = o.object("blast");
+    blast.signedValue("cars", s.blastCars);
+    blast.signedValue("peds", s.blastPeds);
+    blast.closeObject();
+    o.string("api", s.api);
+    o.string("audio", s.audio);
+    JsonMembers sound = o.object("sound");
+    sound.boolean("ready", s.sound.ready);
+    sound.unsignedValue("loaded", s.sound.loaded);
+    sound.unsignedValue("failed", s.sound.failed);
+    sound.unsignedValue("gateMask", s.sound.gateMask);
+    sound.unsignedValue("stopsPending", s.sound.stopsPending);
+    sound.signedValue("camSource", s.sound.camSource);
+    sound.closeObject();
+    JsonMembers water = o.object("water");
+    water.string("mode", s.waterMode);
+    water.string("phase", s.waterPhase);
+    water.closeObject();
+    JsonMembers drift = o.object("drift");
+    drift.boolean("enabled", s.driftEnabled);
+    drift.boolean("active", s.driftActive);
+    drift.boolean("donut", s.driftDonut);
+    drift.closeObject();
+    renderMenu(o, s.menu);
+    renderBuildingProximity(o, s.buildingProximity);
+    renderReplay(o, s.replay);
+    renderReplayTravel(o, s.replayTravel);
+    o.signedValue("boardingGate", s.boardingGate);
+    renderBoarding(o, s.boarding);
+}
+
+constexpr const char kObjectEnd[] = "}\n";
+
+}  // namespace
+
+uint32_t renderStatusObject(const StatusSnapshot& snapshot, char* buffer, uint32_t capacity) {
+    TextBuilder text(buffer, capacity);
+    // Stage one, closed on its own.
+    text.appendChar('{');
+    JsonMembers members{text};
+    renderStageOne(members, snapshot);
+    text.append(kObjectEnd);
+    if (!text.endsWith(kObjectEnd)) return text.length;
+
+    // Stage two reopens the object. A builder drops everything after its
+    // first refused character, so a final LF proves nothing was cut.
+    const uint32_t stageOneLength = text.length;
+    text.truncate(stageOneLength - 2);
+    renderStageTwo(members, snapshot);
+    text.append(kObjectEnd);
+    if (text.length == 0 || text.data[text.length - 1] != '\n') {
+        text.truncate(stageOneLength - 2);
+        text.append(kObjectEnd);
+    }
+    return text.length;
+}

@@ -1,0 +1,132 @@
+// Checks a status text with a real JSON parser (python3's json module): it
+// must be exactly one object followed by LF, and the parser reports every
+// member as a line "path=value" in document order, nested members as
+// "outer.inner", array elements as "outer[i].inner". Duplicate keys fail.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace json_check {
+
+struct Parsed {
+    bool ok = false;
+    std::string error;                  // the parser's complaint when not ok
+    std::vector<std::string> paths;     // member paths in order
+    std::vector<std::string> values;    // each member's value as python's json.dumps renders it
+    std::string value(const std::string& path) const {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i] == path) return values[i];
+        return "<absent>";
+    }
+    bool has(const std::string& path) const { return value(path) != "<absent>"; }
+    // Top-level member names in order.
+    std::vector<std::string> topLevel() const {
+        std::vector<std::string> names;
+        for (const std::string& p : paths)
+            if (p.find('.') == std::string::npos && p.find('[') == std::string::npos) names.push_back(p);
+        return names;
+    }
+    std::vector<std::string> membersOf(const std::string& object) const {
+        std::vector<std::string> names;
+        const std::string prefix = object + ".";
+        for (const std::string& p : paths) {
+            if (p.rfind(prefix, 0) != 0) continue;
+            const std::string rest = p.substr(prefix.size());
+            if (rest.find('.') == std::string::npos && rest.find('[') == std::string::npos) names.push_back(rest);
+        }
+        return names;
+    }
+};
+
+constexpr const char kScript[] = R"PY(
+import json, sys
+raw = open(sys.argv[1], 'rb').read()
+if not raw.endswith(b'}\n'):
+    print('ERROR not ended by }LF'); sys.exit(0)
+def pairs(items):
+    keys = [k for k, _ in items]
+    if len(keys) != len(set(keys)):
+        raise ValueError('duplicate key')
+    return items
+try:
+    doc = json.loads(raw.decode('utf-8'), object_pairs_hook=pairs)
+except Exception as e:
+    print('ERROR ' + str(e).replace('\n', ' ')); sys.exit(0)
+if not isinstance(doc, list):
+    print('ERROR not an object'); sys.exit(0)
+def walk(prefix, node):
+    if isinstance(node, list) and (not node or isinstance(node[0], tuple)):
+        for k, v in node:
+            path = prefix + '.' + k if prefix else k
+            print(path + '\t' + dump(v))
+            walk(path, v)
+    elif isinstance(node, list):
+        for i, v in enumerate(node):
+            walk('%s[%d]' % (prefix, i), v)
+def dump(v):
+    if isinstance(v, list) and v and isinstance(v[0], tuple):
+        return '{...}'
+    if isinstance(v, list):
+        return '[' + ','.join(dump(x) for x in v) + ']'
+    return json.dumps(v)
+walk('', doc)
+)PY";
+
+inline Parsed parse(const std::string& text) {
+    Parsed parsed;
+    char dir[] = "/tmp/skyvette_json_XXXXXX";
+    if (!mkdtemp(dir)) {
+        parsed.error = "no temporary folder";
+        return parsed;
+    }
+    const std::string document = std::string(dir) + "/status.json";
+    const std::string script = std::string(dir) + "/check.py";
+    std::ofstream(document, std::ios::binary) << text;
+    std::ofstream(script) << kScript;
+    const std::string command = "python3 " + script + " " + document;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (pipe) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+        pclose(pipe);
+    }
+    std::remove(document.c_str());
+    std::remove(script.c_str());
+    rmdir(dir);
+    if (output.rfind("ERROR", 0) == 0 || output.empty()) {
+        parsed.error = output.empty() ? "no output from python3" : output;
+        return parsed;
+    }
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find('\t');
+        parsed.paths.push_back(line.substr(0, tab));
+        parsed.values.push_back(tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    parsed.ok = true;
+    return parsed;
+}
+
+// The members every status object holds, in order (replayTravel only
+// while the replay scenario is 7).
+inline const std::vector<std::string> kTopLevelMembers = {
+    "build", "platform", "timeMs", "inCar", "playerDrives", "armed", "kids", "mission", "calibrating",
+    "mode", "flip", "speedKmh", "vLocal", "pos", "height", "upZ", "onGround", "downforceG", "wing",
+    "gas", "gasLocked", "forceCalls", "forceCallsMax", "nativeCalls", "fps", "dt", "jets", "puffsPerS",
+    "jetStart", "jetOk", "jetFail", "jetRestart", "jetLive", "trails", "puffFail", "burstPending",
+    "missingGroups", "missingNatives", "lastEvent", "lastError", "stage", "stage_t", "spawned",
+    "door_ratio", "blast", "api", "audio", "sound", "water", "drift", "menu", "buildingProximity",
+    "replay", "boardingGate", "boarding"};
+
+inline const std::vector<std::string> kStageOneMembers(kTopLevelMembers.begin(), kTopLevelMembers.begin() + 44);
+
+}  // namespace json_check
