@@ -1,11 +1,365 @@
 #include "host/tick.h"
 
+#include <cmath>
+
+#include "host/context.h"
+#include "host/host_binding.h"
 #include "host/platform_services.h"
+#include "host/settings_sequence.h"
+#include "host/startup.h"
+#include "hud/hints.h"
+#include "hud/messages.h"
+#include "natives/native_call.h"
+#include "status/status_report.h"
+#include "vehicle/car_session.h"
 
 namespace {
 
 std::atomic<int32_t> gStartupState{kStartupNotStarted};
 std::atomic<PlatformServicesFiller> gServicesFiller{nullptr};
+
+constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
+constexpr const char kTimeStoppedLine[] = "Game time stopped: Skyvette paused";
+
+bool groupReady(const MainContext& context, FeatureGroup group) {
+    return context.tick.ready && isGroupAvailable(context.natives, group);
+}
+
+bool* sessionHintPending(MainContext& context) {
+    return context.session.car != 0 ? &context.session.hintPending : nullptr;
+}
+
+// Step 3: the game's id of this thread for SV_GetScriptThreadId.
+void upkeepThreadId(MainContext& context) {
+    uint32_t id = 0;
+    if (groupReady(context, FeatureGroup::Identity)) {
+        id = static_cast<uint32_t>(callNative<MainNative::GET_ID_OF_THIS_THREAD>(context.natives));
+    }
+    storeScriptThreadId(processHostBinding().threadId, id);
+}
+
+// Step 8: [Live] Serial read at most every 500 ms; a changed value reloads.
+void pollLiveSerial(MainContext& context) {
+    LiveReload& live = context.tick.live;
+    const uint32_t now = context.tick.nowMs;
+    if (!context.platform.readLiveSerial) return;
+    if (live.seen && now - live.lastPollMs < kLiveSerialPollMs) return;
+    live.lastPollMs = now;
+    const int32_t serial = context.platform.readLiveSerial();
+    if (!live.seen) {
+        live.seen = true;
+        live.lastSerial = serial;
+        return;
+    }
+    if (serial == live.lastSerial) return;
+    live.lastSerial = serial;
+    loadSettings(context, true);
+    if (context.session.car != 0 && context.tick.player.driver) {
+        showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));
+    }
+}
+
+// Step 9: paused by the pause menu or a faded-out screen, else time-stopped
+// by a frame time below 0.0001 s. Returns the game's frame time [s].
+float readPauseAndFrameTime(MainContext& context) {
+    PauseState& pause = context.tick.pause;
+    NativeAccess& natives = context.natives;
+    pause.paused = callNative<MainNative::IS_PAUSE_MENU_ACTIVE>(natives) ||
+                   callNative<MainNative::IS_SCREEN_FADED_OUT>(natives);
+    pause.timeStopped = false;
+    if (pause.paused) return 0.0f;
+    float frameTimeS = 0.0f;
+    callNative<MainNative::GET_FRAME_TIME>(natives, &frameTimeS);
+    // A frame time that is not a number compares false here: it counts as running.
+    pause.timeStopped = frameTimeS < kTimeStoppedBelowS;
+    return frameTimeS;
+}
+
+// Step 11: the companions' menu state decides whether the menu gates this tick.
+void updateMenuGating(MainContext& context) {
+    PauseState& pause = context.tick.pause;
+    MenuState& menu = context.menu;
+    menu = MenuState{};
+    if (context.platform.queryMenuState) {
+        context.platform.queryMenuState(&menu);
+        if (!menu.reason) menu.reason = "";
+    } else {
+        menu.reason = kMenuReasonNoQuery;
+    }
+    const bool gated = menu.knownOpen != 0 || menu.state == kMenuOpen ||
+                       (context.settings.rules.requireHostMenuState && menu.state != kMenuClosed);
+    const bool stopped = pause.paused || pause.timeStopped;
+    pause.menuGated = gated;
+    if (gated) {
+        pause.neutralRelease = true;
+        // The input edges are reset here once the frame controls are built.
+        if (!stopped) {
+            pause.overlaysSuppressed = true;
+            clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
+        }
+    } else if (!stopped) {
+        pause.overlaysSuppressed = pause.menuLatch || pause.neutralRelease;
+    }
+}
+
+// Step 14: the frame time clamped to 0.001 ... 0.0667 s; 1/30 s when it is
+// not a number.
+float clampFrameTime(float frameTimeS) {
+    if (std::isnan(frameTimeS)) return kNotANumberFrameS;
+    if (frameTimeS < kMinFrameS) return kMinFrameS;
+    if (frameTimeS > kMaxFrameS) return kMaxFrameS;
+    return frameTimeS;
+}
+
+// Step 15.
+void readMissionFlag(MainContext& context) {
+    TickState& tick = context.tick;
+    tick.previousMissionFlag = tick.missionFlag;
+    tick.missionFlag = groupReady(context, FeatureGroup::State) &&
+                       callNative<MainNative::GET_MISSION_FLAG>(context.natives);
+    context.session.onMission = tick.missionFlag;
+}
+
+// Step 17: the boot door of a car just left is kept shut while it exists.
+void followLeftCar(MainContext& context) {
+    LeftCarWatch& watch = context.tick.leftCar;
+    if (watch.car == 0 || watch.car == context.session.car) return;
+    const float dt = context.tick.dtS;
+    watch.watchS -= dt;
+    watch.retryS -= dt;
+    if (watch.watchS <= 0.0f || !callNative<MainNative::DOES_VEHICLE_EXIST>(context.natives, watch.car)) {
+        watch = LeftCarWatch{};
+        return;
+    }
+    if (watch.retryS <= 0.0f && groupReady(context, FeatureGroup::Wing)) {
+        callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, watch.car, kWingDoor, 0, 0.0f);
+        watch.retryS = kLeftCarRetryS;
+    }
+}
+
+bool isSupportedModel(const Settings& settings, uint32_t model) {
+    const ModelHashList& models = settings.modelHashes;
+    for (int32_t i = 0; i < models.count && i < kModelNameMax; ++i) {
+        if (models.hashes[i] != 0 && models.hashes[i] == model) return true;
+    }
+    return false;
+}
+
+// Step 18.2: the character exists, lives and plays.
+bool isPlayerPresent(NativeAccess& natives, uint32_t player, uint32_t character) {
+    if (character == 0 || !callNative<MainNative::DOES_CHAR_EXIST>(natives, character)) return false;
+    if (isNativeResolved(natives, MainNative::IS_CHAR_DEAD) &&
+        callNative<MainNative::IS_CHAR_DEAD>(natives, character)) {
+        return false;
+    }
+    return !isNativeResolved(natives, MainNative::IS_PLAYER_PLAYING) ||
+           callNative<MainNative::IS_PLAYER_PLAYING>(natives, player);
+}
+
+// Step 18.3: the supported car the character sits in, or 0.
+uint32_t supportedCarOf(MainContext& context, uint32_t character) {
+    NativeAccess& natives = context.natives;
+    if (!callNative<MainNative::IS_CHAR_IN_ANY_CAR>(natives, character)) return 0;
+    uint32_t car = 0;
+    callNative<MainNative::STORE_CAR_CHAR_IS_IN_NO_SAVE>(natives, character, &car);
+    if (car == 0 || !callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car)) return 0;
+    uint32_t model = 0;
+    callNative<MainNative::GET_CAR_MODEL>(natives, car, &model);
+    return isSupportedModel(context.settings, model) ? car : 0;
+}
+
+bool isDriverOf(NativeAccess& natives, uint32_t car, uint32_t character) {
+    uint32_t driver = 0;
+    callNative<MainNative::GET_DRIVER_OF_CAR>(natives, car, &driver);
+    return driver != 0 && driver == character;
+}
+
+// Step 18: the player and the supported car he sits in open, change or
+// close the car session. Returns whether the player is present.
+bool detectPlayerAndCar(MainContext& context) {
+    NativeAccess& natives = context.natives;
+    CarSession& session = context.session;
+    PlayerRecord& player = context.tick.player;
+    // 1.
+    const int32_t playerId = callNative<MainNative::GET_PLAYER_ID>(natives);
+    player.playerIndex = static_cast<uint32_t>(callNative<MainNative::CONVERT_INT_TO_PLAYERINDEX>(natives, playerId));
+    uint32_t character = 0;
+    callNative<MainNative::GET_PLAYER_CHAR>(natives, player.playerIndex, &character);
+    player.character = character;
+    session.playerIndex = player.playerIndex;
+    session.playerCharacter = character;
+    // 2.
+    if (!isPlayerPresent(natives, player.playerIndex, character)) {
+        player.car = 0;
+        player.driver = false;
+        if (session.car != 0) endCarSession(context, kSessionEndPlayerGone);
+        return false;
+    }
+    // 3. and 4.
+    const uint32_t car = supportedCarOf(context, character);
+    if (car != 0) {
+        if (session.car != 0 && session.car != car) endCarSession(context, kSessionEndChangedCar);
+        if (session.car != car) startCarSession(context, car);
+    } else if (session.car != 0) {
+        endCarSession(context, kSessionEndLeftCar);
+    }
+    player.car = car;
+    player.driver = car != 0 && isDriverOf(natives, car, character);
+    // 5. The test harness hears the reasons here once it is built.
+    return true;
+}
+
+// Steps 20 and 21: control lost or regained, then the asked-for hint.
+void checkPlayerControl(MainContext& context, bool present) {
+    PauseState& pause = context.tick.pause;
+    NativeAccess& natives = context.natives;
+    const bool controlOff = !present || (isNativeResolved(natives, MainNative::IS_PLAYER_CONTROL_ON) &&
+                                         !callNative<MainNative::IS_PLAYER_CONTROL_ON>(natives, context.tick.player.playerIndex));
+    if (controlOff) {
+        pause.controlLost = true;
+        pause.neutralRelease = true;
+        // The input edges are reset here once the frame controls are built.
+        pause.overlaysSuppressed = true;
+        clearHint(context.hud, natives);
+    } else {
+        if (pause.controlLost) {
+            pause.controlLost = false;
+            // The input edges are reset here once the frame controls are built.
+        }
+        // Without a car session the neutral-release wait of the controls
+        // runs here once they are built.
+    }
+    HintRequestFrame frame{};
+    frame.conditions.platformIsSwitch = isSwitchPlatform(context);
+    frame.conditions.hintGroupAvailable = groupReady(context, FeatureGroup::Hint);
+    frame.conditions.hudGroupAvailable = groupReady(context, FeatureGroup::Hud);
+    frame.gated = pause.controlLost || pause.menuGated || pause.menuLatch || pause.neutralRelease;
+    frame.kidsDriveActive = context.session.kidsDrive;
+    frame.sessionHintPending = context.tick.player.driver ? sessionHintPending(context) : nullptr;
+    serveHintRequest(context.hud, natives, context.settings, frame, context.platform.log);
+}
+
+// Queued input samples taken out unused, so the poller's ring never fills.
+void drainInputSamples(MainContext& context) {
+    if (!context.platform.drainInputSamples) return;
+    context.platform.drainInputSamples(context.inputScratch, static_cast<int32_t>(kInputDrainMax));
+}
+
+// Step 22 without a car session.
+void runWithoutSession(MainContext& context) {
+    // The replay driver hears "no-current-supported-car", the building
+    // proximity guard is reset and the sound engine gets an idle frame here
+    // once those are built.
+    drainInputSamples(context);
+    if (!context.tick.pause.overlaysSuppressed) {
+        hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
+    }
+    context.tick.pause.menuLatch = context.tick.pause.menuGated;
+}
+
+// Step 24.
+void countTickStatistics(MainContext& context) {
+    TickStatistics& stats = context.tick.stats;
+    const float dt = context.tick.dtS;
+    stats.dtS = dt;
+    const float instant = 1.0f / dt;
+    stats.fps = stats.ticks == 0 ? instant : stats.fps + (instant - stats.fps) * kFpsSmoothing;
+    ++stats.ticks;
+    stats.forceCalls = context.natives.forceCallsThisTick;
+    stats.nativeCalls = context.natives.nativeCallsThisTick;
+    if (stats.forceCalls > stats.forceCallsMax) stats.forceCallsMax = stats.forceCalls;
+}
+
+// Step 25: about once per second of game time, never while paused.
+void statusCadence(MainContext& context) {
+    TickState& tick = context.tick;
+    tick.statusCountdownS -= tick.dtS;
+    if (tick.statusCountdownS > 0.0f) return;
+    tick.statusCountdownS = kStatusPeriodS;
+    writeStatus(context, tick.nowMs);
+}
+
+// A paused or time-stopped tick.
+void runStoppedPath(MainContext& context) {
+    PauseState& pause = context.tick.pause;
+    // 1. Overlays and hints off. The building proximity guard is reset and
+    //    the replay driver hears "pause-or-fade" or "time-stopped" here once
+    //    those are built.
+    pause.overlaysSuppressed = true;
+    clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
+    // 2. The boarding adapter holds here once it is built, and 3. the sound
+    //    engine gets its silent frame.
+    // 4. The stopped tick counted.
+    ++pause.stoppedTicks;
+    if (pause.stoppedTicks == 1) {
+        // The input edges are reset here once the frame controls are built.
+        if (pause.timeStopped && context.session.car != 0 && context.settings.debug.log) {
+            logText(context, kTimeStoppedLine);
+        }
+    }
+    // 5.
+    drainInputSamples(context);
+    // 6. The state word is composed here once the command API is built.
+}
+
+void runTick(MainContext& context) {
+    TickState& tick = context.tick;
+    // 1. Start-up gate: another thread still starting up makes the tick wait.
+    int32_t notStarted = kStartupNotStarted;
+    if (gStartupState.compare_exchange_strong(notStarted, kStartupRunning)) runOneTimeStartup();
+    if (gStartupState.load() != kStartupDone) return;
+    // 2. The ready step, once. The boarding adapter takes its defaults here
+    //    once it is built.
+    if (!tick.ready) {
+        const HostBinding& binding = processHostBinding();
+        runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
+    }
+    // 3.
+    upkeepThreadId(context);
+    // 4. Idle: a core native is missing.
+    if (!tick.ready || !tick.active) return;
+    // 5. The sound engine starts here, once, when it is built.
+    // 6.
+    tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
+    // 7.
+    resetNativeCallCounters(context.natives);
+    // 8.
+    pollLiveSerial(context);
+    // 9.
+    const float frameTimeS = readPauseAndFrameTime(context);
+    // 10. Up to eight queued API commands run here once the command API is built.
+    // 11.
+    updateMenuGating(context);
+    // 12.
+    if (tick.pause.paused || tick.pause.timeStopped) {
+        runStoppedPath(context);
+        return;
+    }
+    // 13. The input edges are reset here once the frame controls are built.
+    tick.pause.stoppedTicks = 0;
+    // 14.
+    tick.dtS = clampFrameTime(frameTimeS);
+    // 15.
+    readMissionFlag(context);
+    // 16. Companion polling (Kids Drive source, Switch status) runs here once
+    //     it is built.
+    // 17.
+    followLeftCar(context);
+    // 18.
+    const bool present = detectPlayerAndCar(context);
+    // 19. The game audio alias upkeep runs here once it is built.
+    // 20. and 21.
+    checkPlayerControl(context, present);
+    // 22. The per-frame vehicle update runs here with a car session once it
+    //     is built.
+    if (context.session.car == 0) runWithoutSession(context);
+    // 23. The boarding and test-harness steps run here once they are built.
+    // 24.
+    countTickStatistics(context);
+    // 25.
+    statusCadence(context);
+    // 26. The state word is composed here once the command API is built.
+}
 
 }  // namespace
 
@@ -20,8 +374,10 @@ void fillPlatformServices(PlatformServices* services) {
     if (filler) filler(services);
 }
 
-// The start-up and the tick are not built yet: the module binds, registers its
-// thread and receives ticks, but does nothing in them.
-void runOneTimeStartup() {}
+void runOneTimeStartup() {
+    runStartup(processContext());
+    // 8. Start-up done: the tick may run.
+    gStartupState.store(kStartupDone);
+}
 
-void runScriptTick() {}
+void runScriptTick() { runTick(processContext()); }

@@ -1,0 +1,35 @@
+#include "host/context.h"
+
+#include <new>
+
+#include "host/tick.h"
+#include "natives/feature_group.h"
+
+namespace {
+
+MainContext gContext;
+
+}  // namespace
+
+MainContext& processContext() { return gContext; }
+
+void resetProcessContext() {
+    // Rebuilt in place: the record is too large for a temporary on a small stack.
+    gContext.~MainContext();
+    new (&gContext) MainContext();
+    resetSettingsLoadState(gContext.settingsLoad);
+    processStartupState().store(kStartupNotStarted);
+}
+
+bool isSwitchPlatform(const MainContext& context) {
+    const int32_t force = context.settings.platform.force;
+    return force == 2 || (force == 0 && context.platform.switchPlatform == 1);
+}
+
+void logText(const MainContext& context, const char* text) {
+    if (context.platform.log) context.platform.log(text);
+}
+
+bool messagesAllowed(const MainContext& context) {
+    return context.tick.ready && isGroupAvailable(context.natives, FeatureGroup::Messages);
+}

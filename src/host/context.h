@@ -1,0 +1,68 @@
+// The main context: the one record that lives for the whole process and
+// that every step of the start-up and the tick receives. It only aggregates:
+// each subsystem keeps its own record in its own folder.
+//
+// The platform services table comes first and the settings second; the
+// rest follows the order in which the tick uses it.
+#pragma once
+
+#include <cstdint>
+
+#include "companions/menu_state.h"
+#include "config/settings.h"
+#include "config/settings_load.h"
+#include "dynamics/gas.h"
+#include "host/platform_services.h"
+#include "host/tick_state.h"
+#include "hud/hud_state.h"
+#include "input/input_snapshot.h"
+#include "natives/native_access.h"
+#include "natives/native_resolve.h"
+#include "status/status_object.h"
+#include "vehicle/car_session.h"
+
+constexpr uint32_t kBuildDescriptionBytes = 160;
+
+struct MainContext {
+    PlatformServices platform;
+    Settings settings;
+    SettingsLoadState settingsLoad;  // the reader and the API overrides
+    FixedText<kBuildDescriptionBytes> buildDescription;  // platform slot 20 points here
+
+    NativeAccess natives;
+    NativeResolvers resolvers;  // kept by the ready step for the tables resolved later
+
+    TickState tick;
+    MenuState menu;             // this tick's copy, for gating and the status file
+    CarSession session;
+    GasTank gas;
+    HudState hud;
+
+    EventText lastEvent;  // the most recent event text
+    EventText lastError;  // the most recent error text
+
+    // Scratch of the per-tick steps, kept here so that no tick allocates.
+    InputSnapshot inputScratch[kInputDrainMax];
+    StatusSnapshot statusSnapshot;
+    char statusBuffer[kStatusBufferBytes];
+};
+
+// The context of this process.
+MainContext& processContext();
+
+// For in-process tests: brings the context and the start-up state word back
+// to their state before the first start-up, so that the plug-in restarts
+// cleanly in a fresh world. The platform filler and the host binding stay.
+void resetProcessContext();
+
+// The platform word of the ready line and the status file: Switch when
+// [Platform] Force is 2, or when it is 0 and the start-up found the Switch
+// platform; otherwise Helm.
+bool isSwitchPlatform(const MainContext& context);
+
+// Writes one log line through the platform's log slot, when it is filled.
+void logText(const MainContext& context, const char* text);
+
+// Natives resolved and group "messages" available: what showMessage's
+// caller passes as messagesAllowed.
+bool messagesAllowed(const MainContext& context);

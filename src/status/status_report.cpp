@@ -1,0 +1,98 @@
+#include "status/status_report.h"
+
+#include "host/context.h"
+#include "host/version.h"
+#include "status/status_object.h"
+
+namespace {
+
+const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
+constexpr const char kWaterPhaseIdle[] = "IDLE";
+
+const char* waterModeName(int32_t rescue) {
+    return rescue >= 0 && rescue <= 2 ? kWaterModeNames[rescue] : kWaterModeNames[0];
+}
+
+void takeMenu(const MainContext& context, StatusMenu& out) {
+    const MenuState& menu = context.menu;
+    const PauseState& pause = context.tick.pause;
+    out.state = static_cast<uint32_t>(menu.state);
+    out.sources = menu.sources;
+    out.capabilities = menu.capabilities;
+    out.hostRaw = static_cast<uint32_t>(menu.hostRaw);
+    out.heritageRaw = static_cast<uint32_t>(menu.heritageRaw);
+    out.expectedMask = menu.expectedMask;
+    out.helmRaw = static_cast<uint32_t>(menu.helmRaw);
+    out.switchRaw = static_cast<uint32_t>(menu.switchRaw);
+    out.hushRaw = static_cast<uint32_t>(menu.hushRaw);
+    out.reason = menu.reason ? menu.reason : "";
+    out.heritageLoaded = menu.heritageLoaded != 0;
+    out.heritageSupported = menu.heritageSupported != 0;
+    out.required = context.settings.rules.requireHostMenuState;
+    out.blocking = pause.menuGated;
+    out.knownOpen = menu.knownOpen != 0;
+    out.controlLost = pause.controlLost;
+    out.neutralPending = pause.neutralRelease;
+    out.overlaysSuppressed = pause.overlaysSuppressed;
+}
+
+void takeSession(const MainContext& context, StatusSnapshot& s) {
+    const CarSession& session = context.session;
+    s.inCar = session.car != 0;
+    s.playerDrives = s.inCar && context.tick.player.driver;
+    s.armed = session.armed;
+    s.kids = session.kidsDrive;
+    s.wing.mode = wingModeName(session.wing.mode);
+    s.wing.deg = session.wing.angleDeg;
+    s.wing.ratio = session.wing.openingRatio;
+    s.wing.readback = session.wing.readBackRatio;
+}
+
+void takeTick(const MainContext& context, StatusSnapshot& s) {
+    const TickState& tick = context.tick;
+    s.mission = tick.missionFlag;
+    s.forceCalls = tick.stats.forceCalls;
+    s.forceCallsMax = tick.stats.forceCallsMax;
+    s.nativeCalls = tick.stats.nativeCalls;
+    s.fps = tick.stats.fps;
+    s.dt = tick.stats.dtS;
+    s.missingGroups = context.natives.main.resolution.missingGroups;
+    s.missingNatives = context.natives.main.resolution.missingCount;
+    s.lastEvent = context.lastEvent.c_str();
+    s.lastError = context.lastError.c_str();
+}
+
+void takeSettings(const MainContext& context, StatusSnapshot& s) {
+    const Settings& settings = context.settings;
+    s.waterMode = waterModeName(settings.water.rescue);
+    s.waterPhase = kWaterPhaseIdle;
+    s.driftEnabled = settings.drift.enabled;
+    s.buildingProximity.enabled = settings.obstacle.buildingProximity;
+    s.boarding.validationRequested = settings.boarding.validation;
+    s.boarding.ped = settings.boarding.ped;
+    s.boarding.car = settings.boarding.car;
+    s.boarding.seat = settings.boarding.seat;
+    s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
+}
+
+}  // namespace
+
+void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
+    snapshot = StatusSnapshot{};
+    snapshot.build = kSkyvetteVersion;
+    snapshot.platform = isSwitchPlatform(context) ? "switch" : "helm";
+    snapshot.timeMs = nowMs;
+    takeSession(context, snapshot);
+    takeTick(context, snapshot);
+    snapshot.gas = context.gas.amount;
+    snapshot.gasLocked = context.gas.locked;
+    takeSettings(context, snapshot);
+    takeMenu(context, snapshot.menu);
+}
+
+void writeStatus(MainContext& context, uint32_t nowMs) {
+    if (!context.settings.debug.statusJson || !context.platform.writeStatusFile) return;
+    takeStatusSnapshot(context, nowMs, context.statusSnapshot);
+    const uint32_t length = renderStatusObject(context.statusSnapshot, context.statusBuffer, kStatusBufferBytes);
+    context.platform.writeStatusFile(context.statusBuffer, length);
+}

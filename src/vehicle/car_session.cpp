@@ -1,0 +1,150 @@
+#include "vehicle/car_session.h"
+
+#include "host/context.h"
+#include "hud/hints.h"
+#include "natives/native_call.h"
+
+namespace {
+
+constexpr uint32_t kEnteredLineBytes = 200;
+constexpr uint32_t kLeftLineBytes = 120;
+constexpr int kHandleDigits = 8;
+
+constexpr const char kDriveByLeftOff[] = "Drive-by left off: Kids Drive owns it";
+
+bool groupReady(const MainContext& context, FeatureGroup group) {
+    return context.tick.ready && isGroupAvailable(context.natives, group);
+}
+
+// Logs the line and keeps it (cut at 95 characters) as the last event.
+void logEvent(MainContext& context, const char* line) {
+    logText(context, line);
+    context.lastEvent.set(line);
+}
+
+// Step 3 of the start: armed at once, by Kids Drive's own rule, or not.
+void applyArmingOnEntry(CarSession& session, const Settings& settings) {
+    const float vent = settings.thrusters.armVentSeconds;
+    if (settings.rules.armedOnEnter) {
+        session.armed = true;
+        session.kidsFlightLatch = session.kidsDrive && settings.rules.kidsFlight;
+        session.ventTimerS = vent;
+    } else if (session.kidsDrive) {
+        session.armed = settings.rules.kidsFlight;
+        session.kidsFlightLatch = session.armed;
+        session.ventTimerS = session.armed ? vent : 0.0f;
+    } else {
+        session.armed = false;
+        session.kidsFlightLatch = false;
+        session.ventTimerS = 0.0f;
+    }
+}
+
+void logEntered(MainContext& context, uint32_t car) {
+    uint32_t model = 0;
+    float massKg = 0.0f;
+    callNative<MainNative::GET_CAR_MODEL>(context.natives, car, &model);
+    callNative<MainNative::GET_CAR_MASS>(context.natives, car, &massKg);
+    char line[kEnteredLineBytes];
+    TextBuilder text(line, kEnteredLineBytes);
+    text.append("Entered Skyvette car=").appendHex(car, kHandleDigits);
+    text.append(" model=").appendHex(model, kHandleDigits);
+    text.append(" mass=").appendReal(massKg, 0).append(" kg");
+    logEvent(context, line);
+}
+
+// End step 5: drive-by given back, unless Kids Drive owns it.
+void restoreDriveBy(MainContext& context) {
+    CarSession& session = context.session;
+    if (!session.driveByDisabled) return;
+    if (session.kidsDrive) {
+        logText(context, kDriveByLeftOff);
+    } else {
+        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, true);
+    }
+    session.driveByDisabled = false;
+}
+
+void releaseGameSound(MainContext& context) {
+    CarSession& session = context.session;
+    if (!session.soundActive) return;
+    callNative<MainNative::STOP_SOUND>(context.natives, session.soundId);
+    callNative<MainNative::RELEASE_SOUND_ID>(context.natives, session.soundId);
+    session.soundActive = false;
+    session.soundId = 0;
+}
+
+void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExists) {
+    char line[kLeftLineBytes];
+    TextBuilder text(line, kLeftLineBytes);
+    text.append("Left Skyvette car=").appendHex(car, kHandleDigits).append(": ").append(reason);
+    if (!carExists) text.append(" (car gone)");
+    logEvent(context, line);
+}
+
+}  // namespace
+
+void startCarSession(MainContext& context, uint32_t car) {
+    CarSession& session = context.session;
+    const Settings& settings = context.settings;
+    // 1. The car and fresh per-car records; the player, Kids Drive and the
+    //    mission flag belong to the tick and stay.
+    // The frame controls are reset here once the controls keep a record.
+    CarSession fresh;
+    fresh.playerIndex = session.playerIndex;
+    fresh.playerCharacter = session.playerCharacter;
+    fresh.kidsDrive = session.kidsDrive;
+    fresh.onMission = session.onMission;
+    session = fresh;
+    session.car = car;
+    // 2. The session's wing mode from [Wing] StartMode.
+    startWingSession(session.wing, settings);
+    // 3. Arming on entry.
+    applyArmingOnEntry(session, settings);
+    // 4. The flags a fresh record already holds cleared; the hint waits.
+    beginSessionHint(context.hud, session.hintPending);
+    // 5. The force calibration starts here once it is built.
+    // 6. The entry line.
+    logEntered(context, car);
+    // 7. The boarding adapter's seat line and 8. the quaternion-convention
+    //    check of the self-righting come here once those are built.
+}
+
+void endCarSession(MainContext& context, const char* reason) {
+    CarSession& session = context.session;
+    NativeAccess& natives = context.natives;
+    const uint32_t car = session.car;
+    // 1. The session's sound loops stop here once the sound cues are built.
+    const bool carExists = callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car);
+    // 2. Drowning given back.
+    if (carExists && session.drowningChanged && groupReady(context, FeatureGroup::Water)) {
+        callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(natives, car, true);
+    }
+    session.drowningChanged = false;
+    // 3. The jets stop here once the effects are built.
+    // 4. The boot door shut at once, the collision proof cleared.
+    if (carExists && session.wingDoorDriven && groupReady(context, FeatureGroup::Wing)) {
+        callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
+    }
+    if (carExists && session.crashProofSet && groupReady(context, FeatureGroup::Proofs)) {
+        callNative<MainNative::SET_CAR_PROOFS>(natives, car, false, false, false, false, false);
+    }
+    // 5. Drive-by.
+    restoreDriveBy(context);
+    // 6. The game sound.
+    releaseGameSound(context);
+    session.crashProofSet = false;
+    // 7. A running calibration is aborted here once it is built.
+    // 8. The line.
+    logLeft(context, car, reason, carExists);
+    // 9. The tick keeps the boot door shut for a while.
+    if (session.wingDoorDriven) {
+        context.tick.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};
+    }
+    // 10.
+    session.armed = false;
+    session.car = 0;
+    session.driving = false;
+    session.disarmedInFlight = false;
+    session.exitInProgress = false;
+}

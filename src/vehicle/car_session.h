@@ -1,0 +1,68 @@
+// The car session: open while the player sits in a car of a supported model.
+// The tick opens it when the player gets in and closes it with one of three
+// reasons; starting resets every per-car record so that nothing of a
+// previous car survives into a new session, and ending gives back what the
+// plug-in changed on the car and the player.
+#pragma once
+
+#include <cstdint>
+
+#include "dynamics/kinematics.h"
+#include "dynamics/runaway_guard.h"
+#include "dynamics/wing.h"
+
+struct MainContext;
+
+// The three reasons a session ends, as the "Left Skyvette" line gives them.
+constexpr const char kSessionEndPlayerGone[] = "player dead or not playing";
+constexpr const char kSessionEndChangedCar[] = "changed car";
+constexpr const char kSessionEndLeftCar[] = "left the car";
+
+// How long the tick keeps the boot door of a car just left shut [s].
+constexpr float kLeftCarWatchS = 120.0f;
+// Period of the tick's door-shut commands on a car just left [s].
+constexpr float kLeftCarRetryS = 0.5f;
+
+struct CarSession {
+    // Filled by the tick every running tick; kept across sessions.
+    uint32_t playerIndex = 0;      // the Player of CONVERT_INT_TO_PLAYERINDEX
+    uint32_t playerCharacter = 0;  // GET_PLAYER_CHAR
+    bool kidsDrive = false;        // Kids Drive is active (companion polling)
+    bool onMission = false;        // this tick's GET_MISSION_FLAG
+
+    // Per car, reset by the start operation.
+    uint32_t car = 0;              // the supported car; 0 = no session
+    bool driving = false;          // the player is the car's driver, re-read every frame
+    bool wasDriving = false;       // `driving` of the previous frame
+    bool armed = false;            // the car's systems are on
+    bool disarmedInFlight = false; // the systems went off in the air; cleared on the ground
+    bool kidsFlightLatch = false;  // Kids Drive with [Rules] KidsFlight has armed the car once
+    float ventTimerS = 0.0f;       // [s] jets vent after arming
+    float systemsOffCooldownS = 0.0f;  // [s] until the "systems are OFF" prompt may show again
+    bool wingDoorDriven = false;   // the boot door was commanded during this session
+    bool driveByDisabled = false;  // this plug-in switched the player's drive-by off
+    bool crashProofSet = false;    // this plug-in set the car's collision proof
+    bool hintPending = false;      // the controls hint is still to be decided
+    int32_t soundId = 0;           // a game sound the session owns
+    bool soundActive = false;      // soundId is held
+    bool exitInProgress = false;
+    float exitTimerS = 0.0f;       // [s] into the exit rule
+    bool drowningChanged = false;  // water rescue changed the car's drowning permission
+
+    // Records the session owns, cleared at its start. The wing's mode is the
+    // session's wing mode (0 AUTO ... 3 STOWED).
+    WingState wing;
+    KinematicsMemory kinematics;
+    AngularRunawayGuard runawayGuard;
+};
+
+// Opens the session for `car`: resets the per-car records, takes the wing
+// mode and the arming on entry from the settings, marks the hint pending and
+// logs "Entered Skyvette car=... model=... mass=... kg" (kept as the last event).
+void startCarSession(MainContext& context, uint32_t car);
+
+// Closes the open session: gives back drowning, the boot door, the proofs,
+// drive-by and the game sound, logs "Left Skyvette car=...: <reason>" with
+// " (car gone)" when the car no longer exists (kept as the last event), and
+// starts the tick's watch of the boot door when the wing drove it.
+void endCarSession(MainContext& context, const char* reason);
