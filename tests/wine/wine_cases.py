@@ -27,6 +27,11 @@ THREAD_EXPORTS_MISSING = "ScriptHook ScriptThread exports missing; Skyvette idle
 LAYOUT_GUARD = "ScriptThread layout guard failed (vptr differs from ??_7ScriptThread@@6B@); Skyvette idle"
 DESTROYED = "ScriptHook destroyed the Skyvette thread (game reload or shutdown); ticks stop"
 
+# The lines of the binding and the thread's life; the start-up and the tick
+# write their own lines around them.
+BINDING_LINES = {FROM_ATTACH, FROM_INITIALIZE_ASI, NOT_LOADED, BY_NAME_MISSING, THREAD_EXPORTS_MISSING, LAYOUT_GUARD,
+                 DESTROYED}
+
 ROTATE_ABOVE = 2097152
 LOG_LINE = re.compile(rb"\[(0|[1-9][0-9]*)\] (.*)")
 
@@ -147,6 +152,11 @@ def registrar(cases):
     return case
 
 
+def binding_log(folder):
+    """The binding's lines of the log, in order."""
+    return [text for text in log_texts(folder) if text in BINDING_LINES]
+
+
 CASES = {}
 case = registrar(CASES)
 
@@ -160,7 +170,7 @@ def hook_first(ctx):
     expect(frames_line(5, 1) in out, "ticks did not reach Skyvette.asi")
     expect("threads: 1 registered" in out, "one thread should be registered")
     # InitializeASI found the guard taken: nothing more about binding.
-    expect_equal(log_texts(game), [FROM_ATTACH], "log")
+    expect_equal(binding_log(game), [FROM_ATTACH], "log")
 
 
 @case("plugin-loaded-first-binds-from-initializeasi")
@@ -168,7 +178,7 @@ def plugin_first(ctx):
     game = ctx.game_folder()
     out = ctx.gamehost(game, "plugin", "hook", "init", "frames:5", "threads")
     expect(frames_line(5, 1) in out, "ticks did not reach Skyvette.asi")
-    expect_equal(log_texts(game), [FROM_INITIALIZE_ASI], "log")
+    expect_equal(binding_log(game), [FROM_INITIALIZE_ASI], "log")
 
 
 @case("attach-without-hook-logs-nothing")
@@ -176,7 +186,7 @@ def attach_without_hook(ctx):
     game = ctx.game_folder()
     out = ctx.gamehost(game, "plugin", "hook", "frames:3", "threads")
     expect("threads: 0 registered" in out, "nothing may register before InitializeASI")
-    expect_equal(log_texts(game), [], "log")
+    expect_equal(binding_log(game), [], "log")
 
 
 @case("initializeasi-before-the-hook-binds-on-a-later-call")
@@ -184,7 +194,7 @@ def initialize_before_hook(ctx):
     game = ctx.game_folder()
     out = ctx.gamehost(game, "plugin", "init", "hook", "init", "frames:2")
     expect(frames_line(2, 1) in out, "the later InitializeASI should have bound")
-    expect_equal(log_texts(game), [NOT_LOADED, FROM_INITIALIZE_ASI], "log")
+    expect_equal(binding_log(game), [NOT_LOADED, FROM_INITIALIZE_ASI], "log")
 
 
 @case("entry3-passes-its-arguments-through")
@@ -198,7 +208,7 @@ def entry3_pass_through(ctx):
     expect(expected in out, "entry 3 did not reach the hook's own entry intact")
     expect("SV_GetScriptThreadId: 0" in out, "entry 3 clears the thread id")
     expect(frames_line(2, 1) in out, "the thread keeps ticking after entry 3")
-    expect_equal(log_texts(game), [FROM_ATTACH], "log")
+    expect_equal(binding_log(game), [FROM_ATTACH], "log")
 
 
 @case("thread-id-is-0-before-ticks-and-after-destruction")
@@ -211,7 +221,7 @@ def thread_id_lifecycle(ctx):
     expect("destroy: 1 thread(s) destroyed, 0 left" in out, "the thread should be destroyed")
     expect("frames 3: 0 tick(s), 0 thread(s) in the last frame, 0 ticked into Skyvette.asi, "
            "0 reached the hook's own entry 0" in out, "no ticks after destruction")
-    expect_equal(log_texts(game), [FROM_ATTACH, DESTROYED], "log")
+    expect_equal(binding_log(game), [FROM_ATTACH, DESTROYED], "log")
 
 
 HOOK_VARIANTS = [
@@ -236,7 +246,7 @@ def hook_variant_case(variant, expected_log, ticks):
             log = list(expected_log)
             if order[0] == "plugin" and log == [FROM_ATTACH]:
                 log = [FROM_INITIALIZE_ASI]
-            expect_equal(log_texts(game), log, f"{variant} log ({' then '.join(order)})")
+            expect_equal(binding_log(game), log, f"{variant} log ({' then '.join(order)})")
     return run
 
 
@@ -249,7 +259,7 @@ def long_install_path(ctx):
     game = ctx.game_folder(sub=ctx.folder_for_path_length(259, "Skyvette.asi"))
     out = ctx.gamehost(game, "hook", "plugin", "init", "frames:2")
     expect(frames_line(2, 1) in out, "ticks should arrive")
-    expect_equal(log_texts(game), [FROM_ATTACH], "log beside the module")
+    expect_equal(binding_log(game), [FROM_ATTACH], "log beside the module")
 
 
 @case("install-path-too-long-uses-the-current-directory")
@@ -262,7 +272,7 @@ def too_long_install_path(ctx):
     out = ctx.gamehost(game, "hook", "plugin", "init", "frames:2", cwd=cwd)
     expect(frames_line(2, 1) in out, "ticks should arrive")
     expect(not os.path.exists(os.path.join(game, "Skyvette.log")), "no log beside the module")
-    expect_equal(log_texts(cwd), [FROM_ATTACH], "log in the current directory")
+    expect_equal(binding_log(cwd), [FROM_ATTACH], "log in the current directory")
 
 
 # --- the log ---------------------------------------------------------------
