@@ -46,20 +46,17 @@ struct Parsed {
 
 constexpr const char kScript[] = R"PY(
 import json, sys
-raw = open(sys.argv[1], 'rb').read()
-if not raw.endswith(b'}\n'):
-    print('ERROR not ended by }LF'); sys.exit(0)
 def pairs(items):
     keys = [k for k, _ in items]
     if len(keys) != len(set(keys)):
         raise ValueError('duplicate key')
     return items
-try:
-    doc = json.loads(raw.decode('utf-8'), object_pairs_hook=pairs)
-except Exception as e:
-    print('ERROR ' + str(e).replace('\n', ' ')); sys.exit(0)
-if not isinstance(doc, list):
-    print('ERROR not an object'); sys.exit(0)
+def dump(v):
+    if isinstance(v, list) and v and isinstance(v[0], tuple):
+        return '{...}'
+    if isinstance(v, list):
+        return '[' + ','.join(dump(x) for x in v) + ']'
+    return json.dumps(v)
 def walk(prefix, node):
     if isinstance(node, list) and (not node or isinstance(node[0], tuple)):
         for k, v in node:
@@ -69,27 +66,40 @@ def walk(prefix, node):
     elif isinstance(node, list):
         for i, v in enumerate(node):
             walk('%s[%d]' % (prefix, i), v)
-def dump(v):
-    if isinstance(v, list) and v and isinstance(v[0], tuple):
-        return '{...}'
-    if isinstance(v, list):
-        return '[' + ','.join(dump(x) for x in v) + ']'
-    return json.dumps(v)
-walk('', doc)
+def check(name):
+    raw = open(name, 'rb').read()
+    if not raw.endswith(b'}\n'):
+        print('ERROR not ended by }LF'); return
+    try:
+        doc = json.loads(raw.decode('utf-8'), object_pairs_hook=pairs)
+    except Exception as e:
+        print('ERROR ' + str(e).replace('\n', ' ')); return
+    if not isinstance(doc, list) or (doc and not isinstance(doc[0], tuple)):
+        print('ERROR not an object'); return
+    walk('', doc)
+for name in sys.argv[1:]:
+    print('@@document')
+    check(name)
 )PY";
 
-inline Parsed parse(const std::string& text) {
-    Parsed parsed;
+// Parses every text with one run of the parser.
+inline std::vector<Parsed> parseAll(const std::vector<std::string>& texts) {
+    std::vector<Parsed> results(texts.size());
+    if (texts.empty()) return results;
     char dir[] = "/tmp/skyvette_json_XXXXXX";
     if (!mkdtemp(dir)) {
-        parsed.error = "no temporary folder";
-        return parsed;
+        for (Parsed& p : results) p.error = "no temporary folder";
+        return results;
     }
-    const std::string document = std::string(dir) + "/status.json";
     const std::string script = std::string(dir) + "/check.py";
-    std::ofstream(document, std::ios::binary) << text;
     std::ofstream(script) << kScript;
-    const std::string command = "python3 " + script + " " + document;
+    std::string command = "python3 " + script;
+    std::vector<std::string> documents;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        documents.push_back(std::string(dir) + "/status" + std::to_string(i) + ".json");
+        std::ofstream(documents.back(), std::ios::binary) << texts[i];
+        command += " " + documents.back();
+    }
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     if (pipe) {
@@ -98,23 +108,35 @@ inline Parsed parse(const std::string& text) {
         while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
         pclose(pipe);
     }
-    std::remove(document.c_str());
+    for (const std::string& document : documents) std::remove(document.c_str());
     std::remove(script.c_str());
     rmdir(dir);
-    if (output.rfind("ERROR", 0) == 0 || output.empty()) {
-        parsed.error = output.empty() ? "no output from python3" : output;
-        return parsed;
-    }
     std::istringstream lines(output);
     std::string line;
+    int index = -1;
     while (std::getline(lines, line)) {
+        if (line == "@@document") {
+            ++index;
+            if (index < static_cast<int>(results.size())) results[index].ok = true;
+            continue;
+        }
+        if (index < 0 || index >= static_cast<int>(results.size())) continue;
+        Parsed& parsed = results[index];
+        if (line.rfind("ERROR", 0) == 0) {
+            parsed.ok = false;
+            parsed.error = line;
+            continue;
+        }
         const size_t tab = line.find('\t');
         parsed.paths.push_back(line.substr(0, tab));
         parsed.values.push_back(tab == std::string::npos ? "" : line.substr(tab + 1));
     }
-    parsed.ok = true;
-    return parsed;
+    for (Parsed& parsed : results)
+        if (!parsed.ok && parsed.error.empty()) parsed.error = "no answer from python3";
+    return results;
 }
+
+inline Parsed parse(const std::string& text) { return parseAll({text}).front(); }
 
 // The members every status object holds, in order (replayTravel only
 // while the replay scenario is 7).
