@@ -3,11 +3,22 @@
 #include <new>
 
 #include "host/tick.h"
+#include "input/input_services.h"
 #include "natives/feature_group.h"
 
 namespace {
 
 MainContext gContext;
+
+// The pad probe runs once per process; a restarted plug-in probes again. The
+// sampler keeps its device.
+void resetPadProbe() {
+    PadSource& source = processInputSampler().padSource;
+    source.reader.store(nullptr);
+    source.switchPad.store(0);
+    TextBuilder(source.description, kPadDescriptionCapacity).append("none");
+    source.probeState.store(kPadProbeNotRun);
+}
 
 }  // namespace
 
@@ -18,6 +29,7 @@ void resetProcessContext() {
     gContext.~MainContext();
     new (&gContext) MainContext();
     resetSettingsLoadState(gContext.settingsLoad);
+    resetPadProbe();
     processStartupState().store(kStartupNotStarted);
 }
 

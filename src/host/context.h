@@ -15,7 +15,8 @@
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
-#include "input/input_snapshot.h"
+#include "input/control_state.h"
+#include "input/frame_input.h"
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
 #include "status/status_object.h"
@@ -34,6 +35,8 @@ struct MainContext {
 
     TickState tick;
     MenuState menu;             // this tick's copy, for gating and the status file
+    ControlState controls;      // the gesture trackers behind the frame's controls
+    FrameInput frameInput;      // the frame's input samples
     CarSession session;
     GasTank gas;
     HudState hud;
@@ -41,8 +44,7 @@ struct MainContext {
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text
 
-    // Scratch of the per-tick steps, kept here so that no tick allocates.
-    InputSnapshot inputScratch[kInputDrainMax];
+    // Scratch of the status file, kept here so that no tick allocates.
     StatusSnapshot statusSnapshot;
     char statusBuffer[kStatusBufferBytes];
 };
@@ -50,9 +52,11 @@ struct MainContext {
 // The context of this process.
 MainContext& processContext();
 
-// For in-process tests: brings the context and the start-up state word back
-// to their state before the first start-up, so that the plug-in restarts
-// cleanly in a fresh world. The platform filler and the host binding stay.
+// For in-process tests: brings the context, the pad probe and the start-up
+// state word back to their state before the first start-up, so that the
+// plug-in restarts cleanly in a fresh world. The platform filler, the host
+// binding and the input sampler's device stay. Not for a process whose
+// input poller runs.
 void resetProcessContext();
 
 // The platform word of the ready line and the status file: Switch when

@@ -5,6 +5,7 @@
 #include "host/settings_sequence.h"
 #include "host/tick.h"
 #include "host/version.h"
+#include "input/input_services.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr int kImageHexDigits = 8;
 
 constexpr const char kBannerSeparator[] = "----";
 constexpr const char kIdleReason[] = "A core native is missing: Skyvette stays idle";
-constexpr const char kNoPadSource[] = "none";
 
 struct KnownGameBuild {
     uint32_t timeStamp;  // link time stamp of the game's main module
@@ -30,17 +30,6 @@ const KnownGameBuild kKnownGameBuilds[] = {
 // still tells the platform.
 constexpr const char kUnknownBuildName[] = "unknown build (natives-only mode)";
 constexpr uint32_t kSwitchBuildTimeStamp = 0x57C6FB75u;
-
-// The pad source as the start-up banner shows it.
-struct PadSourceSummary {
-    const char* description;
-    bool switchPad;
-};
-
-// The pad probe is the input sampler's, run once per process by whichever of
-// the start-up and the first sample comes first; until the sampler's probe
-// is built the banner reports no pad source.
-PadSourceSummary probePadSource() { return PadSourceSummary{kNoPadSource, false}; }
 
 }  // namespace
 
@@ -70,8 +59,9 @@ void runStartup(MainContext& context) {
     if (platform.getGameImageInfo) platform.getGameImageInfo(&timeStamp, &imageSize);
     const GameBuildClass build = classifyGameBuild(timeStamp, imageSize);
     int32_t switchPlatform = build.switchPlatform;
-    // 3. The pad source; a Switch pad module makes the platform Switch.
-    const PadSourceSummary pad = probePadSource();
+    // 3. The pad source, probed once per process and shared with the input
+    //    sampler; a Switch pad module makes the platform Switch.
+    const PadProbeResult pad = probeProcessPadSource();
     if (pad.switchPad) switchPlatform = 1;
     // 4. The build description.
     TextBuilder description = context.buildDescription.builder();

@@ -9,6 +9,7 @@
 #include "host/startup.h"
 #include "hud/hints.h"
 #include "hud/messages.h"
+#include "input/frame_input.h"
 #include "natives/native_call.h"
 #include "status/status_report.h"
 #include "vehicle/car_session.h"
@@ -92,7 +93,7 @@ void updateMenuGating(MainContext& context) {
     pause.menuGated = gated;
     if (gated) {
         pause.neutralRelease = true;
-        // The input edges are reset here once the frame controls are built.
+        resetControls(context.controls);
         if (!stopped) {
             pause.overlaysSuppressed = true;
             clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
@@ -218,16 +219,18 @@ void checkPlayerControl(MainContext& context, bool present) {
     if (controlOff) {
         pause.controlLost = true;
         pause.neutralRelease = true;
-        // The input edges are reset here once the frame controls are built.
+        resetControls(context.controls);
         pause.overlaysSuppressed = true;
         clearHint(context.hud, natives);
     } else {
         if (pause.controlLost) {
             pause.controlLost = false;
-            // The input edges are reset here once the frame controls are built.
+            resetControls(context.controls);
         }
-        // Without a car session the neutral-release wait of the controls
-        // runs here once they are built.
+        if (context.session.car == 0 && pause.neutralRelease) {
+            runNeutralReleaseWait(context.controls, context.frameInput, context.platform, context.settings,
+                                  pause.menuGated, pause.neutralRelease);
+        }
     }
     HintRequestFrame frame{};
     frame.conditions.platformIsSwitch = isSwitchPlatform(context);
@@ -240,10 +243,7 @@ void checkPlayerControl(MainContext& context, bool present) {
 }
 
 // Queued input samples taken out unused, so the poller's ring never fills.
-void drainInputSamples(MainContext& context) {
-    if (!context.platform.drainInputSamples) return;
-    context.platform.drainInputSamples(context.inputScratch, static_cast<int32_t>(kInputDrainMax));
-}
+void drainInputSamples(MainContext& context) { discardInputSamples(context.frameInput, context.platform); }
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
@@ -292,7 +292,7 @@ void runStoppedPath(MainContext& context) {
     // 4. The stopped tick counted.
     ++pause.stoppedTicks;
     if (pause.stoppedTicks == 1) {
-        // The input edges are reset here once the frame controls are built.
+        resetControls(context.controls);
         if (pause.timeStopped && context.session.car != 0 && context.settings.debug.log) {
             logText(context, kTimeStoppedLine);
         }
@@ -335,8 +335,11 @@ void runTick(MainContext& context) {
         runStoppedPath(context);
         return;
     }
-    // 13. The input edges are reset here once the frame controls are built.
-    tick.pause.stoppedTicks = 0;
+    // 13.
+    if (tick.pause.stoppedTicks > 0) {
+        resetControls(context.controls);
+        tick.pause.stoppedTicks = 0;
+    }
     // 14.
     tick.dtS = clampFrameTime(frameTimeS);
     // 15.

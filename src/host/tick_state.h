@@ -17,7 +17,6 @@ constexpr float kMinFrameS = 0.001f;         // [s] lower clamp of dt
 constexpr float kMaxFrameS = 0.0667f;        // [s] upper clamp of dt
 constexpr float kNotANumberFrameS = 1.0f / 30.0f;  // [s] dt when the game's frame time is not a number
 constexpr float kFpsSmoothing = 0.05f;       // share of the way the smoothed rate moves per tick
-constexpr uint32_t kInputDrainMax = 64;      // input samples taken per tick at most
 
 struct LiveReload {
     bool seen = false;       // a first value of [Live] Serial has been read

@@ -89,7 +89,6 @@ void startCarSession(MainContext& context, uint32_t car) {
     const Settings& settings = context.settings;
     // 1. The car and fresh per-car records; the player, Kids Drive and the
     //    mission flag belong to the tick and stay.
-    // The frame controls are reset here once the controls keep a record.
     CarSession fresh;
     fresh.playerIndex = session.playerIndex;
     fresh.playerCharacter = session.playerCharacter;
@@ -97,6 +96,7 @@ void startCarSession(MainContext& context, uint32_t car) {
     fresh.onMission = session.onMission;
     session = fresh;
     session.car = car;
+    resetControls(context.controls);
     // 2. The session's wing mode from [Wing] StartMode.
     startWingSession(session.wing, settings);
     // 3. Arming on entry.
