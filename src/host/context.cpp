@@ -10,16 +10,6 @@ namespace {
 
 MainContext gContext;
 
-// The pad probe runs once per process; a restarted plug-in probes again. The
-// sampler keeps its device.
-void resetPadProbe() {
-    PadSource& source = processInputSampler().padSource;
-    source.reader.store(nullptr);
-    source.switchPad.store(0);
-    TextBuilder(source.description, kPadDescriptionCapacity).append("none");
-    source.probeState.store(kPadProbeNotRun);
-}
-
 }  // namespace
 
 MainContext& processContext() { return gContext; }
@@ -29,7 +19,7 @@ void resetProcessContext() {
     gContext.~MainContext();
     new (&gContext) MainContext();
     resetSettingsLoadState(gContext.settingsLoad);
-    resetPadProbe();
+    resetPadProbe(processInputSampler());
     processStartupState().store(kStartupNotStarted);
 }
 
