@@ -18,6 +18,7 @@
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
 #include "sim/sim_math.h"
+#include "unit/dynamics/flight_world.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace {
@@ -65,17 +66,8 @@ protected:
         }
     }
     FlightInputs inputs() {
-        FlightInputs in;
-        in.car = &kinematics;
-        in.settings = &settings;
+        FlightInputs in = flight_test::armedFlightInputs(kinematics, settings, events, gas, forces);
         in.controls = controls;
-        in.events = &events;
-        in.gas = &gas;
-        in.forces = &forces;
-        in.armed = true;
-        in.flightPermitted = true;
-        in.tricksAllowed = true;
-        in.manualTricksAllowed = true;
         return in;
     }
     float carZ() const { return sim::carOrigin(*car).z; }

@@ -80,6 +80,22 @@ inline CarKinematics sampleToyCar(const ToyCar& car, float dt) {
     return k;
 }
 
+// The inputs of an armed car allowed to fly and trick, wired to the records.
+inline FlightInputs armedFlightInputs(const CarKinematics& kinematics, const Settings& settings,
+                                      FlightEvents& events, GasTank& gas, ForceAccumulator& forces) {
+    FlightInputs in;
+    in.car = &kinematics;
+    in.settings = &settings;
+    in.events = &events;
+    in.gas = &gas;
+    in.forces = &forces;
+    in.armed = true;
+    in.flightPermitted = true;
+    in.tricksAllowed = true;
+    in.manualTricksAllowed = true;
+    return in;
+}
+
 struct FlightWorld {
     Settings settings;
     ToyCar car;
@@ -120,13 +136,8 @@ struct FlightWorld {
     CarKinematics kinematics;
 
     FlightInputs makeInputs() {
-        FlightInputs in;
-        in.car = &kinematics;
-        in.settings = &settings;
+        FlightInputs in = armedFlightInputs(kinematics, settings, events, gas, forces);
         in.controls = controls;
-        in.events = &events;
-        in.gas = &gas;
-        in.forces = &forces;
         in.armed = armed;
         in.flightPermitted = flightPermitted;
         in.tricksAllowed = tricksAllowed;
