@@ -328,10 +328,13 @@ void landFlight(FlightState& state, FlightInputs& inputs) {
 
 void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& events, bool heldJump) {
     setFlightMode(state, kModeFlight);
-    state.maneuver = kManeuverNone;
-    state.flip = FlipState{};
-    state.spin.running = false;
-    state.helix = HelixState{};
+    // Also when already flying (a water rescue hands over): a fresh flight.
+    state.modeTimeS = 0.0f;
+    state.landingSettleS = 0.0f;
+    state.landingTimerS = 0.0f;
+    state.climbRearmed = false;
+    state.descendRearmed = false;
+    clearStunts(state);
     state.holdFollowsCar = false;
     state.heldJumpFlight = 0;
     state.heldJumpClimb = false;
@@ -344,6 +347,15 @@ void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& eve
     state.holdAltitude = car.position.z + riseM;
     events.flightOn = true;
     if (heldJump) events.heldJump = true;
+}
+
+void settleForDisarm(FlightState& state) {
+    clearStunts(state);
+    state.holdFollowsCar = false;
+    state.heldJumpFlight = 0;
+    state.diving = false;
+    state.pullOutStarted = false;
+    if (isAirborneFlightMode(state.mode)) setFlightMode(state, kModeLanding);
 }
 
 void dropFlight(FlightState& state, FlightInputs& inputs) {

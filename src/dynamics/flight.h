@@ -38,6 +38,11 @@ void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& eve
 // carry-over, and the pop.
 void hopImpulse(FlightState& state, FlightInputs& inputs, float upSpeedMps, float forwardSpeedMps);
 
+// The systems went off: stunts, hold and spin are cleared, and a car in
+// FLIGHT, FREEFALL or CATCH goes to LANDING (no event; the session's
+// "Systems OFF" says it).
+void settleForDisarm(FlightState& state);
+
 // From FLIGHT to FREEFALL: clears the whole accumulator; flight off "drop".
 void dropFlight(FlightState& state, FlightInputs& inputs);
 

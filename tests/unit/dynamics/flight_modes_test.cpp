@@ -616,3 +616,26 @@ TEST(Refire, FliesWhileHeldAndDropsOnRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Disarm, PutsAFlyingCarIntoLandingAndClearsItsStunts) {
+    const int32_t modes[] = {kModeFlight, kModeFreefall, kModeCatch, kModeHop, kModeGround};
+    for (int32_t mode : modes) {
+        FlightState state;
+        state.mode = mode;
+        state.maneuver = kManeuverFlip;
+        state.spin.running = true;
+        state.helix.running = true;
+        state.heldJumpFlight = 1;
+        settleForDisarm(state);
+        const bool flying = mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch;
+        EXPECT_EQ(state.mode, flying ? kModeLanding : mode) << mode;
+        EXPECT_EQ(state.maneuver, kManeuverNone);
+        EXPECT_FALSE(state.spin.running);
+        EXPECT_FALSE(state.helix.running);
+        EXPECT_EQ(state.heldJumpFlight, 0);
+    }
+}
+
+}  // namespace
