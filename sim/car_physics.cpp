@@ -22,6 +22,7 @@ struct Contact {
     Vec3 normal;  // out of the surface, towards the car
     float depth;
     float normalImpulse;  // accumulated over the iterations
+    Vec3 frictionImpulse; // accumulated over the iterations, within bodyFriction × normalImpulse
     float targetSpeed;    // [m/s] separation speed the impulse aims for
 };
 
@@ -168,7 +169,7 @@ void waterForces(const Terrain& terrain, Car& car, Wrench& wrench) {
 
 void addContact(Contact* contacts, uint32_t* count, const Vec3& point, const Penetration& pen) {
     if (*count >= kMaxContacts) return;
-    contacts[(*count)++] = {point, pen.normal, pen.depth, 0.0f, 0.0f};
+    contacts[(*count)++] = {point, pen.normal, pen.depth, 0.0f, Vec3{}, 0.0f};
 }
 
 // Points of the body box that can touch the world: its corners and the
@@ -254,9 +255,13 @@ void solveContacts(Car& car, Contact* contacts, uint32_t count, float stepS) {
             const float slideSpeed = length(sliding);
             if (slideSpeed < 1e-6f) continue;
             const Vec3 direction = sliding * (1.0f / slideSpeed);
-            const float friction = std::fmin(slideSpeed * effectiveMass(m, r, direction),
-                                             car.params.bodyFriction * c.normalImpulse);
-            applyImpulse(car, m, r, direction * -friction);
+            // The impulse summed over the iterations stays inside the friction cone.
+            Vec3 wanted = c.frictionImpulse - direction * (slideSpeed * effectiveMass(m, r, direction));
+            const float limit = car.params.bodyFriction * c.normalImpulse;
+            const float size = length(wanted);
+            if (size > limit) wanted = wanted * (limit / size);
+            applyImpulse(car, m, r, wanted - c.frictionImpulse);
+            c.frictionImpulse = wanted;
         }
     }
 }

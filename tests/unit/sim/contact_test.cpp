@@ -145,6 +145,7 @@ TEST_F(CarContact, AJumpOffTheRampFliesLandsOnItsWheelsAndNeverSinksIntoTheGroun
     EXPECT_GT(lowest, 0.3f) << "the origin stays above the ground";
     EXPECT_TRUE(onAllWheels(car));
     EXPECT_GT(sim::carUp(*car).z, 0.99f);
+    EXPECT_GT(sim::localVelocity(*car).y, 10.0f) << "a nose-down landing scrapes, but the car rolls on";
 }
 
 TEST_F(CarContact, ACarDrivenIntoTheWallStopsAtItsFace) {

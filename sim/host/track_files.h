@@ -1,0 +1,12 @@
+// Host-only: writes a scenario's track to files (the CSV and the SVG picture).
+#pragma once
+
+#include "sim/scenario/track.h"
+
+namespace sim {
+
+// Writes both files; false when either could not be written completely.
+bool writeTrackFiles(const TrackRecorder& track, const ModeNames& modes, const char* title, const char* csvPath,
+                     const char* svgPath);
+
+}  // namespace sim

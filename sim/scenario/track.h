@@ -1,0 +1,49 @@
+// The track of the player's car over a scenario, one sample per frame, in a
+// sample array the caller owns; written out as CSV (track_csv.h) and drawn as
+// an SVG picture of height, speed and mode over time (track_svg.h).
+#pragma once
+
+#include <cstdint>
+
+#include "dynamics/vec3.h"
+#include "sim/world.h"
+
+namespace sim {
+
+struct TrackSample {
+    float timeS;       // [s] since the scenario began, at the end of the frame
+    Vec3 position;     // [m] the car's origin
+    Vec3 velocity;     // [m/s] world
+    float speedMps;    // [m/s] |velocity|
+    float heightM;     // [m] above its resting height over the ground below
+    int32_t mode;      // the plug-in's flight mode, -1 when unknown
+    bool inAir;        // IS_CAR_IN_AIR_PROPER
+};
+
+struct TrackRecorder {
+    TrackSample* samples = nullptr;  // caller-owned
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    uint32_t dropped = 0;  // samples that did not fit
+};
+
+// The sample of a car at `timeS`; false (nothing recorded) when it is gone.
+bool recordTrackSample(TrackRecorder& track, World& world, uint32_t carHandle, float timeS, int32_t mode);
+
+// The height the recorder reports for a car [m].
+float heightAboveRest(const World& world, const Car& car);
+
+// Where the written texts go: a file on the host, a buffer in tests.
+struct TextSink {
+    void* context;
+    void (*write)(void* context, const char* bytes, uint32_t length);
+};
+
+// The names of the flight modes, index = mode; a mode without a name is
+// written as its number.
+struct ModeNames {
+    const char* const* names = nullptr;
+    uint32_t count = 0;
+};
+
+}  // namespace sim
