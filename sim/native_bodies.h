@@ -94,4 +94,28 @@ void playSoundFromVehicle(const NativeArgs& a);
 void stopSound(const NativeArgs& a);
 void releaseSoundId(const NativeArgs& a);
 
+// natives_harness.cpp: models, spawning and placing (the test harness's table)
+void isModelInCdimage(const NativeArgs& a);
+void requestModel(const NativeArgs& a);
+void hasModelLoaded(const NativeArgs& a);
+void markModelAsNoLongerNeeded(const NativeArgs& a);
+void createCar(const NativeArgs& a);
+void getDisplayNameFromVehicleModel(const NativeArgs& a);
+void getCharCoordinates(const NativeArgs& a);
+void getCharHeading(const NativeArgs& a);
+void setCarHeading(const NativeArgs& a);
+void setCarOnGroundProperly(const NativeArgs& a);
+void warpCharIntoCar(const NativeArgs& a);
+void isCarDead(const NativeArgs& a);
+void getInteriorFromChar(const NativeArgs& a);
+void getClosestCarNodeWithHeading(const NativeArgs& a);
+void setCharCoordinates(const NativeArgs& a);
+void setCharHeading(const NativeArgs& a);
+
+// natives_blast.cpp: nearby cars and peds (the blast's table)
+void getClosestCar(const NativeArgs& a);
+void getClosestChar(const NativeArgs& a);
+void switchPedToRagdoll(const NativeArgs& a);
+void applyForceToPed(const NativeArgs& a);
+
 }  // namespace sim::natives

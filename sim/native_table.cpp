@@ -8,7 +8,8 @@
 namespace sim {
 namespace {
 
-// The main table of the game's natives, with the game's hashes.
+// The game's natives with the game's hashes: those of the plug-in's main
+// table, then those its test-harness and blast tables add.
 constexpr NativeDef kNatives[] = {
     {"IS_AREA_OCCUPIED", 0x5BE1238D, 11, natives::isAreaOccupied},
     {"GET_ID_OF_THIS_THREAD", 0x051A131D, 0, natives::getIdOfThisThread},
@@ -86,6 +87,26 @@ constexpr NativeDef kNatives[] = {
     {"GET_CAR_SPEED", 0x16DD2D00, 2, natives::getCarSpeed},
     {"IS_CHAR_SITTING_IN_CAR", 0x309C265B, 2, natives::isCharSittingInCar},
     {"FREEZE_CAR_POSITION", 0x295C4C52, 2, natives::freezeCarPosition},
+    {"IS_MODEL_IN_CDIMAGE", 0x771C2838, 1, natives::isModelInCdimage},
+    {"REQUEST_MODEL", 0x502B5185, 1, natives::requestModel},
+    {"HAS_MODEL_LOADED", 0x4E61480A, 1, natives::hasModelLoaded},
+    {"MARK_MODEL_AS_NO_LONGER_NEEDED", 0x00FA0E33, 1, natives::markModelAsNoLongerNeeded},
+    {"CREATE_CAR", 0x2F1D6843, 6, natives::createCar},
+    {"GET_DISPLAY_NAME_FROM_VEHICLE_MODEL", 0x404E0056, 1, natives::getDisplayNameFromVehicleModel},
+    {"GET_CHAR_COORDINATES", 0x2B5C06E6, 4, natives::getCharCoordinates},
+    {"GET_CHAR_HEADING", 0x057A3AC7, 2, natives::getCharHeading},
+    {"SET_CAR_HEADING", 0x75E40528, 2, natives::setCarHeading},
+    {"SET_CAR_ON_GROUND_PROPERLY", 0x0E717E98, 1, natives::setCarOnGroundProperly},
+    {"WARP_CHAR_INTO_CAR", 0x73D3504A, 2, natives::warpCharIntoCar},
+    {"IS_CAR_DEAD", 0x2AAB340A, 1, natives::isCarDead},
+    {"GET_INTERIOR_FROM_CHAR", 0x028227F7, 2, natives::getInteriorFromChar},
+    {"GET_CLOSEST_CAR_NODE_WITH_HEADING", 0x371467E0, 7, natives::getClosestCarNodeWithHeading},
+    {"SET_CHAR_COORDINATES", 0x689D0F5F, 4, natives::setCharCoordinates},
+    {"SET_CHAR_HEADING", 0x46B5523B, 2, natives::setCharHeading},
+    {"GET_CLOSEST_CAR", 0x2CB303F8, 6, natives::getClosestCar},
+    {"GET_CLOSEST_CHAR", 0x0F4B0239, 7, natives::getClosestChar},
+    {"SWITCH_PED_TO_RAGDOLL", 0x1A0F56C5, 7, natives::switchPedToRagdoll},
+    {"APPLY_FORCE_TO_PED", 0x7305301D, 12, natives::applyForceToPed},
 };
 
 constexpr uint32_t kNativeCount = sizeof(kNatives) / sizeof(kNatives[0]);

@@ -69,10 +69,9 @@ void getWaterHeightNoWaves(const NativeArgs& a) {
 }
 
 void getNthClosestCarNode(const NativeArgs& a) {
-    Vec3 node;
-    const bool found = isFinite(a.vector(0)) && nthClosestRoadNode(a.world.terrain, a.vector(0), a.integer(3), &node);
-    if (found) a.writeVector3(4, node);
-    a.resultBool(found);
+    const int32_t node = isFinite(a.vector(0)) ? nthClosestRoadNode(a.world.terrain, a.vector(0), a.integer(3)) : -1;
+    if (node >= 0) a.writeVector3(4, a.world.terrain.roadNodes[node]);
+    a.resultBool(node >= 0);
 }
 
 // Leaves the out value alone when no surface lies below the point.

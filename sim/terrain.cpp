@@ -174,8 +174,9 @@ bool addWater(Terrain& terrain, const WaterArea& water) {
     return true;
 }
 
-bool addRoadNode(Terrain& terrain, const Vec3& position) {
+bool addRoadNode(Terrain& terrain, const Vec3& position, float headingDeg) {
     if (terrain.roadNodeCount >= kMaxRoadNodes) return false;
+    terrain.roadHeadingsDeg[terrain.roadNodeCount] = headingDeg;
     terrain.roadNodes[terrain.roadNodeCount++] = position;
     return true;
 }
@@ -285,9 +286,9 @@ bool pointPenetration(const Terrain& terrain, const Vec3& point, Penetration* ou
     return found;
 }
 
-bool nthClosestRoadNode(const Terrain& terrain, const Vec3& point, int32_t n, Vec3* nodeOut) {
+int32_t nthClosestRoadNode(const Terrain& terrain, const Vec3& point, int32_t n) {
     const uint32_t rank = n < 1 ? 1u : static_cast<uint32_t>(n);
-    if (rank > terrain.roadNodeCount) return false;
+    if (rank > terrain.roadNodeCount) return -1;
     bool taken[kMaxRoadNodes] = {};
     uint32_t pick = 0;
     for (uint32_t round = 0; round < rank; ++round) {
@@ -305,8 +306,7 @@ bool nthClosestRoadNode(const Terrain& terrain, const Vec3& point, int32_t n, Ve
         }
         taken[pick] = true;
     }
-    *nodeOut = terrain.roadNodes[pick];
-    return true;
+    return static_cast<int32_t>(pick);
 }
 
 }  // namespace sim

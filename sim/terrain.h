@@ -53,14 +53,15 @@ struct Terrain {
     uint32_t boxCount = 0;
     WaterArea waters[kMaxWaters];
     uint32_t waterCount = 0;
-    Vec3 roadNodes[kMaxRoadNodes];  // [m] world positions of road nodes
+    Vec3 roadNodes[kMaxRoadNodes];        // [m] world positions of road nodes
+    float roadHeadingsDeg[kMaxRoadNodes] = {};  // [deg] the road's direction at each node
     uint32_t roadNodeCount = 0;
 };
 
 bool addRamp(Terrain& terrain, const Ramp& ramp);
 bool addBox(Terrain& terrain, const SolidBox& box);
 bool addWater(Terrain& terrain, const WaterArea& water);
-bool addRoadNode(Terrain& terrain, const Vec3& position);
+bool addRoadNode(Terrain& terrain, const Vec3& position, float headingDeg);
 
 // Height [m] and upward normal of the open ground (plane, basins, ramps) at
 // (x, y), without the boxes.
@@ -94,7 +95,8 @@ struct Penetration {
 };
 bool pointPenetration(const Terrain& terrain, const Vec3& point, Penetration* out);
 
-// The n-th closest road node to a point (n = 1 the closest; 0 counts as 1).
-bool nthClosestRoadNode(const Terrain& terrain, const Vec3& point, int32_t n, Vec3* nodeOut);
+// The n-th closest road node to a point (n = 1 the closest; 0 counts as 1):
+// its index, or -1 when there are fewer nodes.
+int32_t nthClosestRoadNode(const Terrain& terrain, const Vec3& point, int32_t n);
 
 }  // namespace sim

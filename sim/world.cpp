@@ -23,6 +23,10 @@ void resetWorld(World& world) {
     Ped* player = spawnPed(world, Vec3{0.0f, 0.0f, 0.0f}, 0.0f);
     world.player.character = player->handle;
     world.profileSettings[25] = 10;  // the game's effects volume, 0…10
+    addModel(world, "skyvette", "SKYVETTE");
+    addModel(world, "taxi", "TAXI");
+    addModel(world, "sedan", "SEDAN");
+    addModel(world, "van", "VAN");
 }
 
 // The test ground, seen from above with y to the north:
@@ -34,8 +38,8 @@ void resetWorld(World& world) {
 //   - building x -40…-20, y -10…10, 25 m high;
 //   - lake x 60…160, y -50…50: surface z -0.3, floor z -6 (its edge is a
 //     vertical drop into deep water);
-//   - road nodes along x = 0 every 25 m (y -200…200) and along y = -60 every
-//     25 m (x -100…200), all at z 0.
+//   - road nodes along x = 0 every 25 m (y -200…200, the road runs north)
+//     and along y = -60 every 25 m (x -100…200, it runs east), all at z 0.
 void buildTestGround(World& world) {
     Terrain& t = world.terrain;
     t.baseZ = 0.0f;
@@ -43,8 +47,8 @@ void buildTestGround(World& world) {
     addBox(t, SolidBox{{20.0f, -30.0f, 0.0f}, {20.5f, 30.0f, 4.0f}, BoxKind::Wall});
     addBox(t, SolidBox{{-40.0f, -10.0f, 0.0f}, {-20.0f, 10.0f, 25.0f}, BoxKind::Building});
     addWater(t, WaterArea{60.0f, 160.0f, -50.0f, 50.0f, -0.3f, -6.0f});
-    for (int i = -8; i <= 8; ++i) addRoadNode(t, Vec3{0.0f, 25.0f * static_cast<float>(i), 0.0f});
-    for (int i = -4; i <= 8; ++i) addRoadNode(t, Vec3{25.0f * static_cast<float>(i), -60.0f, 0.0f});
+    for (int i = -8; i <= 8; ++i) addRoadNode(t, Vec3{0.0f, 25.0f * static_cast<float>(i), 0.0f}, 0.0f);
+    for (int i = -4; i <= 8; ++i) addRoadNode(t, Vec3{25.0f * static_cast<float>(i), -60.0f, 0.0f}, -90.0f);
 }
 
 Car* spawnCar(World& world, const char* modelName, const Vec3& groundPoint, float headingDeg) {
@@ -139,6 +143,25 @@ uint32_t playerFromIndex(int32_t index) { return static_cast<uint32_t>(index) + 
 Car* playerCar(World& world) {
     const Ped* ped = playerPed(world);
     return ped ? findCar(world, ped->car) : nullptr;
+}
+
+bool addModel(World& world, const char* name, const char* displayName) {
+    for (ModelInfo& model : world.models) {
+        if (model.hash != 0) continue;
+        model = ModelInfo{};
+        model.hash = hashKey(name);
+        model.name.set(name);
+        model.displayName.set(displayName);
+        return true;
+    }
+    return false;
+}
+
+ModelInfo* findModel(World& world, uint32_t hash) {
+    if (hash == 0) return nullptr;
+    for (ModelInfo& model : world.models)
+        if (model.hash == hash) return &model;
+    return nullptr;
 }
 
 bool hasTextLabel(const World& world, const char* label) {

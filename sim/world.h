@@ -21,6 +21,8 @@ constexpr uint32_t kMaxSounds = 32;
 constexpr uint32_t kMaxTextLabels = 32;
 constexpr uint32_t kMaxNatives = 160;
 constexpr uint32_t kMisuseLines = 16;
+constexpr uint32_t kMaxModels = 16;
+constexpr uint32_t kModelLoadFrames = 2;  // frames a requested model takes to load
 
 struct Ped {
     uint32_t handle = 0;
@@ -30,6 +32,20 @@ struct Ped {
     int32_t seat = -2;  // -1 driver, 0..2 passenger, -2 on foot
     Vec3 position;      // [m] on foot; follows the car while seated
     float headingDeg = 0.0f;
+    int32_t interior = 0;      // GET_INTERIOR_FROM_CHAR: 0 outdoors
+    int32_t ragdollMs = 0;     // the last SWITCH_PED_TO_RAGDOLL time
+    uint32_t ragdolls = 0;     // SWITCH_PED_TO_RAGDOLL calls
+    uint32_t pushes = 0;       // APPLY_FORCE_TO_PED calls
+    Vec3 lastPush;             // the last APPLY_FORCE_TO_PED force as given
+};
+
+// A car model the game's image holds.
+struct ModelInfo {
+    uint32_t hash = 0;  // 0 = free slot
+    FixedText<24> name;
+    FixedText<24> displayName;  // GET_DISPLAY_NAME_FROM_VEHICLE_MODEL
+    bool requested = false;
+    uint32_t requestFrame = 0;  // frame of the REQUEST_MODEL
 };
 
 struct Player {
@@ -127,6 +143,7 @@ struct World {
     GameSound sounds[kMaxSounds];
     int32_t nextSoundId = 1;
     FixedText<24> textLabels[kMaxTextLabels];  // GXT labels the game's text tables hold
+    ModelInfo models[kMaxModels];              // the game's image: "skyvette", "taxi", "sedan", "van" after a reset
     int32_t profileSettings[32] = {};          // GET_PROFILE_SETTING, by setting number
     NativeAvailability natives[kMaxNatives] = {};
     WorldOptions options;
@@ -156,6 +173,9 @@ Ped* playerPed(World& world);
 // index where the game wants the Player is caught.
 uint32_t playerFromIndex(int32_t index);
 Car* playerCar(World& world);
+
+bool addModel(World& world, const char* name, const char* displayName);
+ModelInfo* findModel(World& world, uint32_t hash);
 
 bool hasTextLabel(const World& world, const char* label);
 bool addTextLabel(World& world, const char* label);

@@ -18,6 +18,24 @@ namespace {
 void* simByName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
 void* simByHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
 
+// The plug-in's tables and the game's registry are two transcriptions of the
+// same names and hashes; each resolver alone must find every entry.
+TEST(PluginTablesInTheSim, TheMainM1AndBlastTablesResolveWhollyByNameAndWhollyByHash) {
+    NativeResolvers names;
+    names.byName = simByName;
+    NativeResolvers hashes;
+    hashes.byHash = simByHash;
+    for (const NativeResolvers* resolvers : {&names, &hashes}) {
+        NativeAccess natives;
+        resolveMainNatives(natives, *resolvers, false, nullptr);
+        resolveM1Natives(natives, *resolvers, false, nullptr);
+        resolveBlastNatives(natives, *resolvers, false, nullptr);
+        EXPECT_EQ(natives.main.resolution.missingCount, 0u);
+        EXPECT_EQ(natives.m1.resolution.missingCount, 0u);
+        EXPECT_EQ(natives.blast.resolution.missingCount, 0u);
+    }
+}
+
 class PluginForcePath : public simtest::SimWorldTest {
 protected:
     void SetUp() override {
