@@ -7,6 +7,8 @@
 namespace {
 
 const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
+// The attitude assist by maneuver phase: none, a flip turning, levelling, righting.
+const char* const kManeuverNames[] = {"none", "SPIN", "LEVEL", "RIGHTING"};
 constexpr const char kWaterPhaseIdle[] = "IDLE";
 
 const char* waterModeName(int32_t rescue) {
@@ -42,6 +44,9 @@ void takeSession(const MainContext& context, StatusSnapshot& s) {
     s.playerDrives = s.inCar && context.tick.player.driver;
     s.armed = session.armed;
     s.kids = session.kidsDrive;
+    s.mode = flightModeName(session.flight.mode);
+    const int32_t maneuver = session.flight.maneuver;
+    s.flip = maneuver >= kManeuverNone && maneuver <= kManeuverRighting ? kManeuverNames[maneuver] : "none";
     s.wing.mode = wingModeName(session.wing.mode);
     s.wing.deg = session.wing.angleDeg;
     s.wing.ratio = session.wing.openingRatio;

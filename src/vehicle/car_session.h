@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "dynamics/flight_state.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
@@ -52,6 +53,7 @@ struct CarSession {
     // Records the session owns, cleared at its start. The wing's mode is the
     // session's wing mode (0 AUTO ... 3 STOWED).
     WingState wing;
+    FlightState flight;  // the flight mode machine with its stunt and righting fields
     KinematicsMemory kinematics;
     AngularRunawayGuard runawayGuard;
 };

@@ -48,6 +48,32 @@ TEST_F(CarSessionTest, EnteringASupportedCarOpensTheSession) {
     EXPECT_EQ(status.value("wing.mode"), "\"AUTO\"");
 }
 
+TEST_F(CarSessionTest, StatusShowsTheFlightModeAndTheAttitudeAssist) {
+    game.seatPlayer(game.addCar("skyvette"));
+    tick();
+    const struct {
+        int32_t mode;
+        int32_t maneuver;
+        const char* modeText;
+        const char* flipText;
+    } cases[] = {
+        {kModeGround, kManeuverNone, "\"GROUND\"", "\"none\""},
+        {kModeFlight, kManeuverFlip, "\"FLIGHT\"", "\"SPIN\""},
+        {kModeFreefall, kManeuverLevel, "\"FREEFALL\"", "\"LEVEL\""},
+        {kModeCatch, kManeuverRighting, "\"CATCH\"", "\"RIGHTING\""},
+        {17, 9, "\"GROUND\"", "\"none\""},
+    };
+    for (const auto& c : cases) {
+        context().session.flight.mode = c.mode;
+        context().session.flight.maneuver = c.maneuver;
+        context().tick.statusCountdownS = 0.0f;
+        tick();
+        const json_check::Parsed status = lastStatus();
+        EXPECT_EQ(status.value("mode"), c.modeText);
+        EXPECT_EQ(status.value("flip"), c.flipText);
+    }
+}
+
 TEST_F(CarSessionTest, OtherModelsOpenNoSession) {
     game.seatPlayer(game.addCar("turismo"));
     tick(3);

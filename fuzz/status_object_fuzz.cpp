@@ -1,0 +1,102 @@
+// Any texts (quotes, backslashes, control characters, bytes above 127) and
+// any numbers (NaN, infinities, huge values) in the status snapshot render as
+// one complete object that ends in "}" and LF inside the status buffer, and
+// whose text outside its strings holds no control character.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "status/status_object.h"
+
+namespace {
+
+struct Bytes {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint8_t u8() { return at < size ? data[at++] : 0; }
+    uint32_t u32() { return u8() | (u8() << 8) | (u8() << 16) | (static_cast<uint32_t>(u8()) << 24); }
+    float f32() {
+        const uint32_t bits = u32();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // A text of up to 255 bytes, never holding a zero byte.
+    void text(char* out, size_t capacity) {
+        const size_t length = u8() % capacity;
+        for (size_t i = 0; i < length; ++i) {
+            const uint8_t c = u8();
+            out[i] = static_cast<char>(c == 0 ? 1 : c);
+        }
+        out[length] = 0;
+    }
+};
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Outside strings the object holds printable ASCII only.
+void requireCleanStructure(const char* text, uint32_t length) {
+    bool inString = false;
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (inString) {
+            require(c >= 0x20);
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else {
+            require(c >= 0x20 && c < 0x7F);
+            if (c == '"') inString = true;
+        }
+    }
+    require(!inString);
+}
+
+char gTexts[8][256];
+char gBuffer[kStatusBufferBytes];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Bytes in{data, size};
+    for (auto& text : gTexts) in.text(text, sizeof text);
+    StatusSnapshot s;
+    s.lastEvent = gTexts[0];
+    s.lastError = gTexts[1];
+    s.menu.reason = gTexts[2];
+    s.replay.reason = gTexts[3];
+    s.boarding.refusal = gTexts[4];
+    s.api = gTexts[5];
+    s.spawnedCount = in.u8() % 6;
+    for (uint32_t i = 0; i < kStatusSpawnedMax; ++i) {
+        s.spawned[i].model = gTexts[6 + i % 2];
+        s.spawned[i].inCdImage = static_cast<StatusTristate>(in.u8() % 3);
+    }
+    s.speedKmh = in.f32();
+    s.vLocal = Vec3{in.f32(), in.f32(), in.f32()};
+    s.height = in.f32();
+    s.dt = in.f32();
+    s.doorRatio = in.f32();
+    s.gas = in.f32();
+    s.buildingProximity.correctionWorld = Vec3{in.f32(), in.f32(), in.f32()};
+    s.replayTravel.present = in.u8() & 1;
+    s.replayTravel.quietSeconds = in.f32();
+    s.boarding.validationRunning = in.u8() & 1;
+    s.boarding.actualRatio = in.f32();
+    s.jets = static_cast<int32_t>(in.u32());
+    s.timeMs = in.u32();
+
+    const uint32_t length = renderStatusObject(s, gBuffer, kStatusBufferBytes);
+    require(length >= 2 && length < kStatusBufferBytes);
+    require(gBuffer[length] == 0);
+    require(gBuffer[length - 2] == '}' && gBuffer[length - 1] == '\n');
+    require(std::strncmp(gBuffer, "{\"build\":", 9) == 0);
+    requireCleanStructure(gBuffer, length);
+    return 0;
+}
