@@ -21,8 +21,13 @@ struct NativeArgs {
     // slot, so a body may leave its result before it has read everything.
     NativeArgSlot arguments[kNativeMaxArguments];
 
+    // Reads the record's whole argument area, or only the declared count when
+    // the argument pointer leads somewhere else.
     NativeArgs(World& w, NativeCallRecord& r, const char* nativeName) : world(w), record(r), name(nativeName) {
-        for (uint32_t i = 0; i < kNativeMaxArguments; ++i) arguments[i] = r.argumentPointer[i];
+        const bool ownArea = r.argumentPointer == r.arguments;
+        const uint32_t readable = ownArea ? kNativeMaxArguments
+                                          : (r.argumentCount < kNativeMaxArguments ? r.argumentCount : kNativeMaxArguments);
+        for (uint32_t i = 0; i < kNativeMaxArguments; ++i) arguments[i] = i < readable ? r.argumentPointer[i] : 0;
     }
 
     NativeArgSlot slot(uint32_t n) const { return n < kNativeMaxArguments ? arguments[n] : 0; }

@@ -100,6 +100,19 @@ TEST_F(Protocol, MisuseIsReportedAndNeverCrashes) {
     EXPECT_EQ(std::string(world().diag.misuse[3].c_str()), "GET_CAR_SPEED: null out address");
 }
 
+TEST_F(Protocol, ArgumentsAreReadThroughTheArgumentPointerAndNoFurtherThanDeclared) {
+    NativeArgSlot elsewhere[2] = {world().player.character, 0};
+    NativeCall call;
+    call.record().argumentPointer = elsewhere;
+    call.record().argumentCount = 1;
+    NativeFunction exists = sim::resolveNativeByName("DOES_CHAR_EXIST");
+    exists(&call.record());
+    EXPECT_TRUE(call.truth()) << "the ped came from the argument pointer";
+    ASSERT_EQ(world().diag.misuseCount, 1u);
+    EXPECT_EQ(std::string(world().diag.misuse[0].c_str()),
+              "DOES_CHAR_EXIST: record pointers do not point at its argument area");
+}
+
 TEST_F(Protocol, ModelHashesComeFromTheGamesOwnHashInAnyLetterCase) {
     sim::Car* car = movingCar();
     uint32_t model = 0;
