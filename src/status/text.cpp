@@ -10,6 +10,34 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Length of the well-formed UTF-8 sequence that starts at `p` (2 to 4 bytes:
+// no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+uint32_t utf8SequenceLength(const unsigned char* p) {
+    const unsigned char c = p[0];
+    uint32_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    // The terminating zero is no continuation byte, so a cut sequence fails here.
+    if (p[1] < low || p[1] > high) return 0;
+    for (uint32_t i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    }
+    return length;
+}
+
 // Largest magnitude a 64-bit unsigned integer can carry through the writers.
 constexpr double kBigMagnitude = 1.8e19;
 
@@ -119,8 +147,17 @@ TextBuilder& TextBuilder::appendJsonString(const char* text) {
                 append("\\n");
             } else if (c < 0x20) {
                 append("\\u00").appendChar(kHexDigits[c >> 4]).appendChar(kHexDigits[c & 0xF]);
-            } else {
+            } else if (c < 0x80) {
                 appendChar(static_cast<char>(c));
+            } else if (const uint32_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p))) {
+                // Well-formed UTF-8 goes through unchanged.
+                appendBytes(p, n);
+                p += n - 1;
+            } else {
+                // A byte that is not UTF-8 (a Latin-1 text, a sequence cut by a
+                // full field) would make the whole file unreadable to a strict
+                // parser: it is written as the character of that code.
+                append("\\u00").appendChar(kHexDigits[c >> 4]).appendChar(kHexDigits[c & 0xF]);
             }
         }
     }

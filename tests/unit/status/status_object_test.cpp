@@ -76,15 +76,16 @@ const NumberCase kNumberCases[] = {
 };
 
 TEST(StatusObject, NumberFormats) {
+    std::vector<std::string> texts;
     for (const NumberCase& c : kNumberCases) {
         StatusSnapshot snapshot;
         c.set(snapshot);
-        const std::string text = render(snapshot);
+        texts.push_back(render(snapshot));
         const std::string expected = std::string("\"") + c.member + "\":" + c.expected;
-        EXPECT_NE(text.find(expected), std::string::npos) << c.name << ": " << expected << " in " << text;
-        const json_check::Parsed parsed = json_check::parse(text);
-        EXPECT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
+        EXPECT_NE(texts.back().find(expected), std::string::npos) << c.name << ": " << expected << " in " << texts.back();
     }
+    const std::vector<json_check::Parsed> parsed = json_check::parseAll(texts);
+    for (size_t i = 0; i < parsed.size(); ++i) EXPECT_TRUE(parsed[i].ok) << kNumberCases[i].name << ": " << parsed[i].error;
 }
 
 TEST(StatusObject, TextsWithQuotesAndControlCharactersSurviveTheParser) {
