@@ -19,6 +19,7 @@ for argument in "$@"; do
 done
 
 JOBS=$(nproc 2>/dev/null || echo 4)
+SKYVETTE_CTEST_FILTER=
 "$ROOT/scripts/setup.sh"
 
 build_and_test() {
@@ -28,11 +29,17 @@ build_and_test() {
     cmake -S "$ROOT" -B "$ROOT/build/$name" -G Ninja "$@"
     ninja -C "$ROOT/build/$name"
     echo "== $name: test"
-    ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS"
+    ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS" \
+        ${SKYVETTE_CTEST_FILTER:+-R "$SKYVETTE_CTEST_FILTER"}
 }
 
 build_and_test host
 build_and_test asan -DSKYVETTE_SANITIZE=ON
+# The thread sanitizer build runs the cases that share state between threads:
+# the sample ring and its poller, the log's lock and the thread-id record.
+SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord)[.]'
+build_and_test tsan -DSKYVETTE_TSAN=ON
+SKYVETTE_CTEST_FILTER=
 build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 
 if [ "$LONG" = 1 ]; then
