@@ -21,6 +21,7 @@
 #include "natives/native_resolve.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
+#include "vehicle/vehicle_update.h"
 
 constexpr uint32_t kBuildDescriptionBytes = 160;
 
@@ -38,6 +39,7 @@ struct MainContext {
     ControlState controls;      // the gesture trackers behind the frame's controls
     FrameInput frameInput;      // the frame's input samples
     CarSession session;
+    VehicleFrame vehicle;       // the per-frame vehicle update's own records
     GasTank gas;
     HudState hud;
 

@@ -13,6 +13,7 @@
 #include "natives/native_call.h"
 #include "status/status_report.h"
 #include "vehicle/car_session.h"
+#include "vehicle/vehicle_update.h"
 
 namespace {
 
@@ -353,9 +354,12 @@ void runTick(MainContext& context) {
     // 19. The game audio alias upkeep runs here once it is built.
     // 20. and 21.
     checkPlayerControl(context, present);
-    // 22. The per-frame vehicle update runs here with a car session once it
-    //     is built.
-    if (context.session.car == 0) runWithoutSession(context);
+    // 22.
+    if (context.session.car != 0) {
+        runVehicleUpdate(context, tick.dtS, tick.nowMs);
+    } else {
+        runWithoutSession(context);
+    }
     // 23. The boarding and test-harness steps run here once they are built.
     // 24.
     countTickStatistics(context);

@@ -1,16 +1,17 @@
 #include "vehicle/car_session.h"
 
+#include "dynamics/flight.h"
 #include "host/context.h"
 #include "hud/hints.h"
+#include "hud/messages.h"
 #include "natives/native_call.h"
+#include "vehicle/vehicle_update.h"
 
 namespace {
 
 constexpr uint32_t kEnteredLineBytes = 200;
 constexpr uint32_t kLeftLineBytes = 120;
 constexpr int kHandleDigits = 8;
-
-constexpr const char kDriveByLeftOff[] = "Drive-by left off: Kids Drive owns it";
 
 bool groupReady(const MainContext& context, FeatureGroup group) {
     return context.tick.ready && isGroupAvailable(context.natives, group);
@@ -20,6 +21,14 @@ bool groupReady(const MainContext& context, FeatureGroup group) {
 void logEvent(MainContext& context, const char* line) {
     logText(context, line);
     context.lastEvent.set(line);
+}
+
+void logDiagnostic(const MainContext& context, const char* line) {
+    if (context.settings.debug.log) logText(context, line);
+}
+
+void show(MainContext& context, const char* text) {
+    showMessage(context.hud, context.natives, context.settings, text, messagesAllowed(context));
 }
 
 // Step 3 of the start: armed at once, by Kids Drive's own rule, or not.
@@ -53,25 +62,34 @@ void logEntered(MainContext& context, uint32_t car) {
     logEvent(context, line);
 }
 
+// End step 2 (and the driver lost): drowning given back when water rescue
+// changed it. Without the natives the flag stays for the end to clear.
+void giveDrowningBack(MainContext& context, bool carExists) {
+    CarSession& session = context.session;
+    if (!carExists || !session.drowningChanged || !groupReady(context, FeatureGroup::Water)) return;
+    callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
+    session.drowningChanged = false;
+}
+
+void clearCrashProof(MainContext& context, bool carExists) {
+    CarSession& session = context.session;
+    if (!carExists || !session.crashProofSet || !groupReady(context, FeatureGroup::Proofs)) return;
+    callNative<MainNative::SET_CAR_PROOFS>(context.natives, session.car, false, false, false, false, false);
+    session.crashProofSet = false;
+}
+
 // End step 5: drive-by given back, unless Kids Drive owns it.
 void restoreDriveBy(MainContext& context) {
     CarSession& session = context.session;
     if (!session.driveByDisabled) return;
     if (session.kidsDrive) {
-        logText(context, kDriveByLeftOff);
-    } else {
+        logText(context, session_text::kDriveByLeftOff);
+    } else if (groupReady(context, FeatureGroup::DriveBy)) {
         callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, true);
+    } else {
+        return;  // without the natives the flag waits for the end
     }
     session.driveByDisabled = false;
-}
-
-void releaseGameSound(MainContext& context) {
-    CarSession& session = context.session;
-    if (!session.soundActive) return;
-    callNative<MainNative::STOP_SOUND>(context.natives, session.soundId);
-    callNative<MainNative::RELEASE_SOUND_ID>(context.natives, session.soundId);
-    session.soundActive = false;
-    session.soundId = 0;
 }
 
 void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExists) {
@@ -80,6 +98,17 @@ void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExi
     text.append("Left Skyvette car=").appendHex(car, kHandleDigits).append(": ").append(reason);
     if (!carExists) text.append(" (car gone)");
     logEvent(context, line);
+}
+
+// The systems go off: a flying car lands rather than falls, and nothing that
+// was asked of the forces survives.
+void disarm(MainContext& context) {
+    CarSession& session = context.session;
+    const int32_t mode = session.flight.mode;
+    if (mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch) session.disarmedInFlight = true;
+    session.armed = false;
+    settleForDisarm(session.flight);
+    stopCarForces(session);
 }
 
 }  // namespace
@@ -97,6 +126,8 @@ void startCarSession(MainContext& context, uint32_t car) {
     session = fresh;
     session.car = car;
     resetControls(context.controls);
+    context.gas = GasTank{};
+    resetVehicleFrame(context.vehicle);
     // 2. The session's wing mode from [Wing] StartMode.
     startWingSession(session.wing, settings);
     // 3. Arming on entry.
@@ -117,22 +148,19 @@ void endCarSession(MainContext& context, const char* reason) {
     // 1. The session's sound loops stop here once the sound cues are built.
     const bool carExists = callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car);
     // 2. Drowning given back.
-    if (carExists && session.drowningChanged && groupReady(context, FeatureGroup::Water)) {
-        callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(natives, car, true);
-    }
+    giveDrowningBack(context, carExists);
     session.drowningChanged = false;
     // 3. The jets stop here once the effects are built.
     // 4. The boot door shut at once, the collision proof cleared.
     if (carExists && session.wingDoorDriven && groupReady(context, FeatureGroup::Wing)) {
         callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
     }
-    if (carExists && session.crashProofSet && groupReady(context, FeatureGroup::Proofs)) {
-        callNative<MainNative::SET_CAR_PROOFS>(natives, car, false, false, false, false, false);
-    }
+    clearCrashProof(context, carExists);
     // 5. Drive-by.
     restoreDriveBy(context);
+    session.driveByDisabled = false;
     // 6. The game sound.
-    releaseGameSound(context);
+    releaseSessionSound(context);
     session.crashProofSet = false;
     // 7. A running calibration is aborted here once it is built.
     // 8. The line.
@@ -147,4 +175,96 @@ void endCarSession(MainContext& context, const char* reason) {
     session.driving = false;
     session.disarmedInFlight = false;
     session.exitInProgress = false;
+}
+
+void driverGained(MainContext& context) {
+    CarSession& session = context.session;
+    if (context.settings.rules.disableDriveBy && groupReady(context, FeatureGroup::DriveBy) && !session.kidsDrive) {
+        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, false);
+        session.driveByDisabled = true;
+    }
+    resetControls(context.controls);
+}
+
+void driverLost(MainContext& context) {
+    // The sound loop stops and the jets stop here once those are built.
+    giveDrowningBack(context, true);
+    stopCarForces(context.session);
+    restoreDriveBy(context);
+    releaseSessionSound(context);
+    clearCrashProof(context, true);
+}
+
+void releaseSessionSound(MainContext& context) {
+    CarSession& session = context.session;
+    if (!session.soundActive) return;
+    callNative<MainNative::STOP_SOUND>(context.natives, session.soundId);
+    callNative<MainNative::RELEASE_SOUND_ID>(context.natives, session.soundId);
+    session.soundActive = false;
+    session.soundId = 0;
+}
+
+bool armingPermitted(const CarSession& session, const Settings& settings) {
+    const bool missionRule = session.onMission ? settings.rules.allowInMissions : true;
+    if (session.kidsDrive) return settings.rules.kidsFlight && missionRule;
+    return missionRule;
+}
+
+const char* toggleSystems(MainContext& context, bool allowed, bool fromApi) {
+    CarSession& session = context.session;
+    const char* text = nullptr;
+    if (!allowed) {
+        show(context, session.kidsDrive ? session_text::kRefusedKidsMessage : session_text::kRefusedRulesMessage);
+        text = session.kidsDrive ? session_text::kRefusedKids : session_text::kRefusedRules;
+    } else if (session.armed) {
+        clearHint(context.hud, context.natives);
+        disarm(context);
+        resetControls(context.controls);
+        if (!fromApi) show(context, session_text::kSystemsOffMessage);
+        text = fromApi ? session_text::kSystemsOffApi : session_text::kSystemsOff;
+    } else {
+        clearHint(context.hud, context.natives);
+        session.armed = true;
+        session.ventTimerS = context.settings.thrusters.armVentSeconds;
+        resetControls(context.controls);
+        if (!fromApi) show(context, session_text::kSystemsOnMessage);
+        text = fromApi ? session_text::kSystemsOnApi : session_text::kSystemsOn;
+    }
+    context.lastEvent.set(text);
+    logDiagnostic(context, text);
+    return text;
+}
+
+void kidsDriveStep(MainContext& context) {
+    CarSession& session = context.session;
+    const Settings& settings = context.settings;
+    if (!session.kidsDrive) {
+        session.kidsFlightLatch = false;
+        return;
+    }
+    if (settings.rules.kidsFlight) {
+        if (session.kidsFlightLatch) return;
+        session.kidsFlightLatch = true;
+        session.armed = true;
+        session.disarmedInFlight = false;
+        resetControls(context.controls);
+        session.hintPending = true;
+        logDiagnostic(context, session_text::kKidsFlightOn);
+        return;
+    }
+    if (!session.armed) return;
+    clearHint(context.hud, context.natives);
+    disarm(context);
+    logDiagnostic(context, session_text::kKidsSystemsOff);
+}
+
+void crashProofStep(MainContext& context) {
+    CarSession& session = context.session;
+    if (!context.settings.flight.crashProof || !groupReady(context, FeatureGroup::Proofs)) return;
+    const int32_t mode = session.flight.mode;
+    const bool flying = mode == kModeFlight || mode == kModeLanding || mode == kModeCatch;
+    const bool wanted = flying && session.driving;
+    if (wanted == session.crashProofSet) return;
+    callNative<MainNative::SET_CAR_PROOFS>(context.natives, session.car, false, false, false, wanted, false);
+    session.crashProofSet = wanted;
 }

@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "dynamics/flight_state.h"
+#include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
 
 struct MainContext;
+struct Settings;
 
 // The three reasons a session ends, as the "Left Skyvette" line gives them.
 constexpr const char kSessionEndPlayerGone[] = "player dead or not playing";
@@ -55,8 +57,27 @@ struct CarSession {
     WingState wing;
     FlightState flight;  // the flight mode machine with its stunt and righting fields
     KinematicsMemory kinematics;
+    ForceAccumulator forces;
     AngularRunawayGuard runawayGuard;
+    FlightMessageState flightMessages;  // the flight messages' repeat limiter
 };
+
+// The log texts of toggle systems, declared once.
+namespace session_text {
+inline constexpr const char* kSystemsOn = "Systems ARMED";
+inline constexpr const char* kSystemsOnApi = "Systems ARMED (API)";
+inline constexpr const char* kSystemsOff = "Systems OFF";
+inline constexpr const char* kSystemsOffApi = "Systems OFF (API)";
+inline constexpr const char* kRefusedKids = "Arming refused: Kids Drive";
+inline constexpr const char* kRefusedRules = "Arming refused: rules";
+inline constexpr const char* kSystemsOnMessage = "Skyvette systems ON";
+inline constexpr const char* kSystemsOffMessage = "Skyvette systems OFF";
+inline constexpr const char* kRefusedKidsMessage = "Kids Drive: Skyvette systems stay off";
+inline constexpr const char* kRefusedRulesMessage = "Skyvette systems are not available now";
+inline constexpr const char* kKidsFlightOn = "Kids Drive: assisted flight systems on";
+inline constexpr const char* kKidsSystemsOff = "Kids Drive: systems off";
+inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
+}  // namespace session_text
 
 // Opens the session for `car`: resets the per-car records, takes the wing
 // mode and the arming on entry from the settings, marks the hint pending and
@@ -68,3 +89,35 @@ void startCarSession(MainContext& context, uint32_t car);
 // " (car gone)" when the car no longer exists (kept as the last event), and
 // starts the tick's watch of the boot door when the wing drove it.
 void endCarSession(MainContext& context, const char* reason);
+
+// Stops and releases the game sound the session holds (STOP_SOUND,
+// RELEASE_SOUND_ID), when it holds one.
+void releaseSessionSound(MainContext& context);
+
+// The player took the driver's seat within the session: drive-by off (unless
+// Kids Drive owns it) and the controls reset.
+void driverGained(MainContext& context);
+
+// The player left the driver's seat but still rides in the car: what the
+// plug-in did to the car and the player is given back, the forces and jets
+// stop; the car stays armed or disarmed as it was.
+void driverLost(MainContext& context);
+
+// Whether the player's own toggles may arm the car now: the mission rule
+// ([Rules] AllowInMissions on a mission), and under Kids Drive only with
+// [Rules] KidsFlight.
+bool armingPermitted(const CarSession& session, const Settings& settings);
+
+// One systems-toggle request. Allowed: the systems go on or off (a flying car
+// lands) with its message; not allowed: the refusal's message. The log text
+// is kept as the last event and logged with [Debug] Log on; it is returned.
+// The frame update calls it with fromApi false, the command API with true.
+const char* toggleSystems(MainContext& context, bool allowed, bool fromApi);
+
+// Every frame before the input: Kids Drive with [Rules] KidsFlight arms the
+// car once; without it keeps the systems off.
+void kidsDriveStep(MainContext& context);
+
+// Every frame: the car's collision proof on while it flies, lands or is
+// caught with the player driving ([Flight] CrashProof), off otherwise.
+void crashProofStep(MainContext& context);

@@ -90,7 +90,7 @@ TEST_F(TickInWorld, ChangingCarInOneTick) {
     frames(1);
     const std::vector<std::string> added(gLog.begin() + static_cast<long>(before), gLog.end());
     const std::vector<std::string> expected = {"Left Skyvette car=" + hex8(first->handle) + ": changed car",
-                                               entered(second)};
+                                               entered(second), "Hint shown (literal fallback)"};
     EXPECT_EQ(added, expected);
 }
 

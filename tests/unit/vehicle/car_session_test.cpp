@@ -37,7 +37,9 @@ TEST_F(CarSessionTest, EnteringASupportedCarOpensTheSession) {
     EXPECT_EQ(game.countLines(enteredLine(car, "skyvette", "1500")), 1u);
     EXPECT_EQ(context().session.car, car);
     EXPECT_TRUE(context().session.armed);  // [Rules] ArmedOnEnter is on by default
-    EXPECT_TRUE(context().session.hintPending);
+    // The session's first frame decides its hint.
+    EXPECT_FALSE(context().session.hintPending);
+    EXPECT_EQ(game.countLines("Hint shown (GXT)"), 1u);
     EXPECT_STREQ(context().lastEvent.c_str(), enteredLine(car, "skyvette", "1500").c_str());
     context().tick.statusCountdownS = 0.0f;
     tick();
@@ -127,6 +129,7 @@ TEST_F(CarSessionTest, ChangingCarEndsTheOldSessionAndOpensTheNewOneInOneTick) {
     const std::vector<std::string> expected = {
         "Left Skyvette car=" + hex8(first) + ": changed car",
         enteredLine(second, "skyvette", "1500"),
+        "Hint shown (GXT)",  // the new session's first frame
     };
     EXPECT_EQ(added, expected);
     EXPECT_EQ(context().session.car, second);
@@ -170,22 +173,27 @@ TEST_F(CarSessionTest, CarThatVanishedEndsWithCarGone) {
 TEST_F(CarSessionTest, LeavingAfterTheWingMovedKeepsTheBootDoorShut) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
-    tick();
-    context().session.wingDoorDriven = true;  // as the wing does while driving
+    runFor(0.5f);
+    ASSERT_TRUE(context().session.wingDoorDriven);  // the wing drives the door while driving
     game.seatPlayer(0);
     const uint32_t leftAtMs = game.nowMs;
+    const size_t whileDriving = game.doorCommands.size();
     tick();
-    ASSERT_FALSE(game.doorCommands.empty());
+    ASSERT_GT(game.doorCommands.size(), whileDriving);
+    const std::vector<tick_test::DoorCommand> after(game.doorCommands.begin() + static_cast<long>(whileDriving),
+                                                    game.doorCommands.end());
     // Shut at once by the end of the session...
-    EXPECT_EQ(game.doorCommands[0].car, car);
-    EXPECT_EQ(game.doorCommands[0].door, 5);
-    EXPECT_EQ(game.doorCommands[0].ratio, 0.0f);
-    EXPECT_EQ(game.doorCommands[0].atMs, leftAtMs);
+    EXPECT_EQ(after[0].car, car);
+    EXPECT_EQ(after[0].door, 5);
+    EXPECT_EQ(after[0].ratio, 0.0f);
+    EXPECT_EQ(after[0].atMs, leftAtMs);
     // ...then every half second while the car exists.
     runFor(3.0f);
-    EXPECT_GE(game.doorCommands.size(), 6u);
-    EXPECT_LE(game.doorCommands.size(), 8u);
-    for (size_t i = 1; i < game.doorCommands.size(); ++i) {
+    const size_t afterLeaving = game.doorCommands.size() - whileDriving;
+    EXPECT_GE(afterLeaving, 6u);
+    EXPECT_LE(afterLeaving, 8u);
+    for (size_t i = whileDriving + 1; i < game.doorCommands.size(); ++i) {
+        EXPECT_EQ(game.doorCommands[i].ratio, 0.0f);
         EXPECT_NEAR(static_cast<double>(game.doorCommands[i].atMs - game.doorCommands[i - 1].atMs), 500.0, 20.0);
     }
     game.cars[car].exists = false;
@@ -212,6 +220,7 @@ TEST_F(CarSessionTest, BootDoorWatchEndsAfterTwoMinutes) {
 }
 
 TEST_F(CarSessionTest, NoDoorCommandWhenTheWingNeverMoved) {
+    context().settings.features.wing = false;
     game.seatPlayer(game.addCar("skyvette"));
     tick();
     game.seatPlayer(0);
@@ -223,21 +232,30 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
     tick();
-    context().session.driveByDisabled = true;
+    ASSERT_EQ(game.driveByCalls.size(), 1u);  // taking the wheel switches it off
+    EXPECT_EQ(game.driveByCalls[0].first, 1u);  // the Player, not the player id
+    EXPECT_FALSE(game.driveByCalls[0].second);
+    EXPECT_TRUE(context().session.driveByDisabled);
     game.seatPlayer(0);
     tick();
-    ASSERT_EQ(game.driveByCalls.size(), 1u);
-    EXPECT_EQ(game.driveByCalls[0].first, 1u);  // the Player, not the player id
-    EXPECT_TRUE(game.driveByCalls[0].second);
+    ASSERT_EQ(game.driveByCalls.size(), 2u);
+    EXPECT_EQ(game.driveByCalls[1].first, 1u);
+    EXPECT_TRUE(game.driveByCalls[1].second);
 
     game.seatPlayer(car);
     tick();
-    context().session.driveByDisabled = true;
-    context().session.kidsDrive = true;
+    ASSERT_EQ(game.driveByCalls.size(), 3u);
+    context().session.kidsDrive = true;  // Kids Drive came on meanwhile
     game.seatPlayer(0);
     tick();
-    EXPECT_EQ(game.driveByCalls.size(), 1u);
+    EXPECT_EQ(game.driveByCalls.size(), 3u);
     EXPECT_EQ(game.countLines("Drive-by left off: Kids Drive owns it"), 1u);
+    EXPECT_FALSE(context().session.driveByDisabled);
+
+    // Under Kids Drive taking the wheel leaves drive-by alone.
+    game.seatPlayer(car);
+    tick();
+    EXPECT_EQ(game.driveByCalls.size(), 3u);
     EXPECT_FALSE(context().session.driveByDisabled);
 }
 

@@ -1,0 +1,90 @@
+#include "vehicle/pilot_inputs.h"
+
+#include <cmath>
+
+#include "config/settings.h"
+#include "input/input_axes.h"
+
+namespace {
+
+// Whether `endMs` still lies ahead of `nowMs` on the wrapping millisecond clock.
+bool before(uint32_t nowMs, uint32_t endMs) { return static_cast<int32_t>(endMs - nowMs) > 0; }
+
+JumpEvent jumpEventOf(const ControlEvent& event, uint8_t marks) {
+    JumpEvent jump;
+    jump.heldMs = event.heldMs;
+    if ((marks & kEventDoubleTap) != 0) {
+        jump.kind = kJumpDoubleTap;
+    } else if ((marks & kEventFiredOnPress) != 0) {
+        jump.kind = kJumpRelease;  // the jump went off at the press
+    } else {
+        jump.kind = kJumpPress;
+    }
+    return jump;
+}
+
+}  // namespace
+
+void buildJumpEvents(const FrameControls& frame, JumpEventList& out) {
+    out.count = 0;
+    if (frame.jumpOnPress) out.events[out.count++] = JumpEvent{kJumpPress, 0, true};
+    const auto& list = frame.buttonEvents;
+    for (int32_t i = 0; i < list.count && i < kControlEventCapacity && out.count < kJumpEventCapacity; ++i) {
+        out.events[out.count++] = jumpEventOf(list.events[i], list.marks[i]);
+    }
+}
+
+bool skyvetteButtonDown(const ControlState& controls) {
+    return controls.buttonKey.edge.down || (controls.buttonPad.edge.down && !controls.buttonPad.consumed);
+}
+
+bool acroHeld(const ControlState& controls, const Settings& settings) {
+    return controls.hasLast && axesFromSnapshot(controls.last, settings).acro;
+}
+
+bool aerialInputHeld(const ControlState& controls, const Settings& settings) {
+    if (settings.pad.aerial == 0 || !controls.hasLast) return false;
+    return padHeld(controls.last, settings.pad.aerial) || keyHeld(controls.last, kKeySlotTrick);
+}
+
+FlightControls pilotControls(const FrameControls& frame, const ControlState& controls, const Settings& settings) {
+    FlightControls out;
+    out.stickX = frame.steer;
+    out.stickY = frame.lean;
+    out.climbTrigger = frame.lookUpClimb ? 1.0f : frame.throttle;
+    out.descendTrigger = frame.brake;
+    out.trickHeld = acroHeld(controls, settings);
+    // On the pad one button holds both; with manual tricks it means the tricks.
+    out.hoverHeld = frame.hover && !(out.trickHeld && settings.flight.rbManual);
+    out.turnHeld = false;
+    return out;
+}
+
+bool fillPilotRequests(FlightInputs& inputs, const FrameControls& frame, const ControlState& controls,
+                       const Settings& settings, uint32_t nowMs, PilotMemory& memory) {
+    const AerialResults& aerial = frame.aerial;
+    const bool aerialDown = aerialInputHeld(controls, settings);
+    if (aerial.boostTap) memory.boostEndMs = aerial.boostTapEndMs;
+    if (aerial.dash) memory.dashEndMs = aerial.dashEndMs;
+    if (aerial.hold) memory.aerialHoldBoost = true;
+    if (aerial.doublePressHold) memory.aerialHoldHelix = true;
+    if (!aerialDown) {
+        memory.aerialHoldBoost = false;
+        memory.aerialHoldHelix = false;
+    }
+    const bool schemeHoldBoost = settings.input.aerialScheme == 3 && aerialDown;
+    inputs.boostHeld = schemeHoldBoost || memory.aerialHoldBoost || before(nowMs, memory.boostEndMs);
+    inputs.dash = before(nowMs, memory.dashEndMs);
+    inputs.helixHeld = memory.aerialHoldHelix;
+    inputs.holdFraction = frame.charge;
+    const bool jumpDown = skyvetteButtonDown(controls);
+    inputs.jumpHeld = jumpDown;
+    inputs.refireHeld = jumpDown;
+    inputs.lbPress = frame.lbPress;
+    inputs.stepDowns = frame.stepDowns;
+    const bool wentDown = jumpDown && !memory.jumpWasDown;
+    memory.jumpWasDown = jumpDown;
+    return wentDown;
+}
+
+float aerialSpinDirection(int32_t spin) { return spin < 0 ? -1.0f : 1.0f; }

@@ -1,0 +1,70 @@
+// The per-frame vehicle update: the one routine that moves the car. The tick
+// calls it once per game frame while a car session is open, after its own
+// gates. It samples the car, decides who may act (the driver's seat, player
+// control, the menu gate, the exit rule, the arming rules), turns the frame's
+// controls into requests, runs the controllers in a fixed order and ends with
+// one force application.
+#pragma once
+
+#include <cstdint>
+
+#include "dynamics/flight_state.h"
+#include "dynamics/force_accumulator.h"
+#include "dynamics/kinematics.h"
+#include "dynamics/runaway_guard.h"
+#include "input/control_state.h"
+#include "vehicle/pilot_inputs.h"
+
+struct CarSession;
+struct MainContext;
+
+// The update's texts, declared once.
+namespace vehicle_text {
+inline constexpr const char* kMenuClosed = "Menu closed: neutral release required";
+inline constexpr const char* kMenuOpened = "Menu state open/unknown: Skyvette controls gated";
+inline constexpr const char* kExitPressed = "Exit pressed: Skyvette inputs and forces stopped";
+inline constexpr const char* kExitGivenUp = "Exit did not happen: Skyvette controls back";
+inline constexpr const char* kPromptSwitch = "Skyvette systems are OFF: hold L, click the right stick";
+inline constexpr const char* kPromptPad = "Skyvette systems are OFF: hold LB, click R3 to turn them on";
+inline constexpr const char* kPromptKeyboard = "Skyvette systems are OFF: press K to turn them on";
+inline constexpr const char* kRbManualTricks = "RB manual tricks";
+inline constexpr const char* kLookUpClimb = "Look-up climb";
+}  // namespace vehicle_text
+
+constexpr float kSystemsOffPromptCooldownS = 3.0f;  // [s] between two "systems are OFF" prompts
+constexpr float kExitGiveUpS = 4.0f;                // [s] on the ground before an exit that did not happen is given up
+constexpr float kInputPromptPeriodS = 0.5f;         // [s] between two refreshes of the input-prompt cache
+
+// The update's own records in the main context, beside the car session.
+struct VehicleFrame {
+    // This frame.
+    CarKinematics kinematics;      // the car sample (empty when the natives are not ready)
+    bool carSampled = false;       // sampleKinematics ran this frame
+    FrameControls controls;        // the frame's controls after every gate
+    bool controlsTaken = false;    // the frame input step ran and its controls were taken
+    bool forcesActive = false;     // natives ready, groups core, frame and force, a valid sample
+    bool gatedThisFrame = false;   // read by the HUD: keep the screen clear
+    FlightEvents flightEvents;     // cleared every frame
+    ForceResult forceResult;       // what applyForces did this frame
+    RunawayWarning runawayWarning; // the runaway guard's last line
+
+    // Across frames of a session.
+    PilotMemory pilot;
+    bool rbManualActive = false;   // "RB manual tricks" was logged for the current activation
+    bool lookUpClimbActive = false;  // "Look-up climb" likewise
+
+    // Across sessions.
+    bool promptUsesPad = false;    // input-prompt cache: the player uses a pad, as last asked
+    float promptCountdownS = kInputPromptPeriodS;  // [s] until the cache is asked again
+};
+
+// A new car session: the per-session parts cleared; the prompt cache stays.
+void resetVehicleFrame(VehicleFrame& frame);
+
+// Drops everything asked of the car's forces: the accumulator (upward request
+// and carry-over included), the runaway guard and the car-sample memory
+// (disarming, the driver leaving the seat, exit pressed, Kids Drive off).
+void stopCarForces(CarSession& session);
+
+// One frame of the car session: dt [s] the clamped frame time, now [ms] the tick's nowMs.
+void runVehicleUpdate(MainContext& context, float dt, uint32_t now);
