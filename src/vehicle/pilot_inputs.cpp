@@ -10,29 +10,7 @@ namespace {
 // Whether `endMs` still lies ahead of `nowMs` on the wrapping millisecond clock.
 bool before(uint32_t nowMs, uint32_t endMs) { return static_cast<int32_t>(endMs - nowMs) > 0; }
 
-JumpEvent jumpEventOf(const ControlEvent& event, uint8_t marks) {
-    JumpEvent jump;
-    jump.heldMs = event.heldMs;
-    if ((marks & kEventDoubleTap) != 0) {
-        jump.kind = kJumpDoubleTap;
-    } else if ((marks & kEventFiredOnPress) != 0) {
-        jump.kind = kJumpRelease;  // the jump went off at the press
-    } else {
-        jump.kind = kJumpPress;
-    }
-    return jump;
-}
-
 }  // namespace
-
-void buildJumpEvents(const FrameControls& frame, JumpEventList& out) {
-    out.count = 0;
-    if (frame.jumpOnPress) out.events[out.count++] = JumpEvent{kJumpPress, 0, true};
-    const auto& list = frame.buttonEvents;
-    for (int32_t i = 0; i < list.count && i < kControlEventCapacity && out.count < kJumpEventCapacity; ++i) {
-        out.events[out.count++] = jumpEventOf(list.events[i], list.marks[i]);
-    }
-}
 
 bool skyvetteButtonDown(const ControlState& controls) {
     return controls.buttonKey.edge.down || (controls.buttonPad.edge.down && !controls.buttonPad.consumed);

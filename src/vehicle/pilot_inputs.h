@@ -1,12 +1,9 @@
-// What the frame's controls ask of the flight controller: the Skyvette
-// button's events as jump events, the sticks and triggers as the pilot's
+// What the frame's controls ask of the flight controller besides the jump
+// events (flight_jump_events.h): the sticks and triggers as the pilot's
 // controls, and the held inputs (boost, helix, re-fire) that the gesture
 // trackers report once and that last while the input stays down.
 //
-//   Skyvette button   tap or hold released: press (a hop, a burst in FLIGHT)
-//                     double tap: double tap (fly, drop)
-//                     fired at the press ([Hop] JumpOnPress): press, then release
-//                     went down in the air: re-fire ([Flight] AirRefire)
+//   Skyvette button   went down in the air: re-fire ([Flight] AirRefire)
 //   stick             stick x = steer, stick y = lean (forward pushes the nose down)
 //   triggers          climb = throttle (full with the look-up climb), descend = brake
 //   acro modifier     trick held (manual rates with [Flight] RBManual)
@@ -22,14 +19,6 @@
 
 struct Settings;
 
-// Jump events of one frame: every button event and the press fired at the press.
-constexpr int32_t kJumpEventCapacity = kControlEventCapacity + 1;
-
-struct JumpEventList {
-    JumpEvent events[kJumpEventCapacity];
-    int32_t count = 0;
-};
-
 // What the mapping keeps from one frame to the next (reset with the session).
 struct PilotMemory {
     bool jumpWasDown = false;     // the Skyvette button was down at the end of the last frame
@@ -38,9 +27,6 @@ struct PilotMemory {
     bool aerialHoldBoost = false; // scheme 1: an aerial hold boosts while the aerial input stays down
     bool aerialHoldHelix = false; // scheme 1: a double-press hold runs the helix while it stays down
 };
-
-// The frame's jump events in the order the controller takes them.
-void buildJumpEvents(const FrameControls& frame, JumpEventList& out);
 
 // The Skyvette button (either source) is down now.
 bool skyvetteButtonDown(const ControlState& controls);

@@ -15,6 +15,7 @@
 #include "input/game_controls.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
+#include "vehicle/flight_jump_events.h"
 
 namespace {
 
@@ -253,9 +254,9 @@ void flightAndStunts(MainContext& context, FlightInputs& in, bool refirePress) {
     for (int32_t i = 0; i < ground.count && i < kGroundTrickEventCapacity; ++i) {
         kickFlip(flight, ground.events[i].steer, ground.events[i].lean, in);
     }
-    JumpEventList jumps;
-    buildJumpEvents(controls, jumps);
-    for (int32_t i = 0; i < jumps.count; ++i) onJumpEvent(flight, jumps.events[i], in);
+    JumpEvent jumps[kJumpEventCapacity];
+    const int32_t jumpCount = jumpEventsFromControls(controls, context.settings, jumps);
+    for (int32_t i = 0; i < jumpCount; ++i) onJumpEvent(flight, jumps[i], in);
     if (in.lbPress) onLbPress(flight, in);
     if (refirePress) onRefirePress(flight, in);
     if (in.armed || flight.mode != kModeGround) flightStep(flight, in);
