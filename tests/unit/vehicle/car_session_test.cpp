@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "../host/tick_game.h"
+#include "status/status_object.h"
+#include "status/status_report.h"
 #include "vehicle/car_session.h"
 
 namespace {
@@ -65,12 +67,16 @@ TEST_F(CarSessionTest, StatusShowsTheFlightModeAndTheAttitudeAssist) {
         {kModeCatch, kManeuverRighting, "\"CATCH\"", "\"RIGHTING\""},
         {17, 9, "\"GROUND\"", "\"none\""},
     };
+    // The snapshot is taken straight from the session: a tick would run the
+    // flight controller first, which moves a car on the ground out of these modes.
     for (const auto& c : cases) {
         context().session.flight.mode = c.mode;
         context().session.flight.maneuver = c.maneuver;
-        context().tick.statusCountdownS = 0.0f;
-        tick();
-        const json_check::Parsed status = lastStatus();
+        StatusSnapshot snapshot;
+        takeStatusSnapshot(context(), game.nowMs, snapshot);
+        char buffer[kStatusBufferBytes];
+        const uint32_t length = renderStatusObject(snapshot, buffer, kStatusBufferBytes);
+        const json_check::Parsed status = json_check::parse(std::string(buffer, length));
         EXPECT_EQ(status.value("mode"), c.modeText);
         EXPECT_EQ(status.value("flip"), c.flipText);
     }
