@@ -5,7 +5,10 @@ gamehost.exe beside the ScriptHook.dll double, in a fresh game folder each.
     tick_wine_cases.py --build-dir B --list
     tick_wine_cases.py --build-dir B CASE
 """
+import json
 import os
+import re
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -13,10 +16,51 @@ from wine_cases import Context, driver_main, expect, expect_equal, log_texts, re
 
 VERSION = "Skyvette 0.1.0+20261018.0432"
 IDLE = "A core native is missing: Skyvette stays idle"
+# The status object's members in order, declared once for every test in
+# tests/support/json_check.h (kTopLevelMembers).
+def _status_members():
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "json_check.h")
+    with open(header) as f:
+        text = f.read()
+    block = re.search(r"kTopLevelMembers = \{(.*?)\};", text, re.S).group(1)
+    return re.findall(r'"([^"]+)"', block)
+
+
+STATUS_MEMBERS = _status_members()
 QUIET_SETTINGS = "[Debug]\r\nLogNatives=0\r\n[Rules]\r\nRequireHostMenuState=0\r\n"
 
 CASES = {}
 case = registrar(CASES)
+
+
+class TickContext(Context):
+    def world_folder(self, settings=QUIET_SETTINGS, sub="game"):
+        """A game folder with the world host, the plug-in, the standard hook and Skyvette.ini."""
+        folder = self.game_folder(sub=sub)
+        shutil.copy(self.binary("tests", "wine", "tick_world_host.exe"), folder)
+        write_settings(folder, settings)
+        return folder
+
+    def world(self, folder, *steps):
+        code, lines = self.run(folder, os.path.join(folder, "tick_world_host.exe"), "start", *steps, "misuse")
+        expect_equal(code, 0, "tick_world_host.exe exit code")
+        expect("misuse: 0" in lines, "the plug-in called the world only as the game expects")
+        return lines
+
+
+def statuses(out):
+    """Every status file the run printed, parsed; each must be one object with every member in order."""
+    found = []
+    for line in out:
+        if not line.startswith("status: "):
+            continue
+        text = line[len("status: "):]
+        expect(text != "", "a status file should exist")
+        doc = json.loads(text, object_pairs_hook=list)
+        keys = [k for k, _ in doc]
+        expect_equal(keys, STATUS_MEMBERS, "status members")
+        found.append(dict(doc))
+    return found
 
 
 def write_settings(folder, text):
@@ -63,5 +107,69 @@ def idle_without_core(ctx):
     expect(ids[0] != 0 and ids[0] == ids[1], f"SV_GetScriptThreadId reports GET_ID_OF_THIS_THREAD: {ids}")
 
 
+@case("tick-world-thread-id-from-get-id-of-this-thread")
+def world_thread_id(ctx):
+    game = ctx.world_folder()
+    out = ctx.world(game, "id", "frames:3", "id")
+    ids = [line for line in out if line.startswith("id: ")]
+    expect_equal(ids, ["id: 0 world 4660", "id: 4660 world 4660"], "SV_GetScriptThreadId before and after ticks")
+    log = log_texts(game)
+    expect("Natives: 76/76 resolved (0 by hash)" in log, "the world serves every native")
+    expect(any(line.startswith("Skyvette ready: " + VERSION + ", platform Helm, ") for line in log), "ready line")
+
+
+@case("tick-world-frame-time-clamps")
+def world_frame_time(ctx):
+    game = ctx.world_folder()
+    out = ctx.world(game, "frames:2", "dt:0.2", "frames:20", "status", "dt:0.0005", "frames:1100", "status",
+                    "dt:0.00005", "frames:30", "status")
+    clamped_high, clamped_low, stopped = statuses(out)
+    expect_equal(clamped_high["dt"], 0.0667, "0.2 s gives 0.0667 s")
+    expect_equal(clamped_low["dt"], 0.001, "0.0005 s gives 0.001 s")
+    # Below 0.0001 s time stands still: no tick is counted and no file written.
+    expect_equal(stopped["timeMs"], clamped_low["timeMs"], "no status write while time stands still")
+
+
+@case("tick-world-live-reload-on-serial-change-only")
+def world_live_reload(ctx):
+    game = ctx.world_folder()
+    out = ctx.world(game, "frames:40", "edit", "reload-wait:1500", "serial:2", "reload-wait:2000")
+    results = [line for line in out if line.startswith("reload after") or line == "no reload"]
+    expect_equal(results[0], "no reload", "an edit without a new serial does not reload")
+    expect(results[1].startswith("reload after "), f"a new serial reloads: {results}")
+    delay = int(results[1].split()[2])
+    expect(delay <= 700, f"the reload came {delay} ms after the change")
+    expect_equal(len([t for t in log_texts(game) if t.startswith("Config reloaded from Skyvette.ini: ")]), 1,
+                 "one reload line")
+
+
+@case("tick-world-change-of-car-in-one-tick")
+def world_change_car(ctx):
+    game = ctx.world_folder()
+    out = ctx.world(game, "frames:2", "drive", "frames:10", "change", "frames:1", "frames:70", "status")
+    cars = {line.split(":")[0]: line.split()[2] for line in out if line.startswith(("drive:", "change:"))}
+    models = {line.split(":")[0]: line.split()[4] for line in out if line.startswith(("drive:", "change:"))}
+    log = log_texts(game)
+    entered_first = f"Entered Skyvette car={cars['drive']} model={models['drive']} mass=1400 kg"
+    left_first = f"Left Skyvette car={cars['drive']}: changed car"
+    entered_second = f"Entered Skyvette car={cars['change']} model={models['change']} mass=1400 kg"
+    expect(entered_first in log, f"the first session: {entered_first}")
+    at = log.index(left_first)
+    expect_equal(log[at + 1], entered_second, "the new session opens right after the old one ends")
+    status = statuses(out)[-1]
+    expect_equal(status["inCar"], True, "in the car")
+    expect_equal(status["lastEvent"], entered_second, "the last event")
+
+
+@case("tick-world-no-status-write-while-paused")
+def world_pause(ctx):
+    game = ctx.world_folder()
+    out = ctx.world(game, "drive", "frames:90", "status", "pause:1", "frames:150", "status", "pause:0",
+                    "frames:90", "status")
+    before, paused, after = statuses(out)
+    expect_equal(paused["timeMs"], before["timeMs"], "the pause menu stops the status file")
+    expect(after["timeMs"] > before["timeMs"], "the file is written again once the menu closes")
+
+
 if __name__ == "__main__":
-    sys.exit(driver_main(CASES))
+    sys.exit(driver_main(CASES, TickContext))
