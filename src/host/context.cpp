@@ -32,6 +32,8 @@ void logText(const MainContext& context, const char* text) {
     if (context.platform.log) context.platform.log(text);
 }
 
-bool messagesAllowed(const MainContext& context) {
-    return context.tick.ready && isGroupAvailable(context.natives, FeatureGroup::Messages);
+bool nativeGroupReady(const MainContext& context, FeatureGroup group) {
+    return context.tick.ready && isGroupAvailable(context.natives, group);
 }
+
+bool messagesAllowed(const MainContext& context) { return nativeGroupReady(context, FeatureGroup::Messages); }

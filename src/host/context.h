@@ -69,6 +69,10 @@ bool isSwitchPlatform(const MainContext& context);
 // Writes one log line through the platform's log slot, when it is filled.
 void logText(const MainContext& context, const char* text);
 
+// The ready step has run and the group's natives are all resolved: what a
+// feature tests before calling its natives.
+bool nativeGroupReady(const MainContext& context, FeatureGroup group);
+
 // Natives resolved and group "messages" available: what showMessage's
 // caller passes as messagesAllowed.
 bool messagesAllowed(const MainContext& context);

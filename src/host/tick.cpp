@@ -23,10 +23,6 @@ std::atomic<PlatformServicesFiller> gServicesFiller{nullptr};
 constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
 constexpr const char kTimeStoppedLine[] = "Game time stopped: Skyvette paused";
 
-bool groupReady(const MainContext& context, FeatureGroup group) {
-    return context.tick.ready && isGroupAvailable(context.natives, group);
-}
-
 bool* sessionHintPending(MainContext& context) {
     return context.session.car != 0 ? &context.session.hintPending : nullptr;
 }
@@ -34,7 +30,7 @@ bool* sessionHintPending(MainContext& context) {
 // Step 3: the game's id of this thread for SV_GetScriptThreadId.
 void upkeepThreadId(MainContext& context) {
     uint32_t id = 0;
-    if (groupReady(context, FeatureGroup::Identity)) {
+    if (nativeGroupReady(context, FeatureGroup::Identity)) {
         id = static_cast<uint32_t>(callNative<MainNative::GET_ID_OF_THIS_THREAD>(context.natives));
     }
     storeScriptThreadId(processHostBinding().threadId, id);
@@ -117,7 +113,7 @@ float clampFrameTime(float frameTimeS) {
 void readMissionFlag(MainContext& context) {
     TickState& tick = context.tick;
     tick.previousMissionFlag = tick.missionFlag;
-    tick.missionFlag = groupReady(context, FeatureGroup::State) &&
+    tick.missionFlag = nativeGroupReady(context, FeatureGroup::State) &&
                        callNative<MainNative::GET_MISSION_FLAG>(context.natives);
     context.session.onMission = tick.missionFlag;
 }
@@ -133,7 +129,7 @@ void followLeftCar(MainContext& context) {
         watch = LeftCarWatch{};
         return;
     }
-    if (watch.retryS <= 0.0f && groupReady(context, FeatureGroup::Wing)) {
+    if (watch.retryS <= 0.0f && nativeGroupReady(context, FeatureGroup::Wing)) {
         callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, watch.car, kWingDoor, 0, 0.0f);
         watch.retryS = kLeftCarRetryS;
     }
@@ -235,8 +231,8 @@ void checkPlayerControl(MainContext& context, bool present) {
     }
     HintRequestFrame frame{};
     frame.conditions.platformIsSwitch = isSwitchPlatform(context);
-    frame.conditions.hintGroupAvailable = groupReady(context, FeatureGroup::Hint);
-    frame.conditions.hudGroupAvailable = groupReady(context, FeatureGroup::Hud);
+    frame.conditions.hintGroupAvailable = nativeGroupReady(context, FeatureGroup::Hint);
+    frame.conditions.hudGroupAvailable = nativeGroupReady(context, FeatureGroup::Hud);
     frame.gated = pause.controlLost || pause.menuGated || pause.menuLatch || pause.neutralRelease;
     frame.kidsDriveActive = context.session.kidsDrive;
     frame.sessionHintPending = context.tick.player.driver ? sessionHintPending(context) : nullptr;
