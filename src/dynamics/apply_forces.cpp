@@ -41,7 +41,8 @@ void serveUpwardRequest(ForceAccumulator& forces, const CarAxes& axes, float max
     if (forces.upwardFramesLeft < 1) return;
     const Vec3 worldUp = worldUpInCarFrame(axes);
     const float shortfall = forces.upwardRequestMps - (dot(worldUp, dv) + forces.verticalSpeedMps);
-    if (shortfall <= 0.02f) {
+    // A request that is not a number is dropped too: served, it would become a full-budget push.
+    if (!(shortfall > 0.02f)) {
         finishUpwardRequest(forces);
         return;
     }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "dynamics/flight_state.h"
+
+#include "support/sim_devices.h"
 #include "support/sim_plugin.h"
 
 namespace {
@@ -105,6 +108,64 @@ TEST(TickAllocations, NoneOverAThousandTicksOfAScenario) {
     EXPECT_EQ(gFiles.sessionsStarted, 3u);
     EXPECT_EQ(gFiles.sessionsEnded, 2u);
     EXPECT_EQ(gFiles.reloads, 1u);
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}
+
+
+// An armed car in the vehicle update: keys and a pad through the input
+// sampler, flight with the stick and the triggers, systems toggles, wing
+// presses, the pause menu and a companion's menu, the exit rule.
+TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    gWorld.devices.pads[0].connected = true;
+    gFiles = sim_plugin::Files{};
+    gFiles.settings = "[Rules]\nRequireHostMenuState=0\nExitStops=1\n[Debug]\nLogInputs=1\n[Live]\nSerial=1\n";
+    sim_plugin::startPlugin(gWorld, gFiles);
+    setPlatformServicesFiller(sim_devices::fillServicesWithDevices);
+    sim_devices::bindWorldDevices();
+
+    sim::InputDevices& devices = gWorld.devices;
+    const auto key = [&](int frame, int from, int to, uint8_t code) {
+        if (frame == from) devices.keyDown[code] = true;
+        if (frame == to) devices.keyDown[code] = false;
+    };
+    int32_t mostModes = 0;
+    for (int frame = 0; frame < 1500; ++frame) {
+        key(frame, 30, 36, 'E');   // a hop, then a double tap: flight
+        key(frame, 42, 48, 'E');
+        key(frame, 100, 106, 'U');  // wing mode
+        key(frame, 400, 406, 'K');  // systems off in the air: landing
+        key(frame, 500, 506, 'K');  // and on again
+        key(frame, 560, 566, 'E');
+        key(frame, 572, 578, 'E');
+        key(frame, 900, 930, 'F');  // exit pressed; the car is flying, so it lands first
+        if (frame == 120) sim::setPadSticks(devices, 0, 32767, 16000, 0, 0);
+        if (frame == 120) sim::setPadTriggers(devices, 0, 0, 255);
+        if (frame == 300) sim::setPadSticks(devices, 0, 0, 0, 0, 0);
+        if (frame == 300) sim::setPadTriggers(devices, 0, 0, 0);
+        if (frame == 600) sim::setPadButtons(devices, 0, 0x0100);  // LB + R3: systems off
+        if (frame == 606) sim::setPadButtons(devices, 0, 0x0180);
+        if (frame == 612) sim::setPadButtons(devices, 0, 0x0100);
+        if (frame == 618) sim::setPadButtons(devices, 0, 0);
+        gWorld.frame.pauseMenu = frame >= 700 && frame < 760;
+        sim_devices::gCompanionMenuOpen = frame >= 800 && frame < 840;
+        sim_plugin::stepWorldFrame(gWorld, 1.0f / 60.0f);
+        gCounting = true;
+        sim_plugin::runPluginTick();
+        gCounting = false;
+        if (processContext().session.flight.mode > mostModes) mostModes = processContext().session.flight.mode;
+    }
+    const bool armedAtEnd = processContext().session.armed;
+    sim_devices::gCompanionMenuOpen = false;
+    sim_plugin::stopPlugin();
+
+    EXPECT_EQ(gAllocations.load(), 0u);
+    // The scenario took the roads it meant to.
+    EXPECT_GE(mostModes, static_cast<int32_t>(kModeLanding));  // flew, then landed when disarmed
+    EXPECT_FALSE(armedAtEnd);  // the chord switched the systems off again
+    EXPECT_EQ(gFiles.sessionsStarted, 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
