@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The settings load of the real Skyvette.asi under Wine, against the
+checker's golden files: for each tests/tools/check-ini/NAME.ini the lines the
+plug-in's first load logs must be exactly NAME.expected, which the host tests
+hold against `skyvette check-ini NAME.ini`. So the Windows build and the
+checker tell a modder the same thing.
+
+    settings_wine_cases.py --build-dir B --list
+    settings_wine_cases.py --build-dir B CASE
+"""
+import glob
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_cases import FROM_INITIALIZE_ASI, Context, driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "check-ini")
+
+CASES = {}
+case = registrar(CASES)
+
+
+def first_load_lines(log):
+    """The lines between the start-up banner and the binding's line."""
+    expect(len(log) >= 2 and log[0] == "----", f"the log starts with the banner: {log[:2]!r}")
+    expect(FROM_INITIALIZE_ASI in log, "the binding line follows the start-up")
+    return log[2:log.index(FROM_INITIALIZE_ASI)]
+
+
+def golden_case(name):
+    def run(ctx):
+        game = ctx.game_folder()
+        shutil.copy(os.path.join(GOLDEN, name + ".ini"), os.path.join(game, "Skyvette.ini"))
+        # The plug-in first, so that the start-up runs in InitializeASI
+        # before the binding, as an ASI loader calls it.
+        ctx.gamehost(game, "plugin", "hook", "init")
+        with open(os.path.join(GOLDEN, name + ".expected"), encoding="latin-1") as f:
+            expected = f.read().splitlines()
+        expect_equal(first_load_lines(log_texts(game)), expected, f"first settings load of {name}.ini")
+    return run
+
+
+for path in sorted(glob.glob(os.path.join(GOLDEN, "*.ini"))):
+    name = os.path.splitext(os.path.basename(path))[0]
+    CASES["settings-first-load-matches-check-ini-" + name] = golden_case(name)
+
+
+if __name__ == "__main__":
+    sys.exit(driver_main(CASES, Context))
