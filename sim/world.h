@@ -108,6 +108,13 @@ enum class QuaternionConvention : uint8_t {
 
 enum class NativeAvailability : uint8_t { Available, Missing, HashOnly, NameOnly };
 
+// The pad module the game folder holds as "xinput1_3.dll".
+enum class PadModule : uint8_t {
+    None,    // no pad module loads
+    XInput,  // XInputGetState reads the world's pads
+    Switch,  // a Switch pad module: SwitchGetRawState reads the world's pads
+};
+
 struct WorldOptions {
     QuaternionConvention quaternion = QuaternionConvention::Same;
     // Bits 8..31 of every truth-value result: the game defines only the low
@@ -116,6 +123,14 @@ struct WorldOptions {
     float doorRatePerS = 1.5f;       // door opening change per second
     uint32_t loopedEffectLimit = 48; // START_PTFX_ON_VEH refuses beyond this
     uint32_t refuseOneShots = 0;     // TRIGGER_PTFX refuses this many calls
+    PadModule padModule = PadModule::XInput;
+};
+
+// The game's main module header, as the plug-in's start-up reads it to tell
+// the game build; both 0 read as a module without an "MZ" header.
+struct GameImage {
+    uint32_t timeStamp = 0;  // link time stamp
+    uint32_t imageSize = 0;  // [bytes]
 };
 
 struct Diagnostics {
@@ -147,6 +162,7 @@ struct World {
     int32_t profileSettings[32] = {};          // GET_PROFILE_SETTING, by setting number
     NativeAvailability natives[kMaxNatives] = {};
     WorldOptions options;
+    GameImage image;
     Diagnostics diag;
 };
 

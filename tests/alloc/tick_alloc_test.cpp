@@ -1,5 +1,6 @@
 // Over a thousand ticks of a scenario in the simulated world, the plug-in's
-// own per-tick work allocates no memory. This binary replaces operator new
+// own per-tick work allocates no memory, with the in-process host's real
+// files (log, status file, settings) in a game folder. This binary replaces operator new
 // and wraps malloc, calloc and realloc (see tests/CMakeLists.txt), and counts
 // every allocation made while the plug-in's tick runs.
 #include <gtest/gtest.h>
@@ -62,7 +63,6 @@ void operator delete[](void* pointer, size_t) noexcept { std::free(pointer); }
 namespace {
 
 sim::World gWorld;
-sim_plugin::Files gFiles;
 
 const char kReloadedSettings[] = "[Rules]\nRequireHostMenuState=0\n[Hud]\nShow=0\n[Live]\nSerial=2\n";
 
@@ -79,12 +79,13 @@ TEST(TickAllocations, NoneOverAThousandTicksOfAScenario) {
     ASSERT_NE(first, nullptr);
     sim::Car* second = sim::spawnCar(gWorld, "skyvette", Vec3{10.0f, 0.0f, 0.0f}, 0.0f);
     ASSERT_NE(second, nullptr);
-    gFiles.settings = sim_plugin::kRunSettings;
-    sim_plugin::startPlugin(gWorld, gFiles);
+    sim_plugin::GameFolder folder("alloc");
+    folder.write("Skyvette.ini", sim_plugin::kRunSettings);
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
 
     const float frameTimes[] = {1.0f / 60.0f, 1.0f / 30.0f, 0.2f, 1.0f / 144.0f};
     for (int frame = 0; frame < 1200; ++frame) {
-        if (frame == 200) gFiles.settings = kReloadedSettings;             // live reload
+        if (frame == 200) folder.write("Skyvette.ini", kReloadedSettings);  // live reload
         gWorld.frame.pauseMenu = frame >= 300 && frame < 360;              // pause menu
         gWorld.frame.timeScale = frame >= 400 && frame < 420 ? 0.0f : 1.0f;  // time stop
         if (frame == 500) sim::unseatPed(gWorld, sim::playerPed(gWorld));  // left the car
@@ -95,19 +96,19 @@ TEST(TickAllocations, NoneOverAThousandTicksOfAScenario) {
         }
         if (frame == 800) gWorld.player.controlOn = false;
         if (frame == 850) gWorld.player.controlOn = true;
-        sim_plugin::stepWorldFrame(gWorld, frameTimes[frame % 4]);
+        sim::stepWorld(gWorld, frameTimes[frame % 4]);
         gCounting = true;
-        sim_plugin::runPluginTick();
+        sim::runPluginTick();
         gCounting = false;
     }
-    sim_plugin::stopPlugin();
+    sim::stopPlugin();
 
     EXPECT_EQ(gAllocations.load(), 0u);
     // The scenario took the roads it meant to.
-    EXPECT_GE(gFiles.statusWrites, 10u);
-    EXPECT_EQ(gFiles.sessionsStarted, 3u);
-    EXPECT_EQ(gFiles.sessionsEnded, 2u);
-    EXPECT_EQ(gFiles.reloads, 1u);
+    EXPECT_GE(sim::pluginOutput().statusWrites, 10u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Entered Skyvette"), 3u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Left Skyvette"), 2u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Config reloaded"), 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 

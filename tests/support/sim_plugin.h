@@ -1,106 +1,101 @@
-// The plug-in in the simulated world, in-process, for the allocation check
-// and the benchmark: the world's natives through the hook's resolvers, and
-// platform services that keep the log and the status file in fixed buffers
-// (nothing here allocates, so any allocation counted is the plug-in's).
+// The plug-in in the simulated world for tests, the allocation check and the
+// benchmark: the in-process host of sim/host/plugin_host.h, with a game
+// folder of its own for each run and a few readers of what the plug-in wrote.
 //
-// One game frame is stepWorldFrame (the game) followed by runPluginTick
-// (the hook ticking the plug-in), so that each can be measured alone.
+//   sim_plugin::GameFolder folder("tick");
+//   folder.write("Skyvette.ini", sim_plugin::kRunSettings);
+//   sim_plugin::worldWithPlayerInCar(world);
+//   sim::startPlugin(world, folder.path().c_str());
+//   for (int i = 0; i < 60; ++i) sim::runGameFrame(1.0f / 60.0f);
+//   EXPECT_EQ(sim_plugin::countLogLines("Natives: 76/76 resolved (0 by hash)"), 1u);
+//   sim::stopPlugin();
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/context.h"
 #include "host/host_binding.h"
-#include "host/platform_services.h"
-#include "host/tick.h"
 #include "sim/frame_step.h"
-#include "sim/native_table.h"
+#include "sim/host/plugin_host.h"
 #include "sim/world.h"
 
 namespace sim_plugin {
 
-struct Files {
-    const char* settings = nullptr;  // Skyvette.ini, null when absent
-    uint32_t logLines = 0;
-    uint32_t sessionsStarted = 0;  // "Entered Skyvette" lines
-    uint32_t sessionsEnded = 0;    // "Left Skyvette" lines
-    uint32_t reloads = 0;          // "Config reloaded" lines
-    uint32_t statusWrites = 0;
-    char lastLog[256] = {};
-    char status[8200] = {};
-    uint32_t statusLength = 0;
+// A fresh folder under the system's temporary folder
+// ("skyvette-<label>-XXXXXX"), removed with its files by the destructor
+// unless SKYVETTE_KEEP_RUNS is set.
+class GameFolder {
+public:
+    explicit GameFolder(const char* label = "run") {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/skyvette-" + label + "-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (mkdtemp(name.data())) path_ = name.data();
+    }
+    ~GameFolder() {
+        if (!path_.empty() && !std::getenv("SKYVETTE_KEEP_RUNS")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    const char* c_str() const { return path_.c_str(); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+
+private:
+    std::string path_;
 };
 
-inline sim::World* gWorld = nullptr;
-inline Files* gFiles = nullptr;
-
-inline uint32_t nowMs() { return static_cast<uint32_t>(gWorld->frame.realTimeMs); }
-inline void logLine(const char* text) {
-    ++gFiles->logLines;
-    gFiles->sessionsStarted += std::strncmp(text, "Entered Skyvette", 16) == 0;
-    gFiles->sessionsEnded += std::strncmp(text, "Left Skyvette", 13) == 0;
-    gFiles->reloads += std::strncmp(text, "Config reloaded", 15) == 0;
-    TextBuilder(gFiles->lastLog, sizeof gFiles->lastLog).append(text);
-}
-inline void writeStatus(const char* bytes, uint32_t length) {
-    ++gFiles->statusWrites;
-    if (length >= sizeof gFiles->status) length = sizeof gFiles->status - 1;
-    std::memcpy(gFiles->status, bytes, length);
-    gFiles->status[length] = 0;
-    gFiles->statusLength = length;
-}
-inline int32_t readSettings(char* buffer, int32_t capacity) {
-    if (!gFiles->settings || capacity <= 0) return -1;
-    TextBuilder text(buffer, static_cast<uint32_t>(capacity));
-    text.append(gFiles->settings);
-    return static_cast<int32_t>(text.length);
-}
-inline int32_t readLiveSerial() {
-    const char* at = gFiles->settings ? std::strstr(gFiles->settings, "Serial=") : nullptr;
-    int32_t value = 0;
-    if (at)
-        for (const char* p = at + 7; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-    return value;
-}
-inline void fillServices(PlatformServices* services) {
-    services->nowMs = nowMs;
-    services->log = logLine;
-    services->writeStatusFile = writeStatus;
-    services->readSettingsFile = readSettings;
-    services->readLiveSerial = readLiveSerial;
+// The texts of every line the plug-in logged since its start (no stamps).
+inline std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(sim::pluginOutput().logText);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
-inline void* byName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
-inline void* byHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
-
-// A fresh plug-in bound to `world`, which becomes the current world.
-inline void startPlugin(sim::World& world, Files& files) {
-    gWorld = &world;
-    gFiles = &files;
-    sim::setCurrentWorld(&world);
-    resetProcessContext();
-    setPlatformServicesFiller(fillServices);
-    HostBinding& binding = processHostBinding();
-    binding.nativeByName = byName;
-    binding.nativeByHash = byHash;
-    markScriptThreadRegistered(binding.threadId);
+inline size_t countLogLines(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& line : logLines()) n += line == text;
+    return n;
 }
 
-inline void stopPlugin() {
-    HostBinding& binding = processHostBinding();
-    binding.nativeByName = nullptr;
-    binding.nativeByHash = nullptr;
-    clearScriptThreadRecord(binding.threadId);
-    setPlatformServicesFiller(nullptr);
-    resetProcessContext();
-    sim::setCurrentWorld(nullptr);
-    gWorld = nullptr;
-    gFiles = nullptr;
+inline size_t countLogLinesStartingWith(const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& line : logLines()) n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
 }
 
-inline void stepWorldFrame(sim::World& world, float realDtS) { sim::stepWorld(world, realDtS); }
-inline void runPluginTick() { runScriptTick(); }
+// The texts of a log file's lines: "[<ms>] " and CR LF taken off.
+inline std::vector<std::string> logFileTexts(const std::string& fileText) {
+    std::vector<std::string> lines;
+    std::istringstream in(fileText);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t stamp = !line.empty() && line[0] == '[' ? line.find("] ") : std::string::npos;
+        lines.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
+    }
+    return lines;
+}
 
 // The standard ground with the player driving a Skyvette.
 inline sim::Car* worldWithPlayerInCar(sim::World& world) {

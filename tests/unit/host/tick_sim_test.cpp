@@ -16,15 +16,8 @@ namespace {
 std::vector<std::string> gLog;
 std::vector<std::string> gStatus;
 
-void recordLog(const char* text) { gLog.emplace_back(text ? text : ""); }
+void recordLog(const char* text) { gLog.emplace_back(text); }
 void recordStatus(const char* bytes, uint32_t length) { gStatus.emplace_back(bytes, length); }
-
-// The world's services, with the log and every status file kept whole.
-void fillRecordingServices(PlatformServices* services) {
-    sim_plugin::fillServices(services);
-    services->log = recordLog;
-    services->writeStatusFile = recordStatus;
-}
 
 std::string hex8(uint32_t value) {
     char text[16];
@@ -39,12 +32,14 @@ protected:
         gStatus.clear();
         first = sim_plugin::worldWithPlayerInCar(world);
         second = sim::spawnCar(world, "skyvette", Vec3{12.0f, 0.0f, 0.0f}, 0.0f);
-        files.settings = sim_plugin::kRunSettings;
-        sim_plugin::startPlugin(world, files);
-        setPlatformServicesFiller(fillRecordingServices);
+        folder.write("Skyvette.ini", sim_plugin::kRunSettings);
+        sim::PluginHostOptions options;
+        options.onLogLine = recordLog;
+        options.onStatusFile = recordStatus;
+        ASSERT_TRUE(sim::startPlugin(world, folder.c_str(), options));
     }
     void TearDown() override {
-        sim_plugin::stopPlugin();
+        sim::stopPlugin();
         EXPECT_EQ(world.diag.misuseCount, 0u) << world.diag.misuse[0].c_str();
         const std::vector<json_check::Parsed> parsed = json_check::parseAll(gStatus);
         for (size_t i = 0; i < parsed.size(); ++i) {
@@ -53,10 +48,7 @@ protected:
         }
     }
     void frames(int count, float dtS = 1.0f / 60.0f) {
-        for (int i = 0; i < count; ++i) {
-            sim_plugin::stepWorldFrame(world, dtS);
-            sim_plugin::runPluginTick();
-        }
+        for (int i = 0; i < count; ++i) sim::runGameFrame(dtS);
     }
     size_t count(const std::string& line) const {
         size_t n = 0;
@@ -68,7 +60,7 @@ protected:
     }
 
     sim::World world;
-    sim_plugin::Files files;
+    sim_plugin::GameFolder folder{"tick"};
     sim::Car* first = nullptr;
     sim::Car* second = nullptr;
 };
