@@ -94,7 +94,7 @@ TEST_F(FlightScenario, TheClimbTriggerClimbsTheDescendTriggerSinksAndTheHoldCatc
             const float vz = car->velocity.z;
             climbPeak = std::fmax(climbPeak, vz);
             sinkPeak = std::fmin(sinkPeak, vz);
-            if (std::fabs(world.frame.realTimeMs / 1000.0 - 7.5) < 0.01) heldAfterClimb = origin().z;
+            if (at(7.5f)) heldAfterClimb = origin().z;
         });
     // Full climb trigger: [Flight] ClimbSpeed 8 m/s; full descend: [Flight] DescendSpeed 8 m/s.
     EXPECT_GT(climbPeak, 6.0f);
@@ -121,7 +121,7 @@ TEST_F(FlightScenario, BoostAcceleratesAndABurstClimbs) {
         [&] {
             fastest = std::fmax(fastest, std::sqrt(car->velocity.x * car->velocity.x + car->velocity.y * car->velocity.y));
             boosted = boosted || flight().boosting;
-            if (world.frame.realTimeMs < 6990.0) holdBeforeBurst = flight().holdAltitude;
+            if (scenarioTimeS < 6.99f) holdBeforeBurst = flight().holdAltitude;
         });
     EXPECT_TRUE(boosted);
     EXPECT_GT(fastest, 25.0f);  // [Boost] Accel 29.4 m/s^2 for 2 s, less the drag
@@ -206,7 +206,7 @@ TEST_F(FlightScenario, ALandingThatCannotSettleEndsAtItsTimeout) {
     float landedAtS = -1.0f;
     float landingSinceS = -1.0f;
     run("landing-timeout", 10.0f, events, {logged("lands", "Landed")}, 1.0f / 60.0f, [&] {
-        const float now = static_cast<float>(world.frame.realTimeMs / 1000.0);
+        const float now = scenarioTimeS;
         if (flight().mode == kModeLanding && landingSinceS < 0.0f) landingSinceS = now;
         if (flight().mode == kModeGround && landingSinceS >= 0.0f && landedAtS < 0.0f) landedAtS = now;
     });

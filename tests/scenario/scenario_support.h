@@ -170,10 +170,12 @@ protected:
         perFrame = std::move(each);
         sim::ScenarioHooks hooks;
         hooks.context = this;
-        hooks.tick = [](void* self, sim::World&, float) {
+        scenarioTimeS = 0.0f;
+        hooks.tick = [](void* self, sim::World&, float frameS) {
             sim_plugin::runPluginTick();
             collectMessages();
             auto* test = static_cast<FlightScenario*>(self);
+            test->scenarioTimeS += frameS;
             if (test->perFrame) test->perFrame();
         };
         hooks.flightMode = [](void*) { return static_cast<int32_t>(processContext().session.flight.mode); };
@@ -224,6 +226,10 @@ protected:
     size_t messagesBefore = 0;
     std::vector<sim::TrackSample> track;
     std::function<void()> perFrame;
+    float scenarioTimeS = 0.0f;  // [s] since the running scenario began, at the end of this frame
+
+    // True in the one frame that ends nearest to atS.
+    bool at(float atS, float frameS = 1.0f / 60.0f) const { return std::fabs(scenarioTimeS - atS) < 0.5f * frameS; }
 };
 
 inline sim::ScenarioCheck modeSometime(const char* label, int32_t mode, float fromS, float toS) {

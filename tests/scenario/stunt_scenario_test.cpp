@@ -47,7 +47,7 @@ TEST_P(FlipScenario, TurnsOneFullTurnAndLevels) {
                 const Vec3 rates = carRates();
                 turned += (c.axis == 0 ? rates.x : rates.y) * c.sign / 60.0f;
             } else if (flipping && levelledAtS < 0.0f) {
-                levelledAtS = static_cast<float>(world.frame.realTimeMs / 1000.0);
+                levelledAtS = scenarioTimeS;
             }
         });
     EXPECT_EQ(flight().flip.direction, c.direction);
@@ -187,7 +187,7 @@ TEST_F(FlightScenario, TheHelixClimbsInATurnAndItsReleaseDrops) {
          modeSometime("drops", kModeFreefall, 8.5f, 8.8f), modeAtEnd("lands", kModeGround)},
         1.0f / 60.0f, [&] {
             helixSeen = helixSeen || flight().helix.running;
-            if (std::fabs(world.frame.realTimeMs / 1000.0 - 8.0) < 0.009) {
+            if (at(8.0f)) {
                 climbAt8 = car->velocity.z;
                 yawAt8 = carRates().z;
             }
