@@ -1,13 +1,9 @@
-// The plug-in driven end to end in the simulated world, in-process: the
-// world's keyboard and pads reach the plug-in's input sampler through an
-// InputDevice of the world (once per frame, no poller thread), the world's
-// natives serve the plug-in's tick, and every log line and HUD message is
-// kept for the checks. Scenarios run on the sim's scenario runner
-// (sim/scenario/scenario.h); the track of each run can be written as CSV and
-// SVG into $SKYVETTE_TRACK_DIR.
-//
-// This is its own test binary: the process's input sampler keeps the first
-// device it is given, and here that must be the world's.
+// The plug-in driven end to end in the simulated world, in-process, on the
+// in-process host (sim/host/plugin_host.h): the world's keyboard and pads
+// reach the plug-in's input sampler, the world's natives serve its tick, and
+// every log line and HUD message is kept for the checks. Scenarios run on
+// the sim's scenario runner (sim/scenario/scenario.h); the track of each run
+// can be written as CSV and SVG into $SKYVETTE_TRACK_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,50 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "input/input_device.h"
-#include "input/input_services.h"
-#include "input/pad_state.h"
+#include "sim/host/plugin_host.h"
 #include "sim/host/track_files.h"
 #include "sim/scenario/scenario.h"
 #include "sim/sim_math.h"
 #include "support/sim_plugin.h"
 
 namespace scenario {
-
-// ---- The world's devices behind the plug-in's InputDevice ----
-
-inline uint32_t deviceNowMs() { return sim_plugin::gWorld ? sim_plugin::nowMs() : 0; }
-inline int32_t deviceKeyDown(int32_t virtualKey) {
-    if (!sim_plugin::gWorld || virtualKey < 0 || virtualKey > 255) return 0;
-    return sim_plugin::gWorld->devices.keyDown[virtualKey] ? 1 : 0;
-}
-inline int32_t deviceFocused() {
-    return sim_plugin::gWorld && sim_plugin::gWorld->devices.foreground == sim::Foreground::Game ? 1 : 0;
-}
-inline uint32_t SKYVETTE_PAD_CALL deviceReadPad(uint32_t userIndex, PadState* state) {
-    sim::PadState pad;
-    if (!sim_plugin::gWorld || !state) return sim::kPadNotConnected;
-    const uint32_t result = sim::readPad(sim_plugin::gWorld->devices, userIndex, &pad);
-    if (result != 0) return result;
-    *state = PadState{pad.packet, pad.buttons, pad.leftTrigger, pad.rightTrigger,
-                      pad.leftX, pad.leftY, pad.rightX, pad.rightY};
-    return 0;
-}
-inline int gXInputModule = 0;  // its address is the handle of the world's xinput1_3.dll
-inline void* deviceLoadedModule(const char* fileName) {
-    return std::string(fileName) == "xinput1_3.dll" ? &gXInputModule : nullptr;
-}
-inline void* deviceModuleExport(void* module, const char* name) {
-    if (module != &gXInputModule || std::string(name) != "XInputGetState") return nullptr;
-    return reinterpret_cast<void*>(deviceReadPad);
-}
-inline void deviceLog(const char*) {}
-
-inline const InputDevice kWorldInputDevice = {deviceNowMs, deviceKeyDown, deviceFocused, deviceLoadedModule,
-                                             deviceLoadedModule, deviceModuleExport, nullptr, nullptr, deviceLog};
 
 // ---- What the plug-in said ----
 
@@ -67,12 +30,6 @@ inline std::vector<std::string> gMessages;  // every HUD message shown
 inline uint32_t gMessagesSeen = 0;
 
 inline void recordLog(const char* text) { gLog.emplace_back(text ? text : ""); }
-
-inline void fillWorldServices(PlatformServices* services) {
-    sim_plugin::fillServices(services);
-    services->log = recordLog;
-    fillInputServices(services, &kWorldInputDevice);
-}
 
 inline bool logHas(const std::string& fragment) {
     for (const std::string& line : gLog)
@@ -135,16 +92,18 @@ protected:
         car = sim_plugin::worldWithPlayerInCar(world);
     }
     void TearDown() override {
-        if (started) sim_plugin::stopPlugin();
+        if (started) sim::stopPlugin();
+        started = false;
         EXPECT_EQ(world.diag.misuseCount, 0u) << world.diag.misuse[0].c_str();
     }
 
     // Starts the plug-in with the settings and lets it enter the car.
     void start(const std::string& extraSettings = "") {
-        settingsText = runSettings(extraSettings);
-        files.settings = settingsText.c_str();
-        sim_plugin::startPlugin(world, files);
-        setPlatformServicesFiller(fillWorldServices);
+        folder = std::make_unique<sim_plugin::GameFolder>("flight");
+        folder->write("Skyvette.ini", runSettings(extraSettings));
+        sim::PluginHostOptions options;
+        options.onLogLine = recordLog;
+        ASSERT_TRUE(sim::startPlugin(world, folder->c_str(), options));
         started = true;
         for (int i = 0; i < 30; ++i) frame(1.0f / 60.0f);
         ASSERT_EQ(processContext().session.car, car->handle);
@@ -153,8 +112,7 @@ protected:
 
     // One frame outside a scenario.
     void frame(float dtS) {
-        sim::stepWorld(world, dtS);
-        sim_plugin::runPluginTick();
+        sim::runGameFrame(dtS);
         collectMessages();
     }
 
@@ -168,18 +126,23 @@ protected:
                                static_cast<uint32_t>(checks.size())};
         scenario.timing.fixedDtS = fixedDtS;
         perFrame = std::move(each);
-        sim::ScenarioHooks hooks;
+        host = sim::pluginScenarioHooks();
+        sim::ScenarioHooks hooks = host;
         hooks.context = this;
         scenarioTimeS = 0.0f;
-        hooks.tick = [](void* self, sim::World&, float frameS) {
-            sim_plugin::runPluginTick();
-            collectMessages();
+        hooks.tick = [](void* self, sim::World& w, float frameS) {
             auto* test = static_cast<FlightScenario*>(self);
+            test->host.tick(test->host.context, w, frameS);
+            collectMessages();
             test->scenarioTimeS += frameS;
             if (test->perFrame) test->perFrame();
         };
-        hooks.flightMode = [](void*) { return static_cast<int32_t>(processContext().session.flight.mode); };
+        hooks.flightMode = [](void* self) {
+            auto* test = static_cast<FlightScenario*>(self);
+            return test->host.flightMode(test->host.context);
+        };
         hooks.logContains = [](void*, const char* text) { return logHas(text); };
+        hooks.statusContains = [](void*, const char* text) { return sim::pluginStatusContains(text); };
         track.resize(static_cast<size_t>(durationS / fixedDtS) + 16);
         sim::TrackRecorder recorder{track.data(), static_cast<uint32_t>(track.size()), 0, 0};
         sim::ScenarioResult result;
@@ -219,8 +182,8 @@ protected:
     }
 
     sim::World world;
-    sim_plugin::Files files;
-    std::string settingsText;
+    std::unique_ptr<sim_plugin::GameFolder> folder;
+    sim::ScenarioHooks host;  // the in-process host's own hooks, called first
     sim::Car* car = nullptr;
     bool started = false;
     size_t messagesBefore = 0;
