@@ -119,6 +119,7 @@ void fillHostPlatformServices(PlatformServices* services) {
     services->readLiveSerial = readLiveSerial;
     fillInputServices(services, &kWorldInputDevice);
     services->getGameImageInfo = getGameImageInfo;
+    if (hostState().options.moreServices) hostState().options.moreServices(services);
 }
 
 void resetHostInput() {

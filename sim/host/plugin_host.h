@@ -40,6 +40,8 @@
 #include "sim/scenario/scenario.h"
 #include "sim/world.h"
 
+struct PlatformServices;
+
 namespace sim {
 
 constexpr uint32_t kLogCaptureBytes = 1u << 20;
@@ -68,6 +70,9 @@ struct PluginHostOptions {
     // line's text, every status file. Null: none.
     void (*onLogLine)(const char* text) = nullptr;
     void (*onStatusFile)(const char* bytes, uint32_t length) = nullptr;
+    // Fills more platform services after the host's own (a companion module
+    // the world has, say); null: none.
+    void (*moreServices)(PlatformServices* services) = nullptr;
 };
 
 // A fresh plug-in in `world` (which becomes the current world), with its files

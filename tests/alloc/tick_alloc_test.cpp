@@ -121,11 +121,12 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
     sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
     ASSERT_NE(car, nullptr);
     gWorld.devices.pads[0].connected = true;
-    gFiles = sim_plugin::Files{};
-    gFiles.settings = "[Rules]\nRequireHostMenuState=0\nExitStops=1\n[Debug]\nLogInputs=1\n[Live]\nSerial=1\n";
-    sim_plugin::startPlugin(gWorld, gFiles);
-    setPlatformServicesFiller(sim_devices::fillServicesWithDevices);
-    sim_devices::bindWorldDevices();
+    sim_plugin::GameFolder folder("alloc-armed");
+    folder.write("Skyvette.ini",
+                 "[Rules]\nRequireHostMenuState=0\nExitStops=1\n[Debug]\nLogInputs=1\n[Live]\nSerial=1\n");
+    sim::PluginHostOptions options;
+    options.moreServices = sim_devices::addMenuCompanion;
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str(), options));
 
     sim::InputDevices& devices = gWorld.devices;
     const auto key = [&](int frame, int from, int to, uint8_t code) {
@@ -152,21 +153,21 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
         if (frame == 618) sim::setPadButtons(devices, 0, 0);
         gWorld.frame.pauseMenu = frame >= 700 && frame < 760;
         sim_devices::gCompanionMenuOpen = frame >= 800 && frame < 840;
-        sim_plugin::stepWorldFrame(gWorld, 1.0f / 60.0f);
+        sim::stepWorld(gWorld, 1.0f / 60.0f);
         gCounting = true;
-        sim_plugin::runPluginTick();
+        sim::runPluginTick();
         gCounting = false;
         if (processContext().session.flight.mode > mostModes) mostModes = processContext().session.flight.mode;
     }
     const bool armedAtEnd = processContext().session.armed;
     sim_devices::gCompanionMenuOpen = false;
-    sim_plugin::stopPlugin();
+    sim::stopPlugin();
 
     EXPECT_EQ(gAllocations.load(), 0u);
     // The scenario took the roads it meant to.
     EXPECT_GE(mostModes, static_cast<int32_t>(kModeLanding));  // flew, then landed when disarmed
     EXPECT_FALSE(armedAtEnd);  // the chord switched the systems off again
-    EXPECT_EQ(gFiles.sessionsStarted, 1u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Entered Skyvette"), 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 

@@ -203,9 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Modules, PluginHostPadModule, ::testing::ValuesIn(kPadM
                          [](const ::testing::TestParamInfo<PadModuleCase>& info) { return info.param.name; });
 
 TEST_F(PluginHost, SamplesReadTheWorldsPadAndKeysUnderTheFocusRule) {
+    // Connected from the start: a pad missing at a sample is looked for again only 2 s later.
+    sim::applyEvent(world, sim::TimelineEvent{0.0f, sim::EventKind::PadConnect, 0, 1, 0, 0, 0, 0});
     start();
     frames(2);
-    sim::applyEvent(world, sim::TimelineEvent{0.0f, sim::EventKind::PadConnect, 0, 1, 0, 0, 0, 0});
     sim::applyEvent(world, sim::padButtons(0.0f, 0, kPadA));
     sim::applyEvent(world, sim::padTriggers(0.0f, 0, 0.0f, 1.0f));
     sim::applyEvent(world, sim::keyDown(0.0f, 'E'));

@@ -25,10 +25,6 @@ struct LogLine {
 inline std::vector<LogLine> gLog;
 inline float gClock = 0.0f;  // [s] scenario time of the frame being ticked
 inline void recordLog(const char* text) { gLog.push_back(LogLine{gClock, text ? text : ""}); }
-inline void fillRecordingServices(PlatformServices* services) {
-    sim_devices::fillServicesWithDevices(services);
-    services->log = recordLog;
-}
 
 constexpr int32_t kKeyArm = 'K';
 constexpr int32_t kKeyButton = 'E';
@@ -65,10 +61,7 @@ protected:
         useSettings("");
     }
     void TearDown() override {
-        if (started) {
-            sim_plugin::stopPlugin();
-            processInputSampler().device = previousDevice;
-        }
+        if (started) sim::stopPlugin();
         started = false;
         frames.clear();
         each = nullptr;
@@ -79,14 +72,14 @@ protected:
     // The settings file: the base lines, then `extra` (sections and keys).
     void useSettings(const std::string& extra) {
         settingsText = std::string(kBaseSettings) + extra;
-        files.settings = settingsText.c_str();
     }
     // Starts the plug-in; its first ticks start it up and open the session.
     void start() {
-        sim_plugin::startPlugin(world, files);
-        setPlatformServicesFiller(fillRecordingServices);
-        previousDevice = processInputSampler().device;
-        sim_devices::bindWorldDevices();
+        folder.write("Skyvette.ini", settingsText);
+        sim::PluginHostOptions options;
+        options.onLogLine = recordLog;
+        options.moreServices = sim_devices::addMenuCompanion;
+        ASSERT_TRUE(sim::startPlugin(world, folder.c_str(), options));
         started = true;
     }
     MainContext& context() { return processContext(); }
@@ -125,7 +118,7 @@ protected:
     void tick(float frameS) {
         gClock = clock;
         if (each) each(clock);
-        sim_plugin::runPluginTick();
+        sim::runPluginTick();
         clock += frameS;
         FrameRecord record{clock,
                            context().session.armed,
@@ -171,11 +164,10 @@ protected:
     }
 
     sim::World world;
-    sim_plugin::Files files;
+    sim_plugin::GameFolder folder{"vehicle"};
     std::string settingsText;
     sim::Car* car = nullptr;
     bool started = false;
-    const InputDevice* previousDevice = nullptr;
     float clock = 0.0f;  // [s] scenario time of the frame being ticked (since the last run began)
     std::function<void(float)> each;
     std::vector<FrameRecord> frames;
