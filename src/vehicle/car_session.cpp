@@ -13,10 +13,6 @@ constexpr uint32_t kEnteredLineBytes = 200;
 constexpr uint32_t kLeftLineBytes = 120;
 constexpr int kHandleDigits = 8;
 
-bool groupReady(const MainContext& context, FeatureGroup group) {
-    return context.tick.ready && isGroupAvailable(context.natives, group);
-}
-
 // Logs the line and keeps it (cut at 95 characters) as the last event.
 void logEvent(MainContext& context, const char* line) {
     logText(context, line);
@@ -66,14 +62,14 @@ void logEntered(MainContext& context, uint32_t car) {
 // changed it. Without the natives the flag stays for the end to clear.
 void giveDrowningBack(MainContext& context, bool carExists) {
     CarSession& session = context.session;
-    if (!carExists || !session.drowningChanged || !groupReady(context, FeatureGroup::Water)) return;
+    if (!carExists || !session.drowningChanged || !nativeGroupReady(context, FeatureGroup::Water)) return;
     callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
     session.drowningChanged = false;
 }
 
 void clearCrashProof(MainContext& context, bool carExists) {
     CarSession& session = context.session;
-    if (!carExists || !session.crashProofSet || !groupReady(context, FeatureGroup::Proofs)) return;
+    if (!carExists || !session.crashProofSet || !nativeGroupReady(context, FeatureGroup::Proofs)) return;
     callNative<MainNative::SET_CAR_PROOFS>(context.natives, session.car, false, false, false, false, false);
     session.crashProofSet = false;
 }
@@ -84,7 +80,7 @@ void restoreDriveBy(MainContext& context) {
     if (!session.driveByDisabled) return;
     if (session.kidsDrive) {
         logText(context, session_text::kDriveByLeftOff);
-    } else if (groupReady(context, FeatureGroup::DriveBy)) {
+    } else if (nativeGroupReady(context, FeatureGroup::DriveBy)) {
         callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, true);
     } else {
         return;  // without the natives the flag waits for the end
@@ -152,7 +148,7 @@ void endCarSession(MainContext& context, const char* reason) {
     session.drowningChanged = false;
     // 3. The jets stop here once the effects are built.
     // 4. The boot door shut at once, the collision proof cleared.
-    if (carExists && session.wingDoorDriven && groupReady(context, FeatureGroup::Wing)) {
+    if (carExists && session.wingDoorDriven && nativeGroupReady(context, FeatureGroup::Wing)) {
         callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
     }
     clearCrashProof(context, carExists);
@@ -179,7 +175,7 @@ void endCarSession(MainContext& context, const char* reason) {
 
 void driverGained(MainContext& context) {
     CarSession& session = context.session;
-    if (context.settings.rules.disableDriveBy && groupReady(context, FeatureGroup::DriveBy) && !session.kidsDrive) {
+    if (context.settings.rules.disableDriveBy && nativeGroupReady(context, FeatureGroup::DriveBy) && !session.kidsDrive) {
         callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, false);
         session.driveByDisabled = true;
     }
@@ -260,7 +256,7 @@ void kidsDriveStep(MainContext& context) {
 
 void crashProofStep(MainContext& context) {
     CarSession& session = context.session;
-    if (!context.settings.flight.crashProof || !groupReady(context, FeatureGroup::Proofs)) return;
+    if (!context.settings.flight.crashProof || !nativeGroupReady(context, FeatureGroup::Proofs)) return;
     const int32_t mode = session.flight.mode;
     const bool flying = mode == kModeFlight || mode == kModeLanding || mode == kModeCatch;
     const bool wanted = flying && session.driving;

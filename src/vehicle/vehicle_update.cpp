@@ -21,10 +21,6 @@ namespace {
 
 constexpr int32_t kPadZero = 0;
 
-bool groupReady(const MainContext& context, FeatureGroup group) {
-    return context.tick.ready && isGroupAvailable(context.natives, group);
-}
-
 void logDiagnostic(const MainContext& context, const char* line) {
     if (context.settings.debug.log) logText(context, line);
 }
@@ -42,7 +38,7 @@ bool isAirborneMode(int32_t mode) { return mode == kModeFlight || mode == kModeF
 void sampleCar(MainContext& context, float dt) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
-    frame.carSampled = groupReady(context, FeatureGroup::Frame);
+    frame.carSampled = nativeGroupReady(context, FeatureGroup::Frame);
     frame.kinematics = frame.carSampled
                            ? sampleKinematics(context.natives, session.car, dt, context.settings, session.kinematics)
                            : emptyKinematics(dt);
@@ -119,7 +115,7 @@ void menuGateTransitions(MainContext& context, bool inControl) {
 
 bool exitAskedFor(MainContext& context) {
     if (context.frameInput.exitHeld) return true;
-    return groupReady(context, FeatureGroup::Controls) &&
+    return nativeGroupReady(context, FeatureGroup::Controls) &&
            callNative<MainNative::IS_CONTROL_PRESSED>(context.natives, kPadZero, context.settings.controls.exit);
 }
 
@@ -142,7 +138,7 @@ void exitRule(MainContext& context, float dt) {
     // 3. The timer runs on the ground; a player still seated gets his controls back.
     if (!context.vehicle.kinematics.inAir) session.exitTimerS += dt;
     bool seated = true;
-    if (groupReady(context, FeatureGroup::Seat)) {
+    if (nativeGroupReady(context, FeatureGroup::Seat)) {
         seated = callNative<MainNative::IS_CHAR_SITTING_IN_CAR>(context.natives, session.playerCharacter, session.car);
     }
     if (seated && !asked && session.exitTimerS > kExitGiveUpS) {
@@ -189,8 +185,8 @@ void systemsOffPrompt(MainContext& context, bool permitted) {
 // ---- 15. Hint decision ----
 
 HintConditions hintConditions(const MainContext& context) {
-    return HintConditions{isSwitchPlatform(context), groupReady(context, FeatureGroup::Hint),
-                          groupReady(context, FeatureGroup::Hud)};
+    return HintConditions{isSwitchPlatform(context), nativeGroupReady(context, FeatureGroup::Hint),
+                          nativeGroupReady(context, FeatureGroup::Hud)};
 }
 
 bool hudSuppressed(const MainContext& context) {
@@ -303,7 +299,7 @@ void dynamics(MainContext& context, bool permitted, uint32_t now) {
     CarSession& session = context.session;
     if (!context.vehicle.forcesActive) {
         clearFrameRequests(session.forces);
-        if (session.drowningChanged && groupReady(context, FeatureGroup::Water)) {
+        if (session.drowningChanged && nativeGroupReady(context, FeatureGroup::Water)) {
             callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
             session.drowningChanged = false;
         }
@@ -328,7 +324,7 @@ void wing(MainContext& context, float dt) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     // The test harness's wing sweep takes this place once it is built.
-    if (settings.features.wing && groupReady(context, FeatureGroup::Wing)) {
+    if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
         WingInputs in = wingInputsFromKinematics(frame.kinematics, session.armed ? session.wing.mode : kWingAuto);
         in.steer = frame.controls.steer;
         in.brake = frame.controls.brake;
@@ -341,7 +337,7 @@ void wing(MainContext& context, float dt) {
             session.wingDoorDriven = true;
         }
     }
-    if (wingReadBackDue(session.wing, dt) && groupReady(context, FeatureGroup::WingRead)) {
+    if (wingReadBackDue(session.wing, dt) && nativeGroupReady(context, FeatureGroup::WingRead)) {
         float ratio = session.wing.readBackRatio;
         callNative<MainNative::GET_DOOR_ANGLE_RATIO>(context.natives, session.car, kWingDoor, &ratio);
         storeWingReadBack(session.wing, ratio);
@@ -386,7 +382,7 @@ void sessionGameSound(MainContext& context) {
     }
     const bool boosting = session.flight.boosting;
     if (boosting && !session.soundActive && settings.sound.boostLoop[0] != 0 &&
-        groupReady(context, FeatureGroup::Sound)) {
+        nativeGroupReady(context, FeatureGroup::Sound)) {
         session.soundId = callNative<MainNative::GET_SOUND_ID>(context.natives);
         callNative<MainNative::PLAY_SOUND_FROM_VEHICLE>(context.natives, session.soundId, settings.sound.boostLoop,
                                                         session.car);
@@ -416,7 +412,7 @@ bool askPadInUse(MainContext& context) {
         const int32_t state = context.platform.getInputPromptState();
         if ((state & 1) != 0) return (state & 2) != 0;
     }
-    return groupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
+    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
 }
 
 void refreshInputPromptCache(MainContext& context, float dt) {
