@@ -383,9 +383,10 @@ void sessionGameSound(MainContext& context) {
     const bool boosting = session.flight.boosting;
     if (boosting && !session.soundActive && settings.sound.boostLoop[0] != 0 &&
         nativeGroupReady(context, FeatureGroup::Sound)) {
-        session.soundId = callNative<MainNative::GET_SOUND_ID>(context.natives);
-        callNative<MainNative::PLAY_SOUND_FROM_VEHICLE>(context.natives, session.soundId, settings.sound.boostLoop,
-                                                        session.car);
+        const int32_t id = callNative<MainNative::GET_SOUND_ID>(context.natives);
+        if (id < 0) return;  // the game has no free sound id now; the next frame asks again
+        session.soundId = id;
+        callNative<MainNative::PLAY_SOUND_FROM_VEHICLE>(context.natives, id, settings.sound.boostLoop, session.car);
         session.soundActive = true;
     } else if (!boosting && session.soundActive) {
         releaseSessionSound(context);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dynamics/flight_state.h"
+#include "dynamics/force_accumulator.h"
 #include "sim/scenario/timeline.h"
 #include "vehicle/vehicle_update.h"
 #include "vehicle_world.h"
@@ -159,6 +160,11 @@ TEST_F(VehicleWorld, ExitThatDoesNotHappenGivesTheControlsBackAfterFourSeconds) 
     tapKey(events, 1.0f, kKeyExit, 0.5f);
     tapKey(events, 3.0f, kKeyArm);  // lost: no request reaches the car during the exit
     tapKey(events, 6.0f, kKeyArm);  // back in control
+    // A controller asking for a small push every frame: nothing reaches the
+    // car standing on the ground while the player is getting out.
+    each = [&](float t) {
+        if ((t > 2.0f && t < 2.5f) || (t > 5.5f && t < 5.8f)) addLinearLocal(context().session.forces, 0.0f, 0.05f, 0.0f);
+    };
     run("exit", 6.5f, events,
         {logCheck("pressed", "Exit pressed: Skyvette inputs and forces stopped", 1.0f, 1.1f),
          logCheck("given up", "Exit did not happen: Skyvette controls back", 5.0f, 5.2f)});
@@ -167,6 +173,14 @@ TEST_F(VehicleWorld, ExitThatDoesNotHappenGivesTheControlsBackAfterFourSeconds) 
     EXPECT_EQ(countLines("Systems OFF"), 1u);
     EXPECT_GT(firstLoggedAt("Systems OFF"), 6.0f);
     EXPECT_FALSE(context().session.exitInProgress);
+    uint32_t pushesDuringExit = 0;
+    uint32_t pushesAfter = 0;
+    for (const FrameRecord& f : frames) {
+        if (f.t > 2.0f && f.t < 2.5f) pushesDuringExit += f.forceCalls;
+        if (f.t > 5.5f && f.t < 5.8f) pushesAfter += f.forceCalls;
+    }
+    EXPECT_EQ(pushesDuringExit, 0u);
+    EXPECT_GT(pushesAfter, 0u);
 }
 
 TEST_F(VehicleWorld, ExitThatHappensEndsTheSession) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -49,7 +50,7 @@ struct FrameRecord {
 };
 
 class VehicleWorld : public ::testing::Test {
-protected:
+public:  // the cases of a table reach the fixture too
     // Settings for runs without companion modules other than the world's own.
     static constexpr const char* kBaseSettings = "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n";
 
@@ -86,9 +87,11 @@ protected:
 
     // Runs the scenario from the current state of the world; `each` runs
     // before every tick with the scenario time of the frame's start.
-    sim::ScenarioResult run(const char* name, float durationS, const std::vector<sim::TimelineEvent>& events,
+    sim::ScenarioResult run(const char* name, float durationS, std::vector<sim::TimelineEvent> events,
                             const std::vector<sim::ScenarioCheck>& checks = {}, float dtS = 1.0f / 60.0f) {
         if (!started) start();
+        std::stable_sort(events.begin(), events.end(),
+                         [](const sim::TimelineEvent& a, const sim::TimelineEvent& b) { return a.atS < b.atS; });
         sim::Scenario scenario{};
         scenario.name = name;
         scenario.durationS = durationS;
