@@ -165,7 +165,8 @@ void endCarSession(MainContext& context, const char* reason) {
     if (session.wingDoorDriven) {
         context.tick.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};
     }
-    // 10.
+    // 10. What the player held in the car counts only once released.
+    resetControls(context.controls);
     session.armed = false;
     session.car = 0;
     session.driving = false;

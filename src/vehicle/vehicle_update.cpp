@@ -504,7 +504,8 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     applyFrameForces(context);
     // 25. The unfreeze guard runs here once it is built.
     // 26. The jets, trails and lights and the blast run here once they are
-    //     built; the vent timer counts down meanwhile.
+    //     built; until the jets count the vent timer down themselves, it
+    //     counts down here.
     session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
     // 27. The session's game sound; the sound cues follow once they are built.
     sessionGameSound(context);
