@@ -1,6 +1,6 @@
 // The flight's messages and log lines that the other scenarios do not show:
 // the held-jump flight, flight no longer allowed, the exit, a 360 to the left.
-#include "scenario/scenario_support.h"
+#include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
 

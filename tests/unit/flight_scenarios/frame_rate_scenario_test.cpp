@@ -1,6 +1,6 @@
 // The whole plug-in at 30, 60 and 144 frames per second: the hop height,
 // the hold altitude and a roll's full turn come out alike.
-#include "scenario/scenario_support.h"
+#include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
 

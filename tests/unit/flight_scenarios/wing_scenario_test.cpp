@@ -1,7 +1,7 @@
 // The wing in AUTO while driving on the ground: the cruise latch with its
 // hysteresis, the corner hold and the air brake, played on the keyboard in
 // the simulated world.
-#include "scenario/scenario_support.h"
+#include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
 

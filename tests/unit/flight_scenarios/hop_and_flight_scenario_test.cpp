@@ -1,7 +1,7 @@
 // Hops, flight starts, climbing and descending, boost and burst, the drop
 // with its catch, and the landings, played on the keyboard in the simulated
 // world.
-#include "scenario/scenario_support.h"
+#include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
 

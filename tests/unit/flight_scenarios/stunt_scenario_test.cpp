@@ -1,6 +1,6 @@
 // Flips and rolls, kick-flips, spins and the helix, played on the keyboard
 // in the simulated world.
-#include "scenario/scenario_support.h"
+#include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
 
