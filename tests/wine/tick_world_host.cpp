@@ -20,6 +20,12 @@
 //   status             prints the status file as one line
 //   id                 prints SV_GetScriptThreadId and the world's thread id
 //   misuse             prints the calls the game would not expect
+//   pad:B[,LX,LY,LT,RT] pad 0 connected with the button word B (hex) and the
+//                      sticks (-1 … 1) and triggers (0 … 1); the world's pad
+//                      module (testhost/worldpad) in the game folder serves it
+//   log:TEXT           prints whether the log holds a line containing TEXT
+//   car                prints the player's car: origin z above where it
+//                      stood at "drive", vertical speed, in the air
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/pad_state.h"
 #include "scripthook/script_hook_double.h"
 #include "sim/frame_step.h"
 #include "sim/native_table.h"
@@ -96,9 +103,23 @@ struct FrameRun {
     unsigned ran;
 };
 
+// The world pad module's setter, once a pad: step found it.
+using WorldPadSetFunction = void (*)(const PadState* state, int connected);
+WorldPadSetFunction gWorldPadSet = nullptr;
+
+// The world's pad 0 into the world pad module, as the game's pad would read.
+void forwardWorldPad() {
+    if (!gWorldPadSet) return;
+    const sim::PadState& pad = gWorld.devices.pads[0];
+    const PadState state{pad.packet, pad.buttons, pad.leftTrigger, pad.rightTrigger,
+                         pad.leftX, pad.leftY, pad.rightX, pad.rightY};
+    gWorldPadSet(&state, pad.connected ? 1 : 0);
+}
+
 DWORD WINAPI frameThread(LPVOID parameter) {
     FrameRun& run = *static_cast<FrameRun*>(parameter);
     for (run.ran = 0; run.ran < run.frames;) {
+        forwardWorldPad();
         sim::stepWorld(gWorld, gFrameTimeS);
         gRunFrames(1, nullptr);
         ++run.ran;
@@ -141,6 +162,8 @@ void setSerial(const char* serial) {
     writeFile("Skyvette.ini", ini);
 }
 
+float gDriveZ = 0.0f;  // [m] the car's origin z at "drive"
+
 sim::Car* addPlayerCar(float x) {
     sim::Ped* player = sim::playerPed(gWorld);
     sim::unseatPed(gWorld, player);
@@ -161,6 +184,7 @@ bool step(const char* s) {
     }
     if (std::strcmp(s, "drive") == 0 || std::strcmp(s, "change") == 0) {
         sim::Car* car = addPlayerCar(std::strcmp(s, "drive") == 0 ? 0.0f : 12.0f);
+        if (car) gDriveZ = sim::carOrigin(*car).z;
         if (car) std::printf("%s: car %08X model %08X\n", s, car->handle, car->modelHash);
         return car != nullptr;
     }
@@ -207,6 +231,33 @@ bool step(const char* s) {
         std::printf("misuse: %u\n", gWorld.diag.misuseCount);
         for (uint32_t i = 0; i < gWorld.diag.misuseCount && i < sim::kMisuseLines; ++i)
             std::printf("misuse: %s\n", gWorld.diag.misuse[i].c_str());
+        return true;
+    }
+    if (std::strncmp(s, "pad:", 4) == 0) {
+        if (!gWorldPadSet) gWorldPadSet = moduleFunction<WorldPadSetFunction>(LoadLibraryA("xinput1_3.dll"), "WorldPadSet");
+        float lx = 0.0f, ly = 0.0f, lt = 0.0f, rt = 0.0f;
+        const unsigned buttons = static_cast<unsigned>(std::strtoul(s + 4, nullptr, 16));
+        const char* rest = std::strchr(s, ',');
+        if (rest) std::sscanf(rest + 1, "%f,%f,%f,%f", &lx, &ly, &lt, &rt);
+        sim::PadState& pad = gWorld.devices.pads[0];
+        pad.connected = true;
+        pad.buttons = static_cast<uint16_t>(buttons);
+        pad.leftX = static_cast<int16_t>(lx * 32767.0f);
+        pad.leftY = static_cast<int16_t>(ly * 32767.0f);
+        pad.leftTrigger = static_cast<uint8_t>(lt * 255.0f);
+        pad.rightTrigger = static_cast<uint8_t>(rt * 255.0f);
+        ++pad.packet;
+        return gWorldPadSet != nullptr;
+    }
+    if (std::strcmp(s, "car") == 0) {
+        const sim::Car* car = sim::playerCar(gWorld);
+        if (!car) return false;
+        std::printf("car: height %.3f vz %.3f inAir %d\n", sim::carOrigin(*car).z - gDriveZ, car->velocity.z,
+                    car->inAir ? 1 : 0);
+        return true;
+    }
+    if (std::strncmp(s, "log:", 4) == 0) {
+        std::printf("log %s: %d\n", s + 4, readFile("Skyvette.log").find(s + 4) != std::string::npos ? 1 : 0);
         return true;
     }
     std::printf("unknown step %s\n", s);
