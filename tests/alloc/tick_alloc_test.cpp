@@ -171,4 +171,56 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
+// The stunts and the flight's other roads: boost, burst, flips and rolls, a
+// spin, the helix and its release, the drop and its catch, an empty tank
+// landing the car, and the messages they show.
+TEST(TickAllocations, NoneThroughTheFlightsStunts) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    sim_plugin::GameFolder folder("alloc-stunts");
+    folder.write("Skyvette.ini",
+                 "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Spin]\nEnabled=1\n[Helix]\nEnabled=1\n"
+                 "[Flight]\nAirDrift=1\n[Catch]\nAuto=1\n[Gas]\nFlightPerS=5\n");
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
+    sim::InputDevices& devices = gWorld.devices;
+    const auto key = [&](int frame, int from, int to, uint8_t code) {
+        if (frame == from) devices.keyDown[code] = true;
+        if (frame == to) devices.keyDown[code] = false;
+    };
+    int flips = 0;
+    bool spun = false;
+    for (int frame = 0; frame < 1500; ++frame) {
+        key(frame, 30, 36, 'E');    // a hop, then a double tap: flight
+        key(frame, 42, 48, 'E');
+        key(frame, 60, 120, 'W');   // climb
+        key(frame, 150, 156, 'R');  // roll right
+        key(frame, 250, 320, 0xA2); // lean back ...
+        key(frame, 260, 266, 'R');  // ... back flip
+        key(frame, 400, 404, 'D');  // two flicks: a spin
+        key(frame, 410, 414, 'D');
+        key(frame, 500, 506, 'E');  // a burst
+        key(frame, 600, 606, 'E');  // a double tap: the drop, then the catch
+        key(frame, 612, 618, 'E');
+        key(frame, 800, 806, 'E');  // fly again until the tank runs dry
+        key(frame, 812, 818, 'E');
+        sim::stepWorld(gWorld, 1.0f / 60.0f);
+        gCounting = true;
+        sim::runPluginTick();
+        gCounting = false;
+        flips += processContext().vehicle.flightEvents.flip ? 1 : 0;
+        spun = spun || processContext().session.flight.spin.running;
+    }
+    sim::stopPlugin();
+
+    EXPECT_EQ(gAllocations.load(), 0u);
+    // The scenario took the roads it meant to.
+    EXPECT_EQ(flips, 2);
+    EXPECT_TRUE(spun);
+    EXPECT_EQ(sim_plugin::countLogLines("Flight OFF: drop"), 1u);
+    EXPECT_EQ(sim_plugin::countLogLines("Flight OFF: gas empty"), 1u);
+    EXPECT_GE(sim_plugin::countLogLines("Burst"), 1u);
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}
+
 }  // namespace
