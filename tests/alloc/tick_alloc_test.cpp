@@ -171,9 +171,9 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
-// The stunts and the flight's other roads: boost, burst, flips and rolls, a
-// spin, the helix and its release, the drop and its catch, an empty tank
-// landing the car, and the messages they show.
+// The stunts and the flight's other roads: a roll, a back flip, a spin,
+// bursts, the drop and its catch, an empty tank landing the car, and the
+// messages they show.
 TEST(TickAllocations, NoneThroughTheFlightsStunts) {
     gAllocations = 0;
     sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
