@@ -145,6 +145,21 @@ Car* playerCar(World& world) {
     return ped ? findCar(world, ped->car) : nullptr;
 }
 
+Car* nearestCar(World& world, const Vec3& point) {
+    Car* nearest = nullptr;
+    float nearestSq = 0.0f;
+    for (Car& car : world.cars) {
+        if (!car.exists) continue;
+        const Vec3 d = carOrigin(car) - point;
+        const float distanceSq = dot(d, d);
+        if (!nearest || distanceSq < nearestSq) {
+            nearest = &car;
+            nearestSq = distanceSq;
+        }
+    }
+    return nearest;
+}
+
 bool addModel(World& world, const char* name, const char* displayName) {
     for (ModelInfo& model : world.models) {
         if (model.hash != 0) continue;

@@ -189,6 +189,8 @@ Ped* playerPed(World& world);
 // index where the game wants the Player is caught.
 uint32_t playerFromIndex(int32_t index);
 Car* playerCar(World& world);
+// The existing car whose origin is nearest to `point`, or null.
+Car* nearestCar(World& world, const Vec3& point);
 
 bool addModel(World& world, const char* name, const char* displayName);
 ModelInfo* findModel(World& world, uint32_t hash);

@@ -39,6 +39,15 @@ Measure measure(const ScenarioCheck& c, World& world, const Car* car, const Scen
     return {false, 0.0f};
 }
 
+bool answered(const ScenarioCheck& c, const ScenarioHooks& hooks) {
+    switch (c.subject) {
+        case CheckSubject::FlightMode: return hooks.flightMode != nullptr;
+        case CheckSubject::LogText: return hooks.logContains != nullptr;
+        case CheckSubject::StatusText: return hooks.statusContains != nullptr;
+        default: return true;
+    }
+}
+
 // Decides a check as far as this frame, ending at `t`, allows.
 void judge(CheckOutcome& o, const ScenarioCheck& c, float t, bool lastFrame, const Measure& m) {
     if (o.decided) return;
@@ -73,7 +82,7 @@ void finish(const Scenario& scenario, ScenarioResult& result) {
     for (uint32_t i = 0; i < scenario.checkCount; ++i) {
         CheckOutcome& o = result.checks[i];
         if (!o.decided) o.passed = scenario.checks[i].when == CheckWhen::Always && o.windowReached;
-        all = all && o.passed;
+        all = all && (o.passed || o.skipped);
     }
     result.passed = all;
 }
@@ -96,7 +105,9 @@ void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& ho
     result = ScenarioResult{};
     if (scenario.checkCount > kMaxScenarioChecks) result.stop = ScenarioStop::TooManyChecks;
     else if (!eventsInOrder(scenario)) result.stop = ScenarioStop::EventsOutOfOrder;
+    const Ped* player = playerPed(world);
     const Car* start = playerCar(world);
+    if (!start && player) start = nearestCar(world, player->position);
     if (result.stop == ScenarioStop::Completed && !start) result.stop = ScenarioStop::NoCar;
     if (result.stop != ScenarioStop::Completed) {
         finish(scenario, result);
@@ -104,6 +115,11 @@ void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& ho
     }
     result.carHandle = start->handle;
     result.startPosition = carOrigin(*start);
+    for (uint32_t i = 0; i < scenario.checkCount; ++i) {
+        if (answered(scenario.checks[i], hooks)) continue;
+        result.checks[i].skipped = true;
+        result.checks[i].decided = true;
+    }
 
     FrameClockState clock;
     uint32_t nextEvent = 0;
@@ -133,10 +149,14 @@ void describeCheck(const Scenario& scenario, const ScenarioResult& result, uint3
     if (index >= scenario.checkCount || index >= kMaxScenarioChecks) return;
     const ScenarioCheck& c = scenario.checks[index];
     const CheckOutcome& o = result.checks[index];
-    out.append(o.passed ? "PASS " : "FAIL ").append(c.label).append(" (").append(subjectName(c.subject));
+    out.append(o.skipped ? "SKIP " : o.passed ? "PASS " : "FAIL ").append(c.label).append(" (").append(subjectName(c.subject));
     out.appendChar(' ').append(whenName(c.when));
     if (c.when != CheckWhen::AtEnd) out.appendChar(' ').appendReal(c.fromS, 2).append(" … ").appendReal(c.toS, 2).append(" s");
     out.append(")");
+    if (o.skipped) {
+        out.append(": nothing answers ").append(subjectName(c.subject));
+        return;
+    }
     if (!o.windowReached) out.append(": window never reached");
     else if (o.decided) out.append(" at ").appendReal(o.atS, 2).append(" s");
     out.append(", last value ").appendReal(o.lastValue, 3);

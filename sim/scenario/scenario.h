@@ -73,6 +73,7 @@ struct ScenarioHooks {
 
 struct CheckOutcome {
     bool passed = false;
+    bool skipped = false;  // nothing answers the subject (no flight mode, log or status hook); not counted
     bool decided = false;  // passed or failed for good before the end
     float atS = 0.0f;      // when it was decided
     float lastValue = 0.0f;  // the measured value on the last frame in the window
@@ -86,17 +87,68 @@ struct ScenarioResult {
     uint32_t frames = 0;
     float endS = 0.0f;  // [s] scenario time at the end
     Vec3 startPosition;  // [m] the car's origin when the scenario began
-    uint32_t carHandle = 0;  // the car the scenario follows: the player's when it began
+    // The car the scenario follows: the player's when it began, else the car
+    // nearest to him (the one he is about to get into).
+    uint32_t carHandle = 0;
     CheckOutcome checks[kMaxScenarioChecks];
-    bool passed = false;  // completed and every check passed
+    bool passed = false;  // completed and every check passed or was skipped
 };
 
 // Runs the scenario on the world as it is (the caller sets up the ground,
-// the car and the player). The track may be null.
+// the car and the player). The track may be null. A check whose subject no
+// hook answers (FlightMode without flightMode, LogText without logContains,
+// StatusText without statusContains) is skipped.
 void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& hooks, TrackRecorder* track,
                  ScenarioResult& result);
 
-// One line about a check: "PASS flight (FlightMode Sometime 1.32 … 1.82 s) at 1.40 s".
+// One line about a check: "PASS flight (FlightMode Sometime 1.32 … 1.82 s) at 1.40 s",
+// "FAIL ...", or "SKIP ...: nothing answers FlightMode".
 void describeCheck(const Scenario& scenario, const ScenarioResult& result, uint32_t index, TextBuilder& out);
+
+// ---- Checks in a line each ----
+//
+//   expectMode("flies", kModeFlight, within(1.32f, 1.82f))
+//   expectHeightAboveStart("climbs", 2.3f, 2.7f, atEnd())
+//   expectLog("lands", "Landed", within(8.0f, 12.0f))
+
+struct CheckWindow {
+    CheckWhen when;
+    float fromS, toS;  // [s]
+};
+inline CheckWindow within(float fromS, float toS) { return {CheckWhen::Sometime, fromS, toS}; }
+inline CheckWindow throughout(float fromS, float toS) { return {CheckWhen::Always, fromS, toS}; }
+inline CheckWindow atEnd() { return {CheckWhen::AtEnd, 0.0f, 0.0f}; }
+inline CheckWindow anytime() { return {CheckWhen::Sometime, 0.0f, 1e9f}; }
+
+inline ScenarioCheck expectMode(const char* label, int32_t mode, CheckWindow w) {
+    return {label, CheckSubject::FlightMode, w.when, w.fromS, w.toS, mode, 0.0f, 0.0f, nullptr};
+}
+inline ScenarioCheck expectHeightAboveStart(const char* label, float lowM, float highM, CheckWindow w) {
+    return {label, CheckSubject::HeightAboveStart, w.when, w.fromS, w.toS, 0, lowM, highM, nullptr};
+}
+inline ScenarioCheck expectHeightAboveGround(const char* label, float lowM, float highM, CheckWindow w) {
+    return {label, CheckSubject::HeightAboveGround, w.when, w.fromS, w.toS, 0, lowM, highM, nullptr};
+}
+inline ScenarioCheck expectSpeed(const char* label, float lowMps, float highMps, CheckWindow w) {
+    return {label, CheckSubject::Speed, w.when, w.fromS, w.toS, 0, lowMps, highMps, nullptr};
+}
+inline ScenarioCheck expectInAir(const char* label, bool inAir, CheckWindow w) {
+    return {label, CheckSubject::InAir, w.when, w.fromS, w.toS, inAir ? 1 : 0, 0.0f, 0.0f, nullptr};
+}
+inline ScenarioCheck expectOnAllWheels(const char* label, bool onAllWheels, CheckWindow w) {
+    return {label, CheckSubject::OnAllWheels, w.when, w.fromS, w.toS, onAllWheels ? 1 : 0, 0.0f, 0.0f, nullptr};
+}
+inline ScenarioCheck expectScreenText(const char* label, const char* text, CheckWindow w) {
+    return {label, CheckSubject::ScreenText, w.when, w.fromS, w.toS, 0, 0.0f, 0.0f, text};
+}
+inline ScenarioCheck expectMessage(const char* label, const char* text, CheckWindow w) {
+    return {label, CheckSubject::MessageText, w.when, w.fromS, w.toS, 0, 0.0f, 0.0f, text};
+}
+inline ScenarioCheck expectLog(const char* label, const char* text, CheckWindow w) {
+    return {label, CheckSubject::LogText, w.when, w.fromS, w.toS, 0, 0.0f, 0.0f, text};
+}
+inline ScenarioCheck expectStatus(const char* label, const char* text, CheckWindow w) {
+    return {label, CheckSubject::StatusText, w.when, w.fromS, w.toS, 0, 0.0f, 0.0f, text};
+}
 
 }  // namespace sim

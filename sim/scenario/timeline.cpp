@@ -60,6 +60,12 @@ void applyEvent(World& world, const TimelineEvent& e) {
         case EventKind::PlaceCar:
         case EventKind::CarVelocity:
         case EventKind::FreezeCar: applyCarEvent(world, e); break;
+        case EventKind::EnterCar: {
+            Ped* ped = playerPed(world);
+            if (ped && ped->car == 0) seatPed(world, ped, nearestCar(world, ped->position), -1);
+            break;
+        }
+        case EventKind::LeaveCar: unseatPed(world, playerPed(world)); break;
     }
 }
 

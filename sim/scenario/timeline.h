@@ -30,6 +30,8 @@ enum class EventKind : uint8_t {
     PlaceCar,       // the player's car: x, y, z origin [m], w heading [deg]; at rest
     CarVelocity,    // the player's car: x, y, z world velocity [m/s]
     FreezeCar,      // the player's car: b = frozen
+    EnterCar,       // the player's character takes the driver's seat of the car nearest to him
+    LeaveCar,       // the player's character gets out beside the driver's door
 };
 
 struct TimelineEvent {
@@ -52,6 +54,14 @@ inline TimelineEvent padTriggers(float atS, int32_t pad, float left, float right
     return {atS, EventKind::PadTriggers, pad, 0, left, right, 0, 0};
 }
 inline TimelineEvent worldFlag(float atS, EventKind kind, bool on) { return {atS, kind, 0, on ? 1 : 0, 0, 0, 0, 0}; }
+inline TimelineEvent padConnect(float atS, int32_t pad, bool connected) {
+    return {atS, EventKind::PadConnect, pad, connected ? 1 : 0, 0, 0, 0, 0};
+}
+inline TimelineEvent focus(float atS, Foreground foreground) {
+    return {atS, EventKind::Focus, static_cast<int32_t>(foreground), 0, 0, 0, 0, 0};
+}
+inline TimelineEvent enterCar(float atS) { return {atS, EventKind::EnterCar, 0, 0, 0, 0, 0, 0}; }
+inline TimelineEvent leaveCar(float atS) { return {atS, EventKind::LeaveCar, 0, 0, 0, 0, 0, 0}; }
 inline TimelineEvent placeCar(float atS, const Vec3& origin, float headingDeg) {
     return {atS, EventKind::PlaceCar, 0, 0, origin.x, origin.y, origin.z, headingDeg};
 }

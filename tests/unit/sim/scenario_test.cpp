@@ -127,6 +127,7 @@ TEST_F(ScenarioRun, ChecksThatDoNotHoldFailAndSayWhy) {
         {"late", sim::CheckSubject::FlightMode, sim::CheckWhen::Sometime, 9.0f, 10.0f, kHop, 0, 0, nullptr},
         {"log", sim::CheckSubject::LogText, sim::CheckWhen::AtEnd, 0, 0, 0, 0, 0, "Hop"},
     };
+    hooks_.logContains = [](void*, const char*) { return false; };
     const sim::Scenario scenario{"failing", 3.0f, sim::FrameTiming{}, kHopTap, 2, checks, 4};
     sim::runScenario(world(), scenario, hooks_, nullptr, result_);
     EXPECT_FALSE(result_.passed);
@@ -176,10 +177,49 @@ TEST_F(ScenarioRun, AScenarioThatCannotRunSaysSo) {
     EXPECT_FALSE(result_.passed);
     EXPECT_EQ(result_.frames, 0u);
 
-    sim::unseatPed(world(), sim::playerPed(world()));
+    sim::deleteCar(world(), sim::playerCar(world()));
     const sim::Scenario noCar = hopScenario(sim::FrameTiming{});
     sim::runScenario(world(), noCar, hooks_, nullptr, result_);
     EXPECT_EQ(result_.stop, sim::ScenarioStop::NoCar);
+}
+
+TEST_F(ScenarioRun, APlayerOnFootGetsIntoTheNearestCarWhichTheRunFollows) {
+    sim::unseatPed(world(), sim::playerPed(world()));
+    sim::Car* near = sim::playerCar(world()) ? nullptr : sim::nearestCar(world(), sim::playerPed(world())->position);
+    ASSERT_NE(near, nullptr);
+    sim::spawnCar(world(), "taxi", {30, -150, 0}, 0.0f);
+    const sim::TimelineEvent events[] = {sim::enterCar(0.5f), sim::keyDown(1.20f, 'E'), sim::keyUp(1.32f, 'E'),
+                                         sim::leaveCar(3.0f)};
+    const sim::ScenarioCheck checks[] = {
+        sim::expectMode("hop", kHop, sim::within(1.20f, 1.30f)),
+        sim::expectHeightAboveStart("apex", 1.7f, 1.95f, sim::within(1.6f, 2.0f)),
+    };
+    const sim::Scenario scenario{"enter", 3.5f, sim::FrameTiming{}, events, 4, checks, 2};
+    sim::runScenario(world(), scenario, hooks_, &track_, result_);
+    EXPECT_EQ(result_.carHandle, near->handle);
+    for (uint32_t i = 0; i < scenario.checkCount; ++i) EXPECT_TRUE(result_.checks[i].passed) << describe(scenario, i);
+    EXPECT_EQ(sim::playerCar(world()), nullptr) << "left at 3 s";
+    EXPECT_EQ(track_.count, result_.frames) << "the car is tracked before and after the player sits in it";
+}
+
+TEST_F(ScenarioRun, ChecksNothingAnswersAreSkippedNotFailed) {
+    hooks_.flightMode = nullptr;
+    const sim::ScenarioCheck checks[] = {
+        sim::expectMode("mode", kHop, sim::within(1.2f, 1.3f)),
+        sim::expectLog("log", "Hop", sim::anytime()),
+        sim::expectStatus("status", "inCar", sim::atEnd()),
+        sim::expectInAir("airborne", true, sim::throughout(1.4f, 2.2f)),
+    };
+    const sim::Scenario scenario{"unanswered", 4.0f, sim::FrameTiming{}, kHopTap, 2, checks, 4};
+    sim::runScenario(world(), scenario, hooks_, nullptr, result_);
+    EXPECT_TRUE(result_.passed);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(result_.checks[i].skipped) << i;
+        EXPECT_EQ(describe(scenario, i).rfind("SKIP ", 0), 0u) << describe(scenario, i);
+    }
+    EXPECT_NE(describe(scenario, 0).find("nothing answers FlightMode"), std::string::npos) << describe(scenario, 0);
+    EXPECT_TRUE(result_.checks[3].passed);
+    EXPECT_FALSE(result_.checks[3].skipped);
 }
 
 TEST(FrameTimings, PatternsRepeatAndRandomTimesStayInBoundsAndRepeatWithTheSeed) {
