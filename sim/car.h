@@ -77,6 +77,7 @@ struct DriveInput {
     float throttle = 0.0f;  // 0 … 1
     float brake = 0.0f;     // 0 … 1; reverses at a standstill
     bool handbrake = false;
+    bool parked = false;    // nobody drives: every wheel brakes and the car never reverses
 };
 
 struct Car {

@@ -107,7 +107,7 @@ void wheelForces(const Terrain& terrain, Car& car, const DriveInput& drive, Wren
         const float grip = p.tyreGrip * normalLoad;
 
         float longitudinal = -p.rollingResistance * normalLoad * saturate(slipLong, 1.0f);
-        const bool reversing = drive.brake > 0.05f && forwardSpeed < 0.5f;
+        const bool reversing = !drive.parked && drive.brake > 0.05f && forwardSpeed < 0.5f;
         if (car.engineOn) {
             if (reversing) {
                 const float fade = std::fmax(0.0f, 1.0f + forwardSpeed / p.reverseSpeedMps);
@@ -117,7 +117,7 @@ void wheelForces(const Terrain& terrain, Car& car, const DriveInput& drive, Wren
                 longitudinal += drive.throttle * p.driveAccel * cornerMass * fade;
             }
         }
-        float braking = reversing ? 0.0f : drive.brake;
+        float braking = drive.parked ? 1.0f : reversing ? 0.0f : drive.brake;
         float sideGrip = grip;
         if (drive.handbrake && !front) {
             braking = 1.0f;

@@ -137,7 +137,7 @@ void chaseCamera(World& world) {
 DriveInput driveInputFor(const World& world, const Car& car) {
     DriveInput input;
     if (car.driver == 0) {
-        input.brake = 1.0f;
+        input.parked = true;
         return input;
     }
     const bool playerDrives = car.driver == world.player.character;

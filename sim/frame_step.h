@@ -13,8 +13,8 @@ namespace sim {
 void stepWorld(World& world, float realDtS);
 
 // The driving input the game gives a car this frame: the player's game
-// controls when he drives it with control on, nothing for another driver, the
-// brakes on for an empty car.
+// controls when he drives it with control on, nothing for another driver, an
+// empty car parked (braking, never reversing).
 DriveInput driveInputFor(const World& world, const Car& car);
 
 }  // namespace sim

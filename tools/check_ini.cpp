@@ -13,6 +13,7 @@
 #include "config/settings_load.h"
 #include "host/platform_services.h"
 #include "tool_command.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ int32_t readSettingsFromMemory(char* buffer, int32_t capacity) {
 }
 
 void printLine(const char* text) { std::printf("%s\n", text ? text : ""); }
-
-bool readWholeFile(const char* path, std::string* bytes, std::string* error) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, count);
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) *error = std::strerror(readErrno);
-    return !failed;
-}
 
 int runCheckIni(int argc, char** argv) {
     if (argc != 1) {

@@ -73,6 +73,7 @@ HostTargets hostTargets() { return HostTargets{hostLog, runScriptTick, runOneTim
 
 int32_t hookFlightMode(void*) { return pluginFlightMode(); }
 bool hookLogContains(void*, const char* text) { return pluginLogContains(text); }
+uint32_t hookLogCount(void*, const char* text) { return pluginLogCount(text); }
 bool hookStatusContains(void*, const char* text) { return pluginStatusContains(text); }
 void hookTick(void*, World&, float) { runPluginTick(); }
 
@@ -160,6 +161,22 @@ bool pluginLogContains(const char* fragment) {
     return fragment && std::strstr(gHost.output.logText, fragment) != nullptr;
 }
 
+uint32_t pluginLogCount(const char* fragment) {
+    const uint32_t length = fragment ? textLength(fragment) : 0;
+    if (length == 0) return 0;
+    uint32_t count = 0;
+    for (const char* line = gHost.output.logText; *line;) {
+        const char* end = std::strchr(line, '\n');
+        for (const char* at = line; at + length <= end; ++at) {
+            if (std::memcmp(at, fragment, length) != 0) continue;
+            ++count;
+            break;
+        }
+        line = end + 1;
+    }
+    return count;
+}
+
 bool pluginStatusContains(const char* fragment) {
     return fragment && std::strstr(gHost.output.status, fragment) != nullptr;
 }
@@ -178,6 +195,7 @@ ScenarioHooks pluginScenarioHooks() {
     hooks.tick = hookTick;
     hooks.flightMode = hookFlightMode;
     hooks.logContains = hookLogContains;
+    hooks.logCount = hookLogCount;
     hooks.statusContains = hookStatusContains;
     return hooks;
 }

@@ -97,6 +97,8 @@ bool pluginThreadRegistered();
 
 const PluginOutput& pluginOutput();
 bool pluginLogContains(const char* fragment);
+// Lines logged since the start that contain `fragment`.
+uint32_t pluginLogCount(const char* fragment);
 bool pluginStatusContains(const char* fragment);
 // The car session's flight mode (FlightMode), -1 without a session.
 int32_t pluginFlightMode();

@@ -19,8 +19,14 @@ bool messageShows(const Screen& screen, const char* fragment) {
     return screen.message.secondsLeft > 0.0f && textContains(screen.message.text.c_str(), fragment);
 }
 
-Measure measure(const ScenarioCheck& c, World& world, const Car* car, const ScenarioResult& result,
-                const ScenarioHooks& hooks, int32_t mode) {
+Measure logMeasure(const ScenarioCheck& c, const CheckOutcome& o, const ScenarioHooks& hooks) {
+    if (!hooks.logCount) return yesNo(hooks.logContains && hooks.logContains(hooks.context, c.text));
+    const uint32_t lines = hooks.logCount(hooks.context, c.text);
+    return yesNo(c.when == CheckWhen::AtEnd ? lines > 0 : lines > o.logLinesBefore);
+}
+
+Measure measure(const ScenarioCheck& c, const CheckOutcome& o, World& world, const Car* car,
+                const ScenarioResult& result, const ScenarioHooks& hooks, int32_t mode) {
     switch (c.subject) {
         case CheckSubject::FlightMode: return {mode == c.value, static_cast<float>(mode)};
         case CheckSubject::HeightAboveStart:
@@ -32,7 +38,7 @@ Measure measure(const ScenarioCheck& c, World& world, const Car* car, const Scen
         case CheckSubject::OnAllWheels: return yesNo(car && car->onAllWheels == (c.value != 0));
         case CheckSubject::ScreenText: return yesNo(findScreenText(world.screen, c.text) != nullptr);
         case CheckSubject::MessageText: return yesNo(messageShows(world.screen, c.text));
-        case CheckSubject::LogText: return yesNo(hooks.logContains && hooks.logContains(hooks.context, c.text));
+        case CheckSubject::LogText: return logMeasure(c, o, hooks);
         case CheckSubject::StatusText:
             return yesNo(hooks.statusContains && hooks.statusContains(hooks.context, c.text));
     }
@@ -42,7 +48,7 @@ Measure measure(const ScenarioCheck& c, World& world, const Car* car, const Scen
 bool answered(const ScenarioCheck& c, const ScenarioHooks& hooks) {
     switch (c.subject) {
         case CheckSubject::FlightMode: return hooks.flightMode != nullptr;
-        case CheckSubject::LogText: return hooks.logContains != nullptr;
+        case CheckSubject::LogText: return hooks.logContains != nullptr || hooks.logCount != nullptr;
         case CheckSubject::StatusText: return hooks.statusContains != nullptr;
         default: return true;
     }
@@ -68,6 +74,19 @@ void judge(CheckOutcome& o, const ScenarioCheck& c, float t, bool lastFrame, con
         o.decided = true;
         o.passed = m.ok;
         o.atS = t;
+    }
+}
+
+// LogText checks with logCount: the matching lines so far, at the start and
+// after every frame that ends before the check's window.
+void countLinesBeforeWindows(const Scenario& scenario, const ScenarioHooks& hooks, float t, bool atStart,
+                             ScenarioResult& result) {
+    if (!hooks.logCount) return;
+    for (uint32_t i = 0; i < scenario.checkCount; ++i) {
+        const ScenarioCheck& c = scenario.checks[i];
+        if (c.subject != CheckSubject::LogText || c.when == CheckWhen::AtEnd) continue;
+        if (!atStart && t >= c.fromS - kTimeSlack) continue;
+        result.checks[i].logLinesBefore = hooks.logCount(hooks.context, c.text);
     }
 }
 
@@ -124,6 +143,7 @@ void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& ho
     FrameClockState clock;
     uint32_t nextEvent = 0;
     float t = 0.0f;
+    countLinesBeforeWindows(scenario, hooks, t, true, result);
     while (t < scenario.durationS - kTimeSlack) {
         while (nextEvent < scenario.eventCount && scenario.events[nextEvent].atS <= t + kTimeSlack)
             applyEvent(world, scenario.events[nextEvent++]);
@@ -138,8 +158,9 @@ void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& ho
         const bool lastFrame = t >= scenario.durationS - kTimeSlack;
         for (uint32_t i = 0; i < scenario.checkCount; ++i) {
             const ScenarioCheck& c = scenario.checks[i];
-            judge(result.checks[i], c, t, lastFrame, measure(c, world, car, result, hooks, mode));
+            judge(result.checks[i], c, t, lastFrame, measure(c, result.checks[i], world, car, result, hooks, mode));
         }
+        countLinesBeforeWindows(scenario, hooks, t, false, result);
     }
     result.endS = t;
     finish(scenario, result);

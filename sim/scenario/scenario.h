@@ -30,7 +30,9 @@ enum class CheckSubject : uint8_t {
     OnAllWheels,        // IS_VEHICLE_ON_ALL_WHEELS equals value != 0
     ScreenText,         // a text drawn this frame contains `text`
     MessageText,        // the game's message line shows a text containing `text`
-    LogText,            // the log holds a line containing `text` (hooks)
+    // A line containing `text` was logged within the window (with the
+    // logCount hook), or the log holds one (with logContains alone, and AtEnd).
+    LogText,
     StatusText,         // the status file contains `text` (hooks)
 };
 
@@ -68,6 +70,9 @@ struct ScenarioHooks {
     void (*tick)(void* context, World& world, float frameS) = nullptr;
     int32_t (*flightMode)(void* context) = nullptr;  // -1 when unknown
     bool (*logContains)(void* context, const char* text) = nullptr;
+    // Lines logged so far that contain `text`; lets a LogText check see the
+    // lines of its own window.
+    uint32_t (*logCount)(void* context, const char* text) = nullptr;
     bool (*statusContains)(void* context, const char* text) = nullptr;
 };
 
@@ -78,6 +83,7 @@ struct CheckOutcome {
     float atS = 0.0f;      // when it was decided
     float lastValue = 0.0f;  // the measured value on the last frame in the window
     bool windowReached = false;
+    uint32_t logLinesBefore = 0;  // LogText with logCount: matching lines logged before the window
 };
 
 enum class ScenarioStop : uint8_t { Completed, NoCar, EventsOutOfOrder, TooManyChecks };
@@ -96,7 +102,7 @@ struct ScenarioResult {
 
 // Runs the scenario on the world as it is (the caller sets up the ground,
 // the car and the player). The track may be null. A check whose subject no
-// hook answers (FlightMode without flightMode, LogText without logContains,
+// hook answers (FlightMode without flightMode, LogText without logContains or logCount,
 // StatusText without statusContains) is skipped.
 void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& hooks, TrackRecorder* track,
                  ScenarioResult& result);

@@ -46,6 +46,18 @@ TEST_F(CarContact, AParkedCarStandsOnAllWheelsAtItsRideHeightAndStaysPut) {
     EXPECT_LT(start.z, 2.0f);
 }
 
+TEST_F(CarContact, ACarNobodyDrivesStaysParkedAndRollsNowhere) {
+    sim::Car* car = sim::spawnCar(world(), "skyvette", {0, -100, 0}, 0.0f);
+    const Vec3 start = sim::carOrigin(*car);
+    runSeconds(3.0f);
+    EXPECT_TRUE(near3(sim::carOrigin(*car), start, 2e-3f)) << "an empty car neither reverses nor creeps";
+    EXPECT_LT(speed(car), 0.01f);
+    // Pushed, it brakes to a stop instead of rolling on.
+    car->velocity = Vec3{0.0f, 3.0f, 0.0f};
+    runSeconds(2.0f);
+    EXPECT_LT(speed(car), 0.05f);
+}
+
 TEST_F(CarContact, ADroppedCarIsInTheAirUntilItLandsAndThenSettlesOnItsWheels) {
     sim::Car* car = carAt({0, 0, 0});
     sim::placeCar(*car, {0, 0, 4.0f}, sim::headingQuat(0));

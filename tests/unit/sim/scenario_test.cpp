@@ -222,6 +222,46 @@ TEST_F(ScenarioRun, ChecksNothingAnswersAreSkippedNotFailed) {
     EXPECT_FALSE(result_.checks[3].skipped);
 }
 
+// A log that says "Tick" at 0.5 s and at 2.5 s.
+struct TimedLog {
+    float clockS = 0.0f;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ScenarioRun, LogChecksWithALineCountSeeTheLinesOfTheirOwnWindow) {
+    TimedLog log;
+    log.lines.push_back("Tick before the scenario");
+    sim::ScenarioHooks hooks;
+    hooks.context = &log;
+    hooks.tick = [](void* context, sim::World&, float frameS) {
+        TimedLog& l = *static_cast<TimedLog*>(context);
+        const float before = l.clockS;
+        l.clockS += frameS;
+        for (float at : {0.5f, 2.5f})
+            if (before < at && l.clockS >= at) l.lines.push_back("Tick");
+    };
+    hooks.logCount = [](void* context, const char* text) {
+        uint32_t n = 0;
+        for (const std::string& line : static_cast<TimedLog*>(context)->lines) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    const sim::ScenarioCheck checks[] = {
+        sim::expectLog("first", "Tick", sim::within(0.4f, 0.6f)),
+        sim::expectLog("none between", "Tick", sim::within(1.0f, 2.0f)),
+        sim::expectLog("second", "Tick", sim::within(2.4f, 2.6f)),
+        sim::expectLog("held at the end", "before the scenario", sim::atEnd()),
+        sim::expectLog("not within the run", "before the scenario", sim::anytime()),
+    };
+    const sim::Scenario scenario{"log", 3.0f, sim::FrameTiming{}, nullptr, 0, checks, 5};
+    sim::runScenario(world(), scenario, hooks, nullptr, result_);
+    EXPECT_TRUE(result_.checks[0].passed) << describe(scenario, 0);
+    EXPECT_FALSE(result_.checks[1].passed) << describe(scenario, 1);
+    EXPECT_TRUE(result_.checks[2].passed) << describe(scenario, 2);
+    EXPECT_NEAR(result_.checks[2].atS, 2.5f, 1.0f / 60.0f);
+    EXPECT_TRUE(result_.checks[3].passed) << describe(scenario, 3);
+    EXPECT_FALSE(result_.checks[4].passed) << describe(scenario, 4);
+}
+
 TEST(FrameTimings, PatternsRepeatAndRandomTimesStayInBoundsAndRepeatWithTheSeed) {
     const float pattern[] = {0.01f, 0.05f, 0.02f};
     sim::FrameTiming timing;

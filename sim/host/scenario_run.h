@@ -1,0 +1,58 @@
+// A built-in scenario played through the plug-in in-process, with every
+// output in one folder, which is the run's game folder:
+//   Skyvette.ini          the settings the plug-in read
+//   Skyvette.log          what it logged
+//   Skyvette.status.json  its last status file (once it writes one)
+//   track.csv, track.svg  the car's track and a picture of height, speed and mode
+// The world is set up afresh and the plug-in starts afresh (attach handler,
+// InitializeASI) before the timeline runs; at its end the hook destroys the
+// script thread, as a game does when it quits.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/scenario/builtin_scenarios.h"
+#include "sim/scenario/scenario.h"
+#include "sim/scenario/track.h"
+#include "status/text.h"
+
+namespace sim {
+
+constexpr const char kTrackCsvName[] = "track.csv";
+constexpr const char kTrackSvgName[] = "track.svg";
+constexpr uint32_t kRunSettingsBytes = 49152;  // what the plug-in reads of a settings file
+
+struct ScenarioRunOptions {
+    const char* outputFolder = nullptr;
+    // The Skyvette.ini to write, as composeRunSettings made it; null: the
+    // scenario's own settings.
+    const char* settingsText = nullptr;
+    bool timingGiven = false;  // run at `timing` instead of the scenario's frame timing
+    FrameTiming timing;
+};
+
+struct ScenarioRun {
+    bool started = false;       // the folder was prepared and the plug-in started in it
+    bool trackWritten = false;  // track.csv and track.svg were written whole
+    ScenarioResult result;
+};
+
+// Runs the scenario; the track's samples live in `track` (caller-owned; a
+// run of d seconds at f frames per second needs d * f samples). False when
+// the folder or its settings file could not be prepared.
+bool runPluginScenario(World& world, const BuiltinScenario& scenario, const ScenarioRunOptions& options,
+                       TrackRecorder& track, ScenarioRun& run);
+
+// Deletes what an earlier run left in the folder under the names above (the
+// log would otherwise grow by the new run); other files stay.
+void clearRunOutputs(const char* folder);
+
+// The settings of a run given a modder's file: the file as it is, followed by
+// each key the scenario needs that the file does not set, in a section of its
+// own with a comment saying why. `notes` gets one line ("\n"-ended) per key
+// added, and per key the file sets to another value (which stays, so the run
+// may not go as the scenario expects).
+void composeRunSettings(const char* givenText, const BuiltinScenario& scenario, TextBuilder& settings,
+                        TextBuilder& notes);
+
+}  // namespace sim

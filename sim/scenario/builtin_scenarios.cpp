@@ -1,0 +1,137 @@
+#include "sim/scenario/builtin_scenarios.h"
+
+#include "dynamics/flight_state.h"
+#include "input/input_snapshot.h"
+#include "status/text.h"
+
+namespace sim {
+namespace {
+
+constexpr uint16_t kButton = kPadLeftShoulder;    // [Pad] Button: the Skyvette button
+constexpr uint16_t kSystems = kPadRightThumb;     // [Pad] SystemsClick: the arming chord's click
+
+// No companion module runs in the simulated game to report the menu closed.
+const RequiredSetting kNoCompanion = {"Rules", "RequireHostMenuState", "0",
+                                      "the simulated game has no companion module that reports the menu closed"};
+const RequiredSetting kArmsByHand = {"Rules", "ArmedOnEnter", "0",
+                                     "the scenario arms the systems itself with the LB + R3 chord"};
+
+// ---- demo: enter the car, arm, hop, fly, drop, catch, land --------------
+
+const RequiredSetting kDemoRequired[] = {kNoCompanion, kArmsByHand};
+
+constexpr char kDemoSettings[] =
+    "; Skyvette.ini of the demonstration in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "ArmedOnEnter=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n"
+    "[Live]\r\n"
+    "Serial=1\r\n";
+
+// The Skyvette parked on the open ground south of the ramp, facing north,
+// the player on foot beside its driver's door, a pad in slot 0.
+void setUpDemo(World& world) {
+    buildTestGround(world);
+    spawnCar(world, "skyvette", Vec3{0.0f, -100.0f, 0.0f}, 0.0f);
+    if (Ped* player = playerPed(world)) player->position = Vec3{-2.5f, -100.0f, 0.0f};
+    world.devices.pads[0].connected = true;
+}
+
+const TimelineEvent kDemoEvents[] = {
+    enterCar(0.5f),
+    // Arming: hold LB and click R3.
+    padButtons(1.5f, 0, kButton), padButtons(1.6f, 0, kButton | kSystems), padButtons(1.7f, 0, kButton),
+    padButtons(1.8f, 0, 0),
+    // A tap hops.
+    padButtons(3.0f, 0, kButton), padButtons(3.1f, 0, 0),
+    // A double tap flies.
+    padButtons(5.5f, 0, kButton), padButtons(5.58f, 0, 0), padButtons(5.75f, 0, kButton), padButtons(5.83f, 0, 0),
+    // The right trigger climbs, the stick forward flies north.
+    padTriggers(7.0f, 0, 0.0f, 1.0f), padTriggers(8.5f, 0, 0.0f, 0.0f),
+    padSticks(9.0f, 0, 0.0f, 0.6f, 0.0f, 0.0f), padSticks(12.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    // A double tap in flight drops; the catch lands the car.
+    padButtons(14.0f, 0, kButton), padButtons(14.08f, 0, 0), padButtons(14.25f, 0, kButton), padButtons(14.33f, 0, 0),
+};
+
+const ScenarioCheck kDemoChecks[] = {
+    expectLog("enters the car", "Entered Skyvette car=", within(0.5f, 0.7f)),
+    expectLog("arms the systems", "Systems ARMED", within(1.6f, 2.0f)),
+    expectMode("hops", kModeHop, within(3.0f, 3.3f)),
+    expectMode("flies", kModeFlight, within(5.75f, 6.2f)),
+    expectHeightAboveGround("climbs", 8.0f, 40.0f, within(8.5f, 9.5f)),
+    expectMode("drops", kModeFreefall, within(14.2f, 14.7f)),
+    expectMode("is caught", kModeCatch, within(14.3f, 20.0f)),
+    expectLog("lands", "Landed", within(14.5f, 24.0f)),
+    expectMode("ends on the ground", kModeGround, atEnd()),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectStatus("reports the car", "\"inCar\":true", atEnd()),
+};
+
+// ---- hop: one tap of the Skyvette button ---------------------------------
+
+const RequiredSetting kHopRequired[] = {kNoCompanion};
+
+constexpr char kHopSettings[] =
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n";
+
+void setUpHop(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -100.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+}
+
+const TimelineEvent kHopEvents[] = {padButtons(1.0f, 0, kButton), padButtons(1.1f, 0, 0)};
+
+const ScenarioCheck kHopChecks[] = {
+    expectMode("hops", kModeHop, within(1.0f, 1.3f)),
+    expectHeightAboveStart("rises", 2.0f, 4.0f, within(1.3f, 2.0f)),
+    expectLog("lands", "Landed", within(1.5f, 4.0f)),
+    expectMode("ends on the ground", kModeGround, atEnd()),
+};
+
+template <typename T, uint32_t N>
+constexpr uint32_t countOf(const T (&)[N]) {
+    return N;
+}
+
+const BuiltinScenario kScenarios[] = {
+    {"demo", "enter the car, arm, hop, fly, climb, drop, catch and land (pad)", kDemoSettings, kDemoRequired,
+     countOf(kDemoRequired), setUpDemo,
+     Scenario{"demo", 24.0f, FrameTiming{}, kDemoEvents, countOf(kDemoEvents), kDemoChecks, countOf(kDemoChecks)}},
+    {"hop", "one tap of the Skyvette button in the driver's seat (pad)", kHopSettings, kHopRequired,
+     countOf(kHopRequired), setUpHop,
+     Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)}},
+};
+
+}  // namespace
+
+uint32_t builtinScenarioCount() { return countOf(kScenarios); }
+
+const BuiltinScenario& builtinScenario(uint32_t index) {
+    return kScenarios[index < builtinScenarioCount() ? index : 0];
+}
+
+const BuiltinScenario* findBuiltinScenario(const char* name) {
+    if (!name) return nullptr;
+    for (const BuiltinScenario& scenario : kScenarios)
+        if (equalsIgnoreCase(scenario.name, name)) return &scenario;
+    return nullptr;
+}
+
+void setUpScenarioWorld(World& world, const BuiltinScenario& scenario) {
+    resetWorld(world);
+    if (scenario.setUp) scenario.setUp(world);
+}
+
+ModeNames pluginModeNames() {
+    static const char* names[kFlightModeCount] = {};
+    for (int32_t mode = 0; mode < kFlightModeCount; ++mode) names[mode] = flightModeName(mode);
+    return ModeNames{names, kFlightModeCount};
+}
+
+}  // namespace sim

@@ -1,0 +1,215 @@
+// `skyvette sim SCENARIO`: plays a built-in scenario of the simulated game
+// through the plug-in in-process and leaves what it wrote, the car's track and
+// a picture of the track in an output folder, which it prints. With
+// `--ini FILE` the run reads a modder's Skyvette.ini, so a change to it can be
+// seen without the game.
+//
+//   skyvette sim demo
+//   skyvette sim demo --ini ~/Games/Helm/Skyvette.ini --out /tmp/tuned
+//   skyvette sim hop --fps 30
+//   skyvette sim --list
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/host/scenario_run.h"
+#include "sim/scenario/builtin_scenarios.h"
+#include "sim/world.h"
+#include "tool_command.h"
+#include "tool_files.h"
+
+namespace {
+
+constexpr float kMinFps = 10.0f;
+constexpr float kMaxFps = 500.0f;
+
+struct SimArguments {
+    const char* scenario = nullptr;
+    std::string outputFolder;  // default skyvette-sim/<scenario>
+    const char* iniFile = nullptr;
+    float fps = 0.0f;          // 0: the scenario's own timing
+    bool varying = false;      // frame times at random between 20 and 144 fps
+    uint32_t seed = 1;
+    bool list = false;
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]]\n"
+                 "       skyvette sim --list\n");
+    return 2;
+}
+
+bool parseArguments(int argc, char** argv, SimArguments& args) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--list") {
+            args.list = true;
+        } else if (a == "--out" && hasValue) {
+            args.outputFolder = argv[++i];
+        } else if (a == "--ini" && hasValue) {
+            args.iniFile = argv[++i];
+        } else if (a == "--fps" && hasValue) {
+            char* end = nullptr;
+            args.fps = std::strtof(argv[++i], &end);
+            if (*end != 0 || !(args.fps >= kMinFps && args.fps <= kMaxFps)) {
+                std::fprintf(stderr, "skyvette sim: --fps takes a number from %.0f to %.0f\n", kMinFps, kMaxFps);
+                return false;
+            }
+        } else if (a == "--varying-fps") {
+            args.varying = true;
+            if (hasValue && argv[i + 1][0] != '-') args.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "skyvette sim: unknown option %s\n", a.c_str());
+            return false;
+        } else if (!args.scenario) {
+            args.scenario = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return args.list || args.scenario;
+}
+
+void listScenarios() {
+    for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
+        const sim::BuiltinScenario& s = sim::builtinScenario(i);
+        std::printf("%-8s %5.1f s  %s\n", s.name, s.scenario.durationS, s.summary);
+    }
+}
+
+// The given file with the keys the scenario needs; false when unreadable.
+bool settingsFromFile(const char* path, const sim::BuiltinScenario& scenario, std::string& settings) {
+    std::string given;
+    std::string error;
+    if (!readWholeFile(path, &given, &error)) {
+        std::fprintf(stderr, "skyvette sim: cannot read %s: %s\n", path, error.c_str());
+        return false;
+    }
+    std::vector<char> composed(given.size() + 4096);
+    char notes[2048];
+    TextBuilder out(composed.data(), static_cast<uint32_t>(composed.size()));
+    TextBuilder noteText(notes, sizeof notes);
+    sim::composeRunSettings(given.c_str(), scenario, out, noteText);
+    settings.assign(out.c_str(), out.length);
+    for (const char* line = notes; *line;) {
+        const char* end = std::strchr(line, '\n');
+        std::printf("settings: %.*s\n", static_cast<int>(end - line), line);
+        line = end + 1;
+    }
+    if (settings.size() >= sim::kRunSettingsBytes) {
+        std::printf("settings: the file is longer than the %u bytes the plug-in reads; the rest is not read\n",
+                    sim::kRunSettingsBytes - 1);
+    }
+    return true;
+}
+
+sim::FrameTiming timingFor(const SimArguments& args, const sim::BuiltinScenario& scenario) {
+    sim::FrameTiming timing = scenario.scenario.timing;
+    if (args.fps > 0.0f) {
+        timing = sim::FrameTiming{};
+        timing.fixedDtS = 1.0f / args.fps;
+    } else if (args.varying) {
+        timing = sim::FrameTiming{};
+        timing.mode = sim::FrameTimingMode::Random;
+        timing.seed = args.seed;
+    }
+    return timing;
+}
+
+// The shortest frame the timing can give [s], to size the track.
+float shortestFrame(const sim::FrameTiming& timing) {
+    switch (timing.mode) {
+        case sim::FrameTimingMode::Fixed: return timing.fixedDtS;
+        case sim::FrameTimingMode::Random: return timing.minDtS;
+        case sim::FrameTimingMode::Pattern: {
+            float shortest = timing.fixedDtS;
+            for (uint32_t i = 0; i < timing.patternCount; ++i) shortest = std::min(shortest, timing.pattern[i]);
+            return shortest;
+        }
+    }
+    return timing.fixedDtS;
+}
+
+void printOutputs(const std::string& folder) {
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    std::printf("outputs in %s:\n", absolute.c_str());
+    const char* const kOutputs[][2] = {
+        {"Skyvette.ini", "the settings the plug-in read"},
+        {"Skyvette.log", "what the plug-in logged"},
+        {"Skyvette.status.json", "its last status file"},
+        {sim::kTrackCsvName, "the car's track: time, position, velocity, height, flight mode"},
+        {sim::kTrackSvgName, "a picture of height, speed and flight mode over time"},
+    };
+    for (const auto& output : kOutputs) {
+        if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
+    }
+}
+
+int runSim(int argc, char** argv) {
+    SimArguments args;
+    if (!parseArguments(argc, argv, args)) return usage();
+    if (args.list) {
+        listScenarios();
+        return 0;
+    }
+    const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(args.scenario);
+    if (!scenario) {
+        std::fprintf(stderr, "skyvette sim: no scenario '%s'; these are built in:\n", args.scenario);
+        listScenarios();
+        return 2;
+    }
+    if (args.outputFolder.empty()) args.outputFolder = std::string("skyvette-sim/") + scenario->name;
+
+    std::string settings;
+    if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 1;
+    sim::ScenarioRunOptions options;
+    options.outputFolder = args.outputFolder.c_str();
+    options.settingsText = args.iniFile ? settings.c_str() : nullptr;
+    options.timing = timingFor(args, *scenario);
+    options.timingGiven = true;
+
+    const size_t samples = static_cast<size_t>(scenario->scenario.durationS / shortestFrame(options.timing)) + 64;
+    std::vector<sim::TrackSample> storage(samples);
+    sim::TrackRecorder track{storage.data(), static_cast<uint32_t>(storage.size()), 0, 0};
+    auto world = std::make_unique<sim::World>();
+    auto run = std::make_unique<sim::ScenarioRun>();
+    if (!sim::runPluginScenario(*world, *scenario, options, track, *run)) {
+        std::fprintf(stderr, "skyvette sim: cannot prepare the output folder %s\n", args.outputFolder.c_str());
+        return 1;
+    }
+
+    const sim::ScenarioResult& result = run->result;
+    std::printf("scenario %s: %u frames, %.2f s of game time\n", scenario->name, result.frames, result.endS);
+    uint32_t failed = 0;
+    for (uint32_t i = 0; i < scenario->scenario.checkCount; ++i) {
+        char line[256];
+        TextBuilder text(line, sizeof line);
+        sim::describeCheck(scenario->scenario, result, i, text);
+        std::printf("  %s\n", line);
+        failed += !result.checks[i].passed && !result.checks[i].skipped;
+    }
+    printOutputs(args.outputFolder);
+    if (!run->trackWritten) std::printf("the track files could not be written\n");
+    if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
+    if (result.passed) {
+        std::printf("all %u checks passed\n", scenario->scenario.checkCount);
+        return 0;
+    }
+    std::printf("%u of %u checks failed\n", failed, scenario->scenario.checkCount);
+    return 1;
+}
+
+const ToolCommandRegistration registration{
+    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] | --list",
+     "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
+     "status file, track (CSV) and picture (SVG)",
+     &runSim}};
+
+}  // namespace
