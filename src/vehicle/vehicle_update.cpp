@@ -227,7 +227,8 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     in.gas = &context.gas;
     in.forces = &session.forces;
     in.armed = session.armed;
-    in.flightPermitted = settings.features.flight && permitted && !session.exitInProgress;
+    // Only the driver flies the car: a car whose driver left the seat lands.
+    in.flightPermitted = settings.features.flight && permitted && session.driving && !session.exitInProgress;
     in.tricksAllowed = settings.features.flips && permitted && session.driving;
     in.manualTricksAllowed = in.tricksAllowed;
     in.controls = pilotControls(frame.controls, context.controls, settings);

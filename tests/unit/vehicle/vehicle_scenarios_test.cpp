@@ -263,6 +263,8 @@ TEST_F(VehicleWorld, MovingToAPassengerSeatKeepsTheSessionAndGivesBackDriveByAnd
     EXPECT_EQ(context().session.car, car->handle);
     EXPECT_FALSE(context().session.driving);
     EXPECT_TRUE(context().session.armed);  // armed survives the seat change
+    EXPECT_EQ(countLines("Flight OFF: not allowed"), 1u);  // only the driver flies: the car lands
+    EXPECT_NE(context().session.flight.mode, kModeFlight);
     EXPECT_TRUE(world.player.canDoDriveBy);
     for (const bool proof : car->proofs) EXPECT_FALSE(proof);
     EXPECT_FALSE(context().session.crashProofSet);
