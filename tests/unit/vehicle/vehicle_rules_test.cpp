@@ -190,6 +190,20 @@ TEST_F(VehicleWorld, MissingNativeSwitchesOffOnlyItsStep) {
     }
 }
 
+TEST_F(VehicleWorld, WithoutTheCarSampleNoForceIsAppliedButTheInputStillWorks) {
+    useSettings("[Rules]\nArmedOnEnter=0\n");
+    ASSERT_TRUE(sim::setNativeAvailability(world, "GET_OFFSET_FROM_CAR_IN_WORLD_COORDS", sim::NativeAvailability::Missing));
+    std::vector<TimelineEvent> events;
+    tapKey(events, 0.3f, kKeyArm);
+    for (const TimelineEvent& e : takeOff()) events.push_back(e);
+    run("no car sample", 2.0f, events, {logCheck("armed", "Systems ARMED", 0.3f, 0.45f)});
+    EXPECT_TRUE(context().session.armed);
+    EXPECT_FALSE(context().vehicle.forcesActive);
+    EXPECT_EQ(countLines("Flight ON"), 0u);
+    EXPECT_EQ(car->forceCallsTotal, 0u);
+    EXPECT_EQ(context().session.flight.mode, kModeGround);
+}
+
 TEST_F(VehicleWorld, SystemsToggledFromTheCommandApiSayApiAndShowNothing) {
     start();
     run("settle", 0.2f, {});
