@@ -7,8 +7,12 @@
 
 namespace {
 
-// Whether `endMs` still lies ahead of `nowMs` on the wrapping millisecond clock.
-bool before(uint32_t nowMs, uint32_t endMs) { return static_cast<int32_t>(endMs - nowMs) > 0; }
+// A timed request lasts while its end still lies ahead on the wrapping
+// millisecond clock; once passed it is over for good.
+bool stillRunning(bool& timed, uint32_t endMs, uint32_t nowMs) {
+    if (timed && static_cast<int32_t>(endMs - nowMs) <= 0) timed = false;
+    return timed;
+}
 
 }  // namespace
 
@@ -42,8 +46,14 @@ bool fillPilotRequests(FlightInputs& inputs, const FrameControls& frame, const C
                        const Settings& settings, uint32_t nowMs, PilotMemory& memory) {
     const AerialResults& aerial = frame.aerial;
     const bool aerialDown = aerialInputHeld(controls, settings);
-    if (aerial.boostTap) memory.boostEndMs = aerial.boostTapEndMs;
-    if (aerial.dash) memory.dashEndMs = aerial.dashEndMs;
+    if (aerial.boostTap) {
+        memory.boostTimed = true;
+        memory.boostEndMs = aerial.boostTapEndMs;
+    }
+    if (aerial.dash) {
+        memory.dashTimed = true;
+        memory.dashEndMs = aerial.dashEndMs;
+    }
     if (aerial.hold) memory.aerialHoldBoost = true;
     if (aerial.doublePressHold) memory.aerialHoldHelix = true;
     if (!aerialDown) {
@@ -51,8 +61,9 @@ bool fillPilotRequests(FlightInputs& inputs, const FrameControls& frame, const C
         memory.aerialHoldHelix = false;
     }
     const bool schemeHoldBoost = settings.input.aerialScheme == 3 && aerialDown;
-    inputs.boostHeld = schemeHoldBoost || memory.aerialHoldBoost || before(nowMs, memory.boostEndMs);
-    inputs.dash = before(nowMs, memory.dashEndMs);
+    const bool boostTap = stillRunning(memory.boostTimed, memory.boostEndMs, nowMs);
+    inputs.boostHeld = schemeHoldBoost || memory.aerialHoldBoost || boostTap;
+    inputs.dash = stillRunning(memory.dashTimed, memory.dashEndMs, nowMs);
     inputs.helixHeld = memory.aerialHoldHelix;
     inputs.holdFraction = frame.charge;
     const bool jumpDown = skyvetteButtonDown(controls);

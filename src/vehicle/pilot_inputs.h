@@ -22,8 +22,10 @@ struct Settings;
 // What the mapping keeps from one frame to the next (reset with the session).
 struct PilotMemory {
     bool jumpWasDown = false;     // the Skyvette button was down at the end of the last frame
-    uint32_t boostEndMs = 0;      // [ms, nowMs] a boost tap lasts until then (scheme 2)
-    uint32_t dashEndMs = 0;       // [ms, nowMs] a dash lasts until then (scheme 2)
+    bool boostTimed = false;      // a boost tap runs (scheme 2) ...
+    uint32_t boostEndMs = 0;      // [ms, nowMs] ... until then
+    bool dashTimed = false;       // a dash runs (scheme 2) ...
+    uint32_t dashEndMs = 0;       // [ms, nowMs] ... until then
     bool aerialHoldBoost = false; // scheme 1: an aerial hold boosts while the aerial input stays down
     bool aerialHoldHelix = false; // scheme 1: a double-press hold runs the helix while it stays down
 };
