@@ -1,5 +1,7 @@
 #include "sim/input_devices.h"
 
+#include "input/pad_state.h"
+
 namespace sim {
 namespace {
 
@@ -59,6 +61,23 @@ bool padActive(const PadState& pad) {
 uint32_t readPad(const InputDevices& devices, uint32_t index, PadState* out) {
     if (index >= kPadCount || !devices.pads[index].connected) return kPadNotConnected;
     if (out) *out = devices.pads[index];
+    return 0;
+}
+
+uint32_t readPadAsXInput(const InputDevices& devices, uint32_t index, ::PadState* out) {
+    PadState pad;
+    if (readPad(devices, index, &pad) != 0) return kPadNotConnected;
+    if (out) {
+        *out = ::PadState{};
+        out->packetNumber = pad.packet;
+        out->buttons = pad.buttons;
+        out->leftTrigger = pad.leftTrigger;
+        out->rightTrigger = pad.rightTrigger;
+        out->thumbLX = pad.leftX;
+        out->thumbLY = pad.leftY;
+        out->thumbRX = pad.rightX;
+        out->thumbRY = pad.rightY;
+    }
     return 0;
 }
 

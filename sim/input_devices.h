@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct PadState;  // the plug-in's XINPUT_STATE record (input/pad_state.h)
+
 namespace sim {
 
 constexpr uint32_t kPadCount = 4;
@@ -58,6 +60,9 @@ enum GameControlId : uint32_t {
 // The reader of the plug-in's device interface: 0 and a copy of the pad when
 // connected, else kPadNotConnected.
 uint32_t readPad(const InputDevices& devices, uint32_t index, PadState* out);
+// The same reading in the layout of XINPUT_STATE, as XInputGetState (or a
+// Switch pad module's SwitchGetRawState) gives it to the plug-in.
+uint32_t readPadAsXInput(const InputDevices& devices, uint32_t index, ::PadState* out);
 // Key down now, as GetAsyncKeyState's sign bit reports it.
 bool isKeyDown(const InputDevices& devices, uint32_t virtualKey);
 // Sets a pad's fields through these so the packet number moves.

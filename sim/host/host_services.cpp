@@ -45,24 +45,10 @@ void getGameImageInfo(uint32_t* timeStamp, uint32_t* imageSize) {
 
 // ---- The input device ---------------------------------------------------
 
-// The pad module's reader over the world's pads, in XINPUT_STATE's layout
-// (the plug-in's PadState; sim::PadState is the world's own record).
+// The pad module's reader over the world's pads.
 uint32_t SKYVETTE_PAD_CALL readWorldPad(uint32_t userIndex, ::PadState* state) {
     const World* world = hostState().world;
-    sim::PadState pad;
-    if (!world || sim::readPad(world->devices, userIndex, &pad) != 0) return kPadNotConnected;
-    if (state) {
-        *state = ::PadState{};
-        state->packetNumber = pad.packet;
-        state->buttons = pad.buttons;
-        state->leftTrigger = pad.leftTrigger;
-        state->rightTrigger = pad.rightTrigger;
-        state->thumbLX = pad.leftX;
-        state->thumbLY = pad.leftY;
-        state->thumbRX = pad.rightX;
-        state->thumbRY = pad.rightY;
-    }
-    return 0;
+    return world ? readPadAsXInput(world->devices, userIndex, state) : kPadNotConnected;
 }
 
 // The one module the world can hold: "xinput1_3.dll", whose export depends

@@ -13,6 +13,10 @@
 //   entry3:A,B,C   call entry 3 of every thread with three stack arguments
 //   destroy        delete every thread through entry 4 (reload or shutdown)
 //   threads        print how many threads the hook has registered
+//   world:NAME     (the "world" ScriptHook.dll) set up the built-in scenario's
+//                  world; writes its Skyvette.ini when the folder has none
+//   run            play the scenario: frames paced to real time, its check
+//                  lines, track.csv and track.svg; exit code 1 when a check fails
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +31,7 @@ namespace {
 HMODULE gHook = nullptr;
 HMODULE gPlugin = nullptr;
 ShdCurrentThreadId gCurrentThreadId = nullptr;
+bool gChecksFailed = false;  // a scenario's check failed: the exit code says so
 
 template <typename Function>
 Function moduleFunction(HMODULE module, const char* name) {
@@ -86,12 +91,73 @@ bool loadHook() {
         return false;
     }
     gCurrentThreadId = hookFunction<ShdCurrentThreadId>(SHD_CURRENT_THREAD_ID);
+    if (hookFunction<ShdWorldStart>(SHD_WORLD_START)) {
+        std::printf("hook: loaded with its simulated world\n");
+        return true;
+    }
     const ShdRegisterNative registerNative = hookFunction<ShdRegisterNative>(SHD_REGISTER_NATIVE);
     int registered = 0;
     for (const HostNative& native : kHostNatives) {
         if (registerNative) registered += registerNative(native.name, 0, native.function);
     }
     std::printf("hook: loaded, %d native(s) registered\n", registered);
+    return true;
+}
+
+bool writeTextFile(const char* path, const char* text) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const DWORD length = static_cast<DWORD>(std::strlen(text));
+    const bool ok = WriteFile(file, text, length, &written, nullptr) && written == length;
+    CloseHandle(file);
+    return ok;
+}
+
+bool startWorld(const char* scenario) {
+    const ShdWorldStart start = hookFunction<ShdWorldStart>(SHD_WORLD_START);
+    const ShdWorldSettings settings = hookFunction<ShdWorldSettings>(SHD_WORLD_SETTINGS);
+    if (!start || !settings) {
+        std::printf("world: the hook has no simulated world\n");
+        return false;
+    }
+    if (!start(scenario)) {
+        std::printf("world: no scenario %s\n", scenario);
+        return false;
+    }
+    // A settings file already in the folder is the one the run is about.
+    const bool kept = GetFileAttributesA("Skyvette.ini") != INVALID_FILE_ATTRIBUTES;
+    if (!kept && !writeTextFile("Skyvette.ini", settings())) {
+        std::printf("world: cannot write Skyvette.ini (error %lu)\n", GetLastError());
+        return false;
+    }
+    std::printf("world: %s set up, %s\n", scenario, kept ? "the folder's Skyvette.ini kept" : "Skyvette.ini written");
+    return true;
+}
+
+bool runWorld() {
+    const ShdWorldRun run = hookFunction<ShdWorldRun>(SHD_WORLD_RUN);
+    const ShdWorldDescribeCheck describe = hookFunction<ShdWorldDescribeCheck>(SHD_WORLD_DESCRIBE_CHECK);
+    const ShdWorldWriteTrack writeTrack = hookFunction<ShdWorldWriteTrack>(SHD_WORLD_WRITE_TRACK);
+    if (!run || !describe || !writeTrack) {
+        std::printf("run: the hook has no simulated world\n");
+        return false;
+    }
+    ShdWorldReport report = {};
+    auto work = [&] { run(&report); };
+    onScriptThread(work);
+    if (!report.ran) {
+        std::printf("run: no scenario was set up (world:NAME first)\n");
+        return false;
+    }
+    std::printf("run: %u frames, %.2f s of world time in %.2f s, %s, %u unexpected call(s)\n", report.frames,
+                report.scenarioSeconds, report.realSeconds, report.completed ? "completed" : "stopped early",
+                report.misuse);
+    char line[256];
+    for (uint32_t i = 0; describe(i, line, sizeof line) >= 0; ++i) std::printf("  %s\n", line);
+    std::printf("run: %s\n", report.passed ? "every check passed" : "a check failed");
+    std::printf("run: track %s\n", writeTrack("track.csv", "track.svg") ? "in track.csv and track.svg" : "not written");
+    gChecksFailed = gChecksFailed || !report.passed;
     return true;
 }
 
@@ -197,6 +263,8 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "id") == 0) return printThreadId();
     if (std::strcmp(step, "destroy") == 0) return destroyThreads();
     if (std::strcmp(step, "threads") == 0) return printThreadCount();
+    if (std::strcmp(step, "run") == 0) return runWorld();
+    if (std::strncmp(step, "world:", 6) == 0) return startWorld(step + 6);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));
     if (std::strncmp(step, "entry3:", 7) == 0) return callEntry3(step + 7);
     std::printf("unknown step %s\n", step);
@@ -208,11 +276,12 @@ bool runStep(const char* step) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads)\n");
+        std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
+                    "world:NAME run)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {
         if (!runStep(argv[i])) return 1;
     }
-    return 0;
+    return gChecksFailed ? 1 : 0;
 }

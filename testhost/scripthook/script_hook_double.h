@@ -47,6 +47,39 @@ using ShdThreadCount = uint32_t (*)();
 // SHD_CurrentThreadId(): the game's id of the thread being ticked, 0 outside ticks.
 using ShdCurrentThreadId = uint32_t (*)();
 
+// What one SHD_WorldRun call did (variant "world" only).
+struct ShdWorldReport {
+    uint32_t ran;        // 1 when a scenario was set up and played
+    uint32_t completed;  // 1 when the timeline ran to its end
+    uint32_t passed;     // 1 when every check passed or was skipped
+    uint32_t frames;
+    uint32_t checks;
+    uint32_t misuse;     // calls the game would not expect
+    double scenarioSeconds;  // [s] of world time played
+    double realSeconds;      // [s] of real time it took
+};
+
+// The simulated world (variant "world" only; the other variants lack these):
+// SHD_WorldStart(name): sets the built-in scenario's world up and registers
+// the world's natives; 1 when the scenario exists.
+using ShdWorldStart = int (*)(const char* scenarioName);
+// SHD_WorldSettings(): the scenario's own Skyvette.ini text, null before a start.
+using ShdWorldSettings = const char* (*)();
+// SHD_WorldRun(report or null): plays the timeline paced to real time,
+// ticking the threads once per frame; the frames run.
+using ShdWorldRun = uint32_t (*)(ShdWorldReport* report);
+// SHD_WorldDescribeCheck(index, buffer, capacity): one check's result line;
+// its length, -1 past the last check.
+using ShdWorldDescribeCheck = int (*)(uint32_t index, char* buffer, uint32_t capacity);
+// SHD_WorldWriteTrack(csv, svg): the last run's track; 1 when both were written.
+using ShdWorldWriteTrack = int (*)(const char* csvPath, const char* svgPath);
+
+#define SHD_WORLD_START "SHD_WorldStart"
+#define SHD_WORLD_SETTINGS "SHD_WorldSettings"
+#define SHD_WORLD_RUN "SHD_WorldRun"
+#define SHD_WORLD_DESCRIBE_CHECK "SHD_WorldDescribeCheck"
+#define SHD_WORLD_WRITE_TRACK "SHD_WorldWriteTrack"
+
 #define SHD_REGISTER_NATIVE "SHD_RegisterNative"
 #define SHD_RUN_FRAMES "SHD_RunFrames"
 #define SHD_CALL_ENTRY3 "SHD_CallEntry3"

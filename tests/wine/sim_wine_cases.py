@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The built-in scenarios of the simulated game under Wine: the real
+Skyvette.asi in gamehost.exe, with the world inside the "world" ScriptHook.dll
+double and its pad served by the world's xinput1_3.dll (testhost/worldpad).
+The same scenario also runs in-process (`skyvette sim`, host build) and both
+must log the same texts.
+
+    sim_wine_cases.py --build-dir B --list
+    sim_wine_cases.py --build-dir B CASE
+
+The in-process side needs the host build's tool: SKYVETTE_HOST_TOOL, else
+B/../host/tools/skyvette (scripts/test.sh builds the host build first).
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winerun  # noqa: E402
+from wine_cases import Context, driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
+
+CASES = {}
+case = registrar(CASES)
+
+# The game's main module differs: gamehost.exe under Wine, none in-process.
+GAME_IMAGE = re.compile(r"game EXE timestamp=[0-9A-F]{8} image=[0-9A-F]{8}")
+
+
+def comparable(texts):
+    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts]
+
+
+class SimContext(Context):
+    def host_tool(self):
+        tool = os.environ.get("SKYVETTE_HOST_TOOL") or os.path.join(self.build_dir, "..", "host", "tools", "skyvette")
+        expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
+                                     "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
+        return os.path.abspath(tool)
+
+    def world_folder(self, sub="game"):
+        """A game folder with gamehost.exe, Skyvette.asi, the world's ScriptHook.dll and pad."""
+        folder = os.path.join(self.root, sub)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(self.binary("testhost", "gamehost", "gamehost.exe"), folder)
+        shutil.copy(self.binary("src", "platform", "win32", "Skyvette.asi"), folder)
+        shutil.copy(self.binary("testhost", "scripthook", "world", "ScriptHook.dll"), folder)
+        shutil.copy(self.binary("testhost", "worldpad", "xinput1_3.dll"), folder)
+        return folder
+
+    def play(self, folder, *steps, expect_code=0):
+        # The folder's xinput1_3.dll before Wine's own, as Windows would take it.
+        result = winerun.run(self.build_dir, folder, [os.path.join(folder, "gamehost.exe"), *steps],
+                             timeout=240, dll_overrides="xinput1_3=n,b")
+        lines = result.stdout.replace("\r\n", "\n").splitlines()
+        for line in lines:
+            print("  |", line)
+        expect_equal(result.returncode, expect_code, "gamehost.exe exit code")
+        return lines
+
+    def in_process(self, scenario, folder):
+        result = subprocess.run([self.host_tool(), "sim", scenario, "--out", folder], capture_output=True,
+                                text=True, timeout=240)
+        for line in result.stdout.splitlines():
+            print("  >", line)
+        expect_equal(result.returncode, 0, f"skyvette sim {scenario} exit code")
+        return result.stdout.splitlines()
+
+
+def check_lines(lines):
+    return [line.strip() for line in lines if line.startswith("  ") and line.strip()[:5] in ("PASS ", "FAIL ", "SKIP ")]
+
+
+@case("sim-demo-logs-the-same-texts-in-process-and-under-wine")
+def demo_same_log(ctx):
+    inprocess = os.path.join(ctx.root, "in-process")
+    ctx.in_process("demo", inprocess)
+    game = ctx.world_folder()
+    # The very settings the in-process run read.
+    shutil.copy(os.path.join(inprocess, "Skyvette.ini"), game)
+    out = ctx.play(game, "hook", "world:demo", "plugin", "init", "run", "destroy")
+    expect("world: demo set up, the folder's Skyvette.ini kept" in out, "the in-process run's settings were used")
+    expect("run: every check passed" in out, "every check the Wine run can answer passed")
+    expect(any(line.startswith("run: 1441 frames, 24.02 s of world time") for line in out), "the whole timeline ran")
+    expect(any(line.endswith(", completed, 0 unexpected call(s)") for line in out),
+           "the plug-in called the world only as the game expects")
+    # Without SV_GetState the Wine run cannot tell the flight mode: those
+    # checks are skipped there; every other check is the same.
+    for line in check_lines(out):
+        expect(line.startswith("PASS ") or "nothing answers FlightMode" in line, line)
+
+    wine_log = comparable(log_texts(game))
+    inprocess_log = comparable(log_texts(inprocess))
+    expect("Systems ARMED" in wine_log, "the pad's LB + R3 chord reached the plug-in under Wine")
+    if wine_log != inprocess_log:
+        import difflib
+        diff = "\n".join(difflib.unified_diff(inprocess_log, wine_log, "in-process", "wine", lineterm=""))
+        expect(False, "the two runs logged different texts:\n" + diff)
+    for name in ("track.csv", "track.svg", "Skyvette.status.json"):
+        expect(os.path.getsize(os.path.join(game, name)) > 0, f"{name} written under Wine")
+
+
+@case("sim-world-hook-refuses-an-unknown-scenario")
+def unknown_scenario(ctx):
+    game = ctx.world_folder()
+    out = ctx.play(game, "hook", "world:nonesuch", expect_code=1)
+    expect_equal(out[-1], "world: no scenario nonesuch", "the refusal")
+    expect(not os.path.exists(os.path.join(game, "Skyvette.ini")), "no settings file written")
+    out = ctx.play(game, "hook", "run", expect_code=1)
+    expect_equal(out[-1], "run: no scenario was set up (world:NAME first)", "a run needs a world")
+
+
+if __name__ == "__main__":
+    sys.exit(driver_main(CASES, SimContext))
