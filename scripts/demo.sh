@@ -1,15 +1,33 @@
 #!/bin/sh
-# Builds the player package dist/ and runs the plug-in in a Windows game
-# process under Wine: gamehost.exe loads the ScriptHook.dll test double and
-# Skyvette.asi as an ASI loader would, runs frames, shuts the script thread
-# down, and the plug-in's log is printed.
+# The demonstration: builds the player package dist/ and plays the built-in
+# "demo" scenario of the simulated game (enter the car, arm, hop, fly, climb,
+# drop, catch, land) twice: in-process with `skyvette sim` (host build), and
+# in a Windows game process under Wine, where gamehost.exe loads the
+# ScriptHook.dll double with the simulated world inside and the real
+# Skyvette.asi, as a game with an ASI loader does. Both runs read the same
+# Skyvette.ini; the script prints where their outputs are and whether both
+# logged the same texts.
+#
+#   scripts/demo.sh               the demo's own settings
+#   scripts/demo.sh --ini FILE    your Skyvette.ini (the keys the demo needs are added to a copy)
 set -eu
 
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+HOST="$ROOT/build/host"
 BUILD="$ROOT/build/win32"
+INI=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --ini) [ $# -ge 2 ] || { echo "usage: scripts/demo.sh [--ini FILE]" >&2; exit 2; }
+               INI=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+        *) echo "usage: scripts/demo.sh [--ini FILE]" >&2; exit 2 ;;
+    esac
+done
 
 "$ROOT/scripts/setup.sh"
+cmake -S "$ROOT" -B "$HOST" -G Ninja
+ninja -C "$HOST"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 ninja -C "$BUILD"
 
@@ -17,19 +35,53 @@ ninja -C "$BUILD"
 rm -rf "$ROOT/dist"
 mkdir -p "$ROOT/dist/Skyvette/sfx"
 cp "$BUILD/src/platform/win32/Skyvette.asi" "$ROOT/dist/"
+cp "$HOST/Skyvette.ini" "$ROOT/dist/"
 
-# A game folder: the package plus the stand-ins for the game and the hook.
+# 1. In-process: the simulated game and the plug-in's portable core in one host process.
+SIM="$HOST/sim/demo"
+echo "== skyvette sim demo (in-process)"
+status=0
+if [ -n "$INI" ]; then
+    "$HOST/tools/skyvette" sim demo --out "$SIM" --ini "$INI" || status=$?
+else
+    "$HOST/tools/skyvette" sim demo --out "$SIM" || status=$?
+fi
+
+# 2. Under Wine: the package in a game folder with the stand-ins for the game
+#    (gamehost.exe), the hook with the world inside, and the world's pad.
 GAME="$BUILD/demo/game"
 rm -rf "$BUILD/demo"
 mkdir -p "$GAME"
 cp -r "$ROOT/dist/." "$GAME/"
-cp "$BUILD/testhost/scripthook/standard/ScriptHook.dll" "$BUILD/testhost/gamehost/gamehost.exe" "$GAME/"
+cp "$SIM/Skyvette.ini" "$GAME/Skyvette.ini"
+cp "$BUILD/testhost/scripthook/world/ScriptHook.dll" "$BUILD/testhost/gamehost/gamehost.exe" \
+   "$BUILD/testhost/worldpad/xinput1_3.dll" "$GAME/"
+echo
+echo "== gamehost.exe under Wine (hook with the world, the plug-in, InitializeASI, the scenario, shutdown)"
+python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" --timeout 300 \
+    --dll-overrides "xinput1_3=n,b" -- \
+    gamehost.exe hook world:demo plugin init run destroy || status=$?
 
-echo "== gamehost.exe (hook first, then the plug-in, as a game with an ASI loader starts)"
-python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" -- \
-    gamehost.exe hook plugin init frames:60 id destroy frames:5 id
-echo "== Skyvette.log"
+# 3. The same log texts? (time stamps and the game's EXE header aside)
+texts() {
+    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' \
+        -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' "$1"
+}
+echo
+if texts "$SIM/Skyvette.log" > "$BUILD/demo/in-process.txt" && texts "$GAME/Skyvette.log" > "$BUILD/demo/wine.txt" &&
+   diff -u "$BUILD/demo/in-process.txt" "$BUILD/demo/wine.txt"; then
+    echo "== both runs logged the same texts:"
+else
+    echo "== the runs logged different texts (diff above); the Wine run's log:"
+    status=1
+fi
 cat "$GAME/Skyvette.log"
 echo
-echo "== package: $ROOT/dist"
+echo "== outputs"
+echo "in-process:  $SIM"
+echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg (height, speed, mode)"
+echo "under Wine:  $GAME"
+echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg"
+echo "package:     $ROOT/dist"
 ls -R "$ROOT/dist"
+exit $status

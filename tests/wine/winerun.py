@@ -2,7 +2,7 @@
 """Runs Windows programs under Wine with the build tree's own prefix.
 
     winerun.py --build-dir B init-prefix
-    winerun.py --build-dir B run --cwd DIR -- PROGRAM.exe ARG...
+    winerun.py --build-dir B run --cwd DIR [--dll-overrides LIST] -- PROGRAM.exe ARG...
 
 The prefix lives in B/wineprefix and is created once (32-bit, no display, no
 Mono or Gecko prompts). Every run sets WINEDEBUG=-all and points ALSA at a
@@ -78,13 +78,15 @@ def main():
     commands.add_parser("init-prefix")
     run_parser = commands.add_parser("run")
     run_parser.add_argument("--cwd", default=".")
+    run_parser.add_argument("--dll-overrides", default="", help='e.g. "xinput1_3=n,b"')
+    run_parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT)
     run_parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     if args.command == "init-prefix":
         return init_prefix(build_dir)
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
-    result = run(build_dir, args.cwd, program)
+    result = run(build_dir, args.cwd, program, timeout=args.timeout, dll_overrides=args.dll_overrides)
     sys.stdout.write(result.stdout)
     sys.stderr.write(result.stderr)
     return result.returncode
