@@ -134,5 +134,7 @@ bool wingReadBackDue(WingState& wing, float dt) {
 
 void storeWingReadBack(WingState& wing, float ratio) {
     // A game that leaves the value unwritten or broken keeps the last reading.
-    if (std::isfinite(ratio)) wing.readBackRatio = ratio;
+    if (!std::isfinite(ratio)) return;
+    wing.readBackRatio = ratio;
+    wing.readBackTaken = true;
 }

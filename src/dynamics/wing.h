@@ -26,6 +26,7 @@ struct WingState {
     float lastSentRatio = 0.0f;      // 0 ... 1, the opening last sent to the door
     float sinceSendS = 0.0f;         // [s] since the last send
     float readBackRatio = 0.0f;      // 0 ... 1, the door's opening as the game reports it
+    bool readBackTaken = false;      // the game has answered a read-back in this session
     float readBackTimerS = 0.0f;     // [s] until the next read-back
 };
 

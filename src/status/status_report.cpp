@@ -51,6 +51,20 @@ void takeSession(const MainContext& context, StatusSnapshot& s) {
     s.wing.deg = session.wing.angleDeg;
     s.wing.ratio = session.wing.openingRatio;
     s.wing.readback = session.wing.readBackRatio;
+    // Below -0.5 renders null: no read-back has answered yet.
+    s.doorRatio = session.wing.readBackTaken ? session.wing.readBackRatio : -1.0f;
+}
+
+// The frame's car sample, while a car session is open.
+void takeCarSample(const MainContext& context, StatusSnapshot& s) {
+    if (context.session.car == 0) return;
+    const CarKinematics& car = context.vehicle.kinematics;
+    s.speedKmh = car.speed * 3.6f;
+    s.vLocal = car.localVelocity;
+    s.pos = car.position;
+    s.height = car.height;
+    s.upZ = car.axes.up.z;
+    s.onGround = context.vehicle.carSampled && !car.inAir;
 }
 
 void takeTick(const MainContext& context, StatusSnapshot& s) {
@@ -88,6 +102,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.platform = isSwitchPlatform(context) ? "switch" : "helm";
     snapshot.timeMs = nowMs;
     takeSession(context, snapshot);
+    takeCarSample(context, snapshot);
     takeTick(context, snapshot);
     snapshot.gas = context.gas.amount;
     snapshot.gasLocked = context.gas.locked;
