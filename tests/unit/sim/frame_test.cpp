@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(Devices, KeysReachTheGamesControlsOnlyWhileTheGameHasTheFocus) {
-    world().devices.keyDown['W'] = true;
+    world().devices.keyDown[static_cast<uint8_t>('W')] = true;
     runFrames(1);
     EXPECT_EQ(control(sim::kControlAccelerate), 255);
     EXPECT_TRUE(pressed(sim::kControlAccelerate));
@@ -131,7 +131,7 @@ TEST_F(Devices, ThePadDrivesTheControlsAndMarksThePlayerAsUsingAController) {
 
     sim::setPadTriggers(world().devices, 0, 0, 0);
     sim::setPadSticks(world().devices, 0, 0, 0, 0, 0);
-    world().devices.keyDown['S'] = true;
+    world().devices.keyDown[static_cast<uint8_t>('S')] = true;
     runFrames(1);
     EXPECT_FALSE(usingController());
     EXPECT_EQ(NativeCall().integer(0).integer(200).call("GET_CONTROL_VALUE").integerResult(), 0);
@@ -155,7 +155,7 @@ TEST_F(Devices, APadAnswersLikeXInputGetState) {
 TEST_F(Devices, ManualControlsLeaveTheDevicesOutOfTheGame) {
     world().controls.manual = true;
     world().controls.value[sim::kControlBrake] = 200;
-    world().devices.keyDown['W'] = true;
+    world().devices.keyDown[static_cast<uint8_t>('W')] = true;
     runFrames(1);
     EXPECT_EQ(control(sim::kControlBrake), 200);
     EXPECT_EQ(control(sim::kControlAccelerate), 0);
