@@ -56,7 +56,7 @@ struct ShdWorldReport {
     uint32_t checks;
     uint32_t misuse;     // calls the game would not expect
     double scenarioSeconds;  // [s] of world time played
-    double realSeconds;      // [s] of real time it took
+    double realSeconds;      // [s] of real time it took (more than the world's when frames came late)
 };
 
 // The simulated world (variant "world" only; the other variants lack these):

@@ -53,6 +53,7 @@ sim::ScenarioResult gResult;
 LARGE_INTEGER gFrequency;
 LARGE_INTEGER gRunStart;
 double gScenarioS = 0.0;  // [s] scenario time at the end of the frame being run
+double gLateS = 0.0;      // [s] the schedule has moved on by, for late frames
 
 // ---- The plug-in's files, re-read when they have grown ---------------------
 
@@ -144,9 +145,19 @@ double secondsSinceRunStart() {
     return static_cast<double>(now.QuadPart - gRunStart.QuadPart) / static_cast<double>(gFrequency.QuadPart);
 }
 
-// Waits until real time has caught up with the end of this frame; a late
-// frame does not wait.
+// Waits until real time has caught up with the end of this frame. A frame
+// that comes late (Wine busy, the machine loaded) does not make the next ones
+// hurry: the schedule moves on by the delay, as a game's hitch would, so that
+// the times the plug-in reads between two inputs never shrink.
+constexpr double kLateSlackS = 0.004;
+
 void paceTo(double scenarioS) {
+    const double lateS = secondsSinceRunStart() - scenarioS;
+    if (lateS > kLateSlackS) {
+        gRunStart.QuadPart += static_cast<LONGLONG>(lateS * static_cast<double>(gFrequency.QuadPart));
+        gLateS += lateS;
+        return;
+    }
     for (;;) {
         const double aheadS = scenarioS - secondsSinceRunStart();
         if (aheadS <= 0.0) return;
@@ -213,6 +224,7 @@ uint32_t SHD_WorldRun(ShdWorldReport* report) {
         QueryPerformanceFrequency(&gFrequency);
         QueryPerformanceCounter(&gRunStart);
         gScenarioS = 0.0;
+        gLateS = 0.0;
         gTrack.count = 0;
         gTrack.dropped = 0;
         sim::runScenario(gWorld, gScenario->scenario, hooks, &gTrack, gResult);
@@ -221,7 +233,7 @@ uint32_t SHD_WorldRun(ShdWorldReport* report) {
         local.checks = gScenario->scenario.checkCount;
         local.passed = gResult.passed ? 1 : 0;
         local.completed = gResult.stop == sim::ScenarioStop::Completed ? 1 : 0;
-        local.realSeconds = secondsSinceRunStart();
+        local.realSeconds = secondsSinceRunStart() + gLateS;
         local.scenarioSeconds = gResult.endS;
         local.misuse = gWorld.diag.misuseCount;
     }
