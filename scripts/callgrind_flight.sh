@@ -31,10 +31,10 @@ total = 0
 world = 0           # inclusive cost of the calls runNativeCall makes: the world's answers
 current = ""
 in_call = False
-def name_of(spec):
-    m = re.match(r"\((\d+)\)(?: (.*))?", spec)
+def name_of(entry):
+    m = re.match(r"\((\d+)\)(?: (.*))?", entry)
     if not m:
-        return spec
+        return entry
     if m.group(2):
         names[m.group(1)] = m.group(2)
     return names.get(m.group(1), "")
