@@ -13,6 +13,9 @@
 //   entry3:A,B,C   call entry 3 of every thread with three stack arguments
 //   destroy        delete every thread through entry 4 (reload or shutdown)
 //   threads        print how many threads the hook has registered
+//   natives-by:HOW (the "world" ScriptHook.dll, before world:NAME) register the
+//                  world's natives by "hash" only, "alternating" by name and
+//                  by hash, or "both" (the default)
 //   world:NAME     (the "world" ScriptHook.dll) set up the built-in scenario's
 //                  world; writes its Skyvette.ini when the folder has none
 //   run            play the scenario: frames paced to real time, its check
@@ -132,6 +135,21 @@ bool startWorld(const char* scenario) {
         return false;
     }
     std::printf("world: %s set up, %s\n", scenario, kept ? "the folder's Skyvette.ini kept" : "Skyvette.ini written");
+    return true;
+}
+
+bool setNativesBy(const char* how) {
+    const ShdWorldNativesBy nativesBy = hookFunction<ShdWorldNativesBy>(SHD_WORLD_NATIVES_BY);
+    int mode = -1;
+    if (std::strcmp(how, "both") == 0) mode = kShdNativesByNameAndHash;
+    if (std::strcmp(how, "hash") == 0) mode = kShdNativesByHashOnly;
+    if (std::strcmp(how, "alternating") == 0) mode = kShdNativesAlternating;
+    if (!nativesBy || mode < 0) {
+        std::printf("natives-by: %s\n", nativesBy ? "unknown way" : "the hook has no simulated world");
+        return false;
+    }
+    nativesBy(mode);
+    std::printf("natives-by: %s\n", how);
     return true;
 }
 
@@ -265,6 +283,7 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "threads") == 0) return printThreadCount();
     if (std::strcmp(step, "run") == 0) return runWorld();
     if (std::strncmp(step, "world:", 6) == 0) return startWorld(step + 6);
+    if (std::strncmp(step, "natives-by:", 11) == 0) return setNativesBy(step + 11);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));
     if (std::strncmp(step, "entry3:", 7) == 0) return callEntry3(step + 7);
     std::printf("unknown step %s\n", step);
@@ -277,7 +296,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
-                    "world:NAME run)\n");
+                    "natives-by:HOW world:NAME run)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

@@ -63,6 +63,12 @@ struct ShdWorldReport {
 // SHD_WorldStart(name): sets the built-in scenario's world up and registers
 // the world's natives; 1 when the scenario exists.
 using ShdWorldStart = int (*)(const char* scenarioName);
+// SHD_WorldNativesBy(mode): how the next SHD_WorldStart registers the world's
+// natives with the resolvers: kShdNativesByNameAndHash (as the world serves
+// them), kShdNativesByHashOnly (no names), or kShdNativesAlternating (every
+// other native by name only, the rest by hash only).
+enum ShdNativesBy : int { kShdNativesByNameAndHash = 0, kShdNativesByHashOnly = 1, kShdNativesAlternating = 2 };
+using ShdWorldNativesBy = void (*)(int mode);
 // SHD_WorldSettings(): the scenario's own Skyvette.ini text, null before a start.
 using ShdWorldSettings = const char* (*)();
 // SHD_WorldRun(report or null): plays the timeline paced to real time,
@@ -76,6 +82,7 @@ using ShdWorldWriteTrack = int (*)(const char* csvPath, const char* svgPath);
 
 #define SHD_WORLD_START "SHD_WorldStart"
 #define SHD_WORLD_SETTINGS "SHD_WorldSettings"
+#define SHD_WORLD_NATIVES_BY "SHD_WorldNativesBy"
 #define SHD_WORLD_RUN "SHD_WorldRun"
 #define SHD_WORLD_DESCRIBE_CHECK "SHD_WorldDescribeCheck"
 #define SHD_WORLD_WRITE_TRACK "SHD_WorldWriteTrack"

@@ -185,11 +185,18 @@ void tickThreads(void*, sim::World&, float frameS) {
     SHD_RunFrames(1, nullptr);
 }
 
+int gNativesBy = kShdNativesByNameAndHash;
+
 void registerWorldNatives() {
     for (uint32_t i = 0; i < sim::nativeCount(); ++i) {
         const sim::NativeDef& def = sim::nativeDef(i);
         const char* name = sim::resolveNativeByName(def.name) ? def.name : nullptr;
-        const uint32_t hash = sim::resolveNativeByHash(def.hash) ? def.hash : 0;
+        uint32_t hash = sim::resolveNativeByHash(def.hash) ? def.hash : 0;
+        if (gNativesBy == kShdNativesByHashOnly || (gNativesBy == kShdNativesAlternating && i % 2 == 1)) {
+            name = nullptr;
+        } else if (gNativesBy == kShdNativesAlternating) {
+            hash = 0;
+        }
         if (name || hash) SHD_RegisterNative(name, hash, sim::nativeEntry(i));
     }
 }
@@ -209,6 +216,8 @@ int SHD_WorldStart(const char* scenarioName) {
     registered = true;
     return 1;
 }
+
+void SHD_WorldNativesBy(int mode) { gNativesBy = mode; }
 
 const char* SHD_WorldSettings() { return gScenario ? gScenario->settings : nullptr; }
 

@@ -101,6 +101,48 @@ def demo_same_log(ctx):
         expect(os.path.getsize(os.path.join(game, name)) > 0, f"{name} written under Wine")
 
 
+NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")
+SUMMARY = re.compile(r"Natives: (\d+)/76 resolved \((\d+) by hash\)")
+LOG_NATIVES = "[Debug]\r\nLog=1\r\nLogNatives=1\r\n[Rules]\r\nRequireHostMenuState=0\r\n"
+
+
+def natives_by(ctx, how):
+    """The plug-in's resolution lines when the hook serves the world's natives `how`."""
+    game = ctx.world_folder(sub=how)
+    with open(os.path.join(game, "Skyvette.ini"), "w", newline="") as f:
+        f.write(LOG_NATIVES)
+    ctx.play(game, "hook", f"natives-by:{how}", "world:hop", "plugin", "init", "frames:3")
+    log = log_texts(game)
+    summaries = [SUMMARY.fullmatch(text) for text in log if text.startswith("Natives: ")]
+    expect_equal(len(summaries), 1, "one summary line")
+    # The main table's lines come before its summary; the blast table's after.
+    main = log[:log.index(summaries[0].group(0))]
+    lines = [NATIVE_LINE.fullmatch(text) for text in main if text.startswith("native ")]
+    expect(all(lines), "every resolution line has its shape")
+    expect_equal(len(lines), 76, "with LogNatives every native of the main table is logged")
+    expect(not any(m.group(5) for m in lines), "nothing is missing")
+    expect(all(m.group(2) != "00000000" for m in lines), "every address is given")
+    by_hash = sum(1 for m in lines if m.group(4))
+    expect_equal(summaries[0].groups(), ("76", str(by_hash)), "the summary counts the lines found by hash")
+    expect(any(text.startswith("Skyvette ready: ") for text in log), "the plug-in is ready")
+    return by_hash, log
+
+
+@case("sim-world-natives-found-only-by-hash")
+def natives_by_hash(ctx):
+    by_hash, log = natives_by(ctx, "hash")
+    expect_equal(by_hash, 76, "every native found by its hash")
+    expect("Blast natives: 5/5 resolved (5 by hash)" in log, "the blast table too")
+
+
+@case("sim-world-natives-found-by-name-and-by-hash")
+def natives_mixed(ctx):
+    by_hash, log = natives_by(ctx, "alternating")
+    expect(0 < by_hash < 76, f"some natives by name, the others by hash ({by_hash} by hash)")
+    expect(any(re.fullmatch(r"Blast natives: 5/5 resolved \(\d by hash\)", text) for text in log),
+           "the blast summary")
+
+
 @case("sim-world-hook-refuses-an-unknown-scenario")
 def unknown_scenario(ctx):
     game = ctx.world_folder()
