@@ -1,17 +1,20 @@
 // `skyvette check-ini FILE`: prints, one text per line and without the time
 // stamp, what the plug-in logs when its first settings load reads FILE as
 // Skyvette.ini: binding removals, the summary, the settings dump (when the
-// file leaves [Debug] Log and [Debug] LogNatives on) and the backend line.
+// file leaves [Debug] Log and [Debug] LogNatives on), the backend line and
+// the lines of the later load steps (the input poller's start). It runs the
+// plug-in's own load sequence; only the poller thread is not started.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "config/settings.h"
-#include "config/settings_load.h"
+#include "host/context.h"
 #include "host/platform_services.h"
+#include "host/settings_sequence.h"
+#include "input/input_device.h"
+#include "input/input_services.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -30,6 +33,11 @@ int32_t readSettingsFromMemory(char* buffer, int32_t capacity) {
 
 void printLine(const char* text) { std::printf("%s\n", text ? text : ""); }
 
+// The poller thread is reported started but never runs: the tool only shows
+// what the plug-in would log.
+int32_t pretendThreadStarted(InputThreadEntry, void*) { return 1; }
+void noSleep(uint32_t) {}
+
 int runCheckIni(int argc, char** argv) {
     if (argc != 1) {
         std::fprintf(stderr, "usage: skyvette check-ini FILE\n");
@@ -41,13 +49,16 @@ int runCheckIni(int argc, char** argv) {
         return 1;
     }
 
-    PlatformServices platform{};
-    platform.log = &printLine;
-    platform.readSettingsFile = &readSettingsFromMemory;
-    auto state = std::make_unique<SettingsLoadState>();
-    auto settings = std::make_unique<Settings>();
-    resetSettingsLoadState(*state);
-    loadSettingsFile(*state, *settings, platform, false);
+    resetProcessContext();
+    MainContext& context = processContext();
+    InputDevice device{};
+    device.startThread = &pretendThreadStarted;
+    device.sleepMs = &noSleep;
+    device.log = &printLine;
+    fillInputServices(&context.platform, &device);
+    context.platform.log = &printLine;
+    context.platform.readSettingsFile = &readSettingsFromMemory;
+    loadSettings(context, false);
     std::fflush(stdout);
     return 0;
 }
