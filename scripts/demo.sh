@@ -34,7 +34,8 @@ ninja -C "$BUILD"
 # The package: what a player copies into the game folder.
 rm -rf "$ROOT/dist"
 mkdir -p "$ROOT/dist/Skyvette/sfx"
-cp "$BUILD/src/platform/win32/Skyvette.asi" "$ROOT/dist/"
+# The build keeps its debug information; the player's copy does not need it.
+i686-w64-mingw32-strip --strip-debug -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
 cp "$HOST/Skyvette.ini" "$ROOT/dist/"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
