@@ -1,5 +1,6 @@
 #include "config/bindings.h"
 
+#include "config/key_bindings.h"
 #include "config/settings.h"
 #include "status/text.h"
 
@@ -7,17 +8,6 @@ namespace {
 
 constexpr uint32_t kKeyLineBytes = 80;
 constexpr uint32_t kOverlapLineBytes = 96;
-
-// The key bindings checked, in the order the lines are logged.
-constexpr int32_t Settings::KeysSettings::*kCheckedKeys[] = {
-    &Settings::KeysSettings::arm,        &Settings::KeysSettings::wingMode,
-    &Settings::KeysSettings::button,     &Settings::KeysSettings::trick,
-    &Settings::KeysSettings::steerLeft,  &Settings::KeysSettings::steerRight,
-    &Settings::KeysSettings::throttle,   &Settings::KeysSettings::brake,
-    &Settings::KeysSettings::leanForward, &Settings::KeysSettings::leanBack,
-    &Settings::KeysSettings::hover,      &Settings::KeysSettings::acro,
-    &Settings::KeysSettings::exit,
-};
 
 // [Pad] Aerial is deliberately not checked.
 constexpr int32_t Settings::PadSettings::*kCheckedPadButtons[] = {
@@ -39,7 +29,7 @@ void logLine(void (*log)(const char*), const char* text) {
 int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
     int32_t removed = 0;
 
-    for (int32_t Settings::KeysSettings::*binding : kCheckedKeys) {
+    for (int32_t Settings::KeysSettings::*binding : kConfigurableKeys) {
         int32_t& code = settings.keys.*binding;
         if (!isReservedKey(code)) continue;
         char line[kKeyLineBytes];

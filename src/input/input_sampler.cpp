@@ -1,21 +1,13 @@
 #include "input/input_sampler.h"
 
+#include "config/key_bindings.h"
 #include "config/settings.h"
 #include "input/input_texts.h"
 #include "status/text.h"
 
 namespace {
 
-// Key slot -> the setting that binds it, in bit order.
-constexpr int32_t Settings::KeysSettings::*kKeySlotSettings[kKeySlotCount] = {
-    &Settings::KeysSettings::arm,        &Settings::KeysSettings::wingMode,
-    &Settings::KeysSettings::button,     &Settings::KeysSettings::trick,
-    &Settings::KeysSettings::steerLeft,  &Settings::KeysSettings::steerRight,
-    &Settings::KeysSettings::throttle,   &Settings::KeysSettings::brake,
-    &Settings::KeysSettings::leanForward, &Settings::KeysSettings::leanBack,
-    &Settings::KeysSettings::hover,      &Settings::KeysSettings::acro,
-    &Settings::KeysSettings::exit,
-};
+static_assert(kConfigurableKeyCount == kKeySlotCount, "one configurable key per key slot");
 
 // Key codes outside 1..255 are unbound (the settings reader clamps them, a
 // replay or a test might not).
@@ -103,13 +95,13 @@ void probeModules(InputSampler& sampler) {
 SamplerConfig::SamplerConfig() : requireFocus(settings_defaults::keys_requireFocus ? 1 : 0), periodMs(0) {
     const Settings::KeysSettings defaults;
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
-        keyCodes[slot].store(static_cast<uint32_t>(defaults.*kKeySlotSettings[slot]), std::memory_order_relaxed);
+        keyCodes[slot].store(static_cast<uint32_t>(defaults.*kConfigurableKeys[slot]), std::memory_order_relaxed);
     }
 }
 
 void copySamplerSettings(SamplerConfig& config, const Settings& settings) {
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
-        config.keyCodes[slot].store(static_cast<uint32_t>(settings.keys.*kKeySlotSettings[slot]),
+        config.keyCodes[slot].store(static_cast<uint32_t>(settings.keys.*kConfigurableKeys[slot]),
                                     std::memory_order_relaxed);
     }
     config.requireFocus.store(settings.keys.requireFocus ? 1 : 0, std::memory_order_relaxed);
