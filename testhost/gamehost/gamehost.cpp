@@ -17,14 +17,35 @@
 //                  world's natives by "hash" only, "alternating" by name and
 //                  by hash, or "both" (the default)
 //   world:NAME     (the "world" ScriptHook.dll) set up the built-in scenario's
-//                  world; writes its Skyvette.ini when the folder has none
+//                  world; writes its Skyvette.ini when the folder has none.
+//                  world:ground is the world of step-by-step runs: the test
+//                  ground, the player on foot, no car, no timeline, no settings
 //   run            play the scenario: frames paced to real time, its check
 //                  lines, track.csv and track.svg; exit code 1 when a check fails
+//   status         print Skyvette.status.json as one line
+//   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
+//   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
+// Once world:NAME has set a world up, frames:N plays N frames of it without
+// its timeline (the world steps, then the threads tick; paced to real time),
+// and these steps reach the world:
+//   until-log:N,TEXT  frames until the log gains a line containing TEXT, N at
+//                  most; prints after how many ms of real time, or that it did not
+//   dt:S           frame time of the following frames [s] (1/60 until then)
+//   drive          a new Skyvette with the player moved into its driver's seat
+//   change         a second Skyvette; the player moves into it in one frame
+//   pause:0|1      the pause menu
+//   pad:B[,LX,LY,LT,RT]  pad 0 connected with the button word B (hex), the
+//                  left stick (-1 ... 1) and the triggers (0 ... 1)
+//   car            print the player's car: origin z above where it stood when
+//                  he got in, vertical speed, in the air
+//   misuse         print the calls the game would not expect
+//   script-thread  print the world's GET_ID_OF_THIS_THREAD
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "natives/call_record.h"
 #include "scripthook/script_hook_double.h"
@@ -35,6 +56,7 @@ HMODULE gHook = nullptr;
 HMODULE gPlugin = nullptr;
 ShdCurrentThreadId gCurrentThreadId = nullptr;
 bool gChecksFailed = false;  // a scenario's check failed: the exit code says so
+bool gWorldSetUp = false;    // world:NAME set the hook's world up: frames step it
 
 template <typename Function>
 Function moduleFunction(HMODULE module, const char* name) {
@@ -107,14 +129,28 @@ bool loadHook() {
     return true;
 }
 
-bool writeTextFile(const char* path, const char* text) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// `creation` is CREATE_NEW (never over a file) or CREATE_ALWAYS.
+bool writeTextFile(const char* path, const std::string& text, DWORD creation) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const DWORD length = static_cast<DWORD>(std::strlen(text));
-    const bool ok = WriteFile(file, text, length, &written, nullptr) && written == length;
+    const DWORD length = static_cast<DWORD>(text.size());
+    const bool ok = WriteFile(file, text.data(), length, &written, nullptr) && written == length;
     CloseHandle(file);
     return ok;
+}
+
+// The whole file, empty when there is none; the plug-in may be writing it.
+std::string readTextFile(const char* path) {
+    std::string text;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(file);
+    return text;
 }
 
 bool startWorld(const char* scenario) {
@@ -130,11 +166,14 @@ bool startWorld(const char* scenario) {
     }
     // A settings file already in the folder is the one the run is about.
     const bool kept = GetFileAttributesA("Skyvette.ini") != INVALID_FILE_ATTRIBUTES;
-    if (!kept && !writeTextFile("Skyvette.ini", settings())) {
+    const char* own = settings();  // null in the ground world
+    if (!kept && own && !writeTextFile("Skyvette.ini", own, CREATE_NEW)) {
         std::printf("world: cannot write Skyvette.ini (error %lu)\n", GetLastError());
         return false;
     }
-    std::printf("world: %s set up, %s\n", scenario, kept ? "the folder's Skyvette.ini kept" : "Skyvette.ini written");
+    std::printf("world: %s set up, %s\n", scenario,
+                kept ? "the folder's Skyvette.ini kept" : own ? "Skyvette.ini written" : "no Skyvette.ini of its own");
+    gWorldSetUp = true;
     return true;
 }
 
@@ -211,21 +250,103 @@ bool printThreadId() {
     return true;
 }
 
-bool runFrames(unsigned frames) {
+// N frames on the script thread: the hook's ticks, or with a world set up the
+// world's frames (until `untilLog` is logged, when given). Whether it was.
+bool playFrames(unsigned frames, const char* untilLog, ShdFrameReport& report) {
     const ShdRunFrames run = hookFunction<ShdRunFrames>(SHD_RUN_FRAMES);
-    if (!run) {
-        std::printf("frames: the hook is not loaded\n");
-        return false;
-    }
-    ShdFrameReport report = {};
-    auto work = [&] { run(frames, &report); };
+    const ShdWorldFrames worldFrames = hookFunction<ShdWorldFrames>(SHD_WORLD_FRAMES);
+    bool logged = false;
+    auto work = [&] {
+        if (gWorldSetUp && worldFrames) {
+            logged = worldFrames(frames, untilLog, &report) == 1;
+        } else {
+            run(frames, &report);
+        }
+    };
     onScriptThread(work);
+    return logged;
+}
+
+void printFrames(const ShdFrameReport& report) {
     unsigned inPluginCount = 0;
     for (uint32_t i = 0; i < report.threads && i < kShdMaxThreads; ++i) inPluginCount += inPlugin(report.entry0[i]);
     std::printf("frames %u: %u tick(s), %u thread(s) in the last frame, %u ticked into Skyvette.asi, "
                 "%u reached the hook's own entry 0\n",
                 report.frames, report.ticks, report.threads, inPluginCount, report.hookBaseTicks);
+}
+
+bool runFrames(unsigned frames) {
+    if (!hookFunction<ShdRunFrames>(SHD_RUN_FRAMES)) {
+        std::printf("frames: the hook is not loaded\n");
+        return false;
+    }
+    ShdFrameReport report = {};
+    playFrames(frames, nullptr, report);
+    printFrames(report);
     return true;
+}
+
+bool runFramesUntilLogged(const char* argument) {
+    char* text = nullptr;
+    const unsigned frames = static_cast<unsigned>(std::strtoul(argument, &text, 10));
+    if (*text != ',' || text[1] == 0) {
+        std::printf("until-log: expected until-log:N,TEXT\n");
+        return false;
+    }
+    ++text;
+    if (!gWorldSetUp || !hookFunction<ShdWorldFrames>(SHD_WORLD_FRAMES)) {
+        std::printf("until-log: no world is set up (world:NAME first)\n");
+        return false;
+    }
+    ShdFrameReport report = {};
+    const DWORD beginMs = GetTickCount();
+    const bool logged = playFrames(frames, text, report);
+    const DWORD elapsedMs = GetTickCount() - beginMs;
+    printFrames(report);
+    if (logged) {
+        std::printf("until-log: %s after %lu ms\n", text, static_cast<unsigned long>(elapsedMs));
+    } else {
+        std::printf("until-log: %s not logged\n", text);
+    }
+    return true;
+}
+
+bool printStatusFile() {
+    std::string text = readTextFile("Skyvette.status.json");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::printf("status: %s\n", text.c_str());
+    return true;
+}
+
+bool setLiveSerial(const char* serial) {
+    std::string ini = readTextFile("Skyvette.ini");
+    const size_t at = ini.find("Serial=");
+    if (at == std::string::npos) {
+        ini += "[Live]\r\nSerial=" + std::string(serial) + "\r\n";
+    } else {
+        const size_t end = ini.find_first_of("\r\n", at);
+        ini.replace(at, (end == std::string::npos ? ini.size() : end) - at, "Serial=" + std::string(serial));
+    }
+    const bool written = writeTextFile("Skyvette.ini", ini, CREATE_ALWAYS);
+    std::printf("serial: %s\n", written ? serial : "cannot write Skyvette.ini");
+    return written;
+}
+
+bool editSettingsFile() {
+    const bool written =
+        writeTextFile("Skyvette.ini", readTextFile("Skyvette.ini") + "; edited without a new serial\r\n", CREATE_ALWAYS);
+    std::printf("edit: %s\n", written ? "a comment appended to Skyvette.ini" : "cannot write Skyvette.ini");
+    return written;
+}
+
+// A step of the world's hook: `known` when it is one, true when it was done.
+bool runWorldStep(const char* step, bool& known) {
+    const ShdWorldStep worldStep = hookFunction<ShdWorldStep>(SHD_WORLD_STEP);
+    char reply[1024] = {};
+    const int result = worldStep ? worldStep(step, reply, sizeof reply) : -1;
+    known = result >= 0;
+    if (known) std::printf("%s\n", reply);
+    return result == 1;
 }
 
 bool callEntry3(const char* arguments) {
@@ -286,8 +407,14 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "natives-by:", 11) == 0) return setNativesBy(step + 11);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));
     if (std::strncmp(step, "entry3:", 7) == 0) return callEntry3(step + 7);
-    std::printf("unknown step %s\n", step);
-    return false;
+    if (std::strncmp(step, "until-log:", 10) == 0) return runFramesUntilLogged(step + 10);
+    if (std::strcmp(step, "status") == 0) return printStatusFile();
+    if (std::strncmp(step, "serial:", 7) == 0) return setLiveSerial(step + 7);
+    if (std::strcmp(step, "edit") == 0) return editSettingsFile();
+    bool known = false;
+    const bool done = runWorldStep(step, known);
+    if (!known) std::printf("unknown step %s\n", step);
+    return done;
 }
 
 }  // namespace
@@ -296,7 +423,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
-                    "natives-by:HOW world:NAME run)\n");
+                    "natives-by:HOW world:NAME run status serial:N edit, and with a world until-log:N,TEXT dt:S "
+                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

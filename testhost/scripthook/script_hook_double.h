@@ -60,8 +60,10 @@ struct ShdWorldReport {
 };
 
 // The simulated world (variant "world" only; the other variants lack these):
-// SHD_WorldStart(name): sets the built-in scenario's world up and registers
-// the world's natives; 1 when the scenario exists.
+// SHD_WorldStart(name): sets the built-in scenario's world up, or with
+// "ground" the world of step-by-step runs (the test ground, the player on
+// foot, no car, no timeline, no settings), and registers the world's
+// natives; 1 when the scenario exists.
 using ShdWorldStart = int (*)(const char* scenarioName);
 // SHD_WorldNativesBy(mode): how the next SHD_WorldStart registers the world's
 // natives with the resolvers: kShdNativesByNameAndHash (as the world serves
@@ -69,11 +71,24 @@ using ShdWorldStart = int (*)(const char* scenarioName);
 // other native by name only, the rest by hash only).
 enum ShdNativesBy : int { kShdNativesByNameAndHash = 0, kShdNativesByHashOnly = 1, kShdNativesAlternating = 2 };
 using ShdWorldNativesBy = void (*)(int mode);
-// SHD_WorldSettings(): the scenario's own Skyvette.ini text, null before a start.
+// SHD_WorldSettings(): the scenario's own Skyvette.ini text, null before a
+// start and in the ground world.
 using ShdWorldSettings = const char* (*)();
 // SHD_WorldRun(report or null): plays the timeline paced to real time,
 // ticking the threads once per frame; the frames run.
 using ShdWorldRun = uint32_t (*)(ShdWorldReport* report);
+// SHD_WorldFrames(count, untilLog or null, report or null): plays `count`
+// frames of the world set up without its timeline, each as SHD_WorldRun
+// plays one (the world steps by the frame time of SHD_WorldStep's "dt:S",
+// 1/60 s until then; paced to real time; the threads ticked once). With
+// `untilLog` it stops after the frame in which the log gained a line
+// containing that text, and returns 1; else 0. Frames before a start do nothing.
+using ShdWorldFrames = int (*)(uint32_t frames, const char* untilLog, ShdFrameReport* report);
+// SHD_WorldStep(step, reply, capacity): one step of a host's command line
+// that belongs to the world (dt:S, drive, change, pause:0|1, pad:B[,LX,LY,LT,RT],
+// car, misuse, script-thread; see gamehost.cpp); its reply lines in `reply`.
+// 1 when done, 0 when it failed, -1 when it is no world step.
+using ShdWorldStep = int (*)(const char* step, char* reply, uint32_t capacity);
 // SHD_WorldDescribeCheck(index, buffer, capacity): one check's result line;
 // its length, -1 past the last check.
 using ShdWorldDescribeCheck = int (*)(uint32_t index, char* buffer, uint32_t capacity);
@@ -84,6 +99,8 @@ using ShdWorldWriteTrack = int (*)(const char* csvPath, const char* svgPath);
 #define SHD_WORLD_SETTINGS "SHD_WorldSettings"
 #define SHD_WORLD_NATIVES_BY "SHD_WorldNativesBy"
 #define SHD_WORLD_RUN "SHD_WorldRun"
+#define SHD_WORLD_FRAMES "SHD_WorldFrames"
+#define SHD_WORLD_STEP "SHD_WorldStep"
 #define SHD_WORLD_DESCRIBE_CHECK "SHD_WorldDescribeCheck"
 #define SHD_WORLD_WRITE_TRACK "SHD_WorldWriteTrack"
 

@@ -7,7 +7,11 @@
 // availability says). SHD_WorldRun plays the timeline on the calling thread
 // (the game's script thread): each frame the world steps, the frame is paced
 // to real time (the plug-in's clock is the performance counter), and every
-// registered script thread is ticked once. Pad 0 reaches the plug-in through
+// registered script thread is ticked once. SHD_WorldFrames plays frames of
+// the world the same way without a timeline, for hosts that drive it step by
+// step, and SHD_WorldStep does one of their steps to the world (the frame
+// time, putting the player in a car, the pause menu, the pad) or describes
+// it (the player's car, the unexpected calls). Pad 0 reaches the plug-in through
 // the world's pad module (testhost/worldpad, xinput1_3.dll in the game
 // folder), which is handed the world's pad before every tick. Keys cannot
 // reach it: without a display the plug-in's GetAsyncKeyState reads nothing,
@@ -21,6 +25,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "input/pad_state.h"
@@ -29,6 +34,7 @@
 #include "sim/host/track_files.h"
 #include "sim/native_table.h"
 #include "sim/scenario/builtin_scenarios.h"
+#include "sim/scenario/timeline.h"
 #include "status/text.h"
 
 extern "C" int SHD_RegisterNative(const char* name, uint32_t hash, NativeFunction function);
@@ -39,12 +45,14 @@ namespace {
 constexpr uint32_t kMaxTrackSamples = 65536;  // 24 s at 60 fps is 1,440
 constexpr uint32_t kFileCaptureBytes = 1u << 20;
 constexpr uint32_t kStateBytes = 256;
+constexpr uint32_t kStepReplyBytes = 1024;
 
 const char kLogFile[] = "Skyvette.log";
 const char kStatusFile[] = "Skyvette.status.json";
 
 sim::World gWorld;
-const sim::BuiltinScenario* gScenario = nullptr;
+const sim::BuiltinScenario* gScenario = nullptr;  // null in the ground world
+bool gWorldUp = false;                             // SHD_WorldStart has set a world up
 sim::TrackSample gSamples[kMaxTrackSamples];
 sim::TrackRecorder gTrack{gSamples, kMaxTrackSamples, 0, 0};
 sim::ScenarioResult gResult;
@@ -52,8 +60,13 @@ sim::ScenarioResult gResult;
 // Real-time pacing of the frames.
 LARGE_INTEGER gFrequency;
 LARGE_INTEGER gRunStart;
-double gScenarioS = 0.0;  // [s] scenario time at the end of the frame being run
+bool gPacing = false;     // the schedule has started (a run, or the first frames since the start)
+double gScenarioS = 0.0;  // [s] world time at the end of the frame being run
 double gLateS = 0.0;      // [s] the schedule has moved on by, for late frames
+
+// The frames the host asks for step by step (SHD_WorldFrames, SHD_WorldStep).
+float gFrameS = 1.0f / 60.0f;  // [s] frame time of the next frames
+float gDriveZ = 0.0f;          // [m] the player's car's origin z when it was put under him
 
 // ---- The plug-in's files, re-read when they have grown ---------------------
 
@@ -145,6 +158,14 @@ double secondsSinceRunStart() {
     return static_cast<double>(now.QuadPart - gRunStart.QuadPart) / static_cast<double>(gFrequency.QuadPart);
 }
 
+void startPacing() {
+    QueryPerformanceFrequency(&gFrequency);
+    QueryPerformanceCounter(&gRunStart);
+    gScenarioS = 0.0;
+    gLateS = 0.0;
+    gPacing = true;
+}
+
 // Waits until real time has caught up with the end of this frame. A frame
 // that comes late (Wine busy, the machine loaded) does not make the next ones
 // hurry: the schedule moves on by the delay, as a game's hitch would, so that
@@ -178,11 +199,140 @@ void forwardPad() {
     padSet(connected ? &state : nullptr, connected ? 1 : 0);
 }
 
-void tickThreads(void*, sim::World&, float frameS) {
+// One frame's scripts, once the world has stepped by frameS: paced to real
+// time, the world's pad handed to the pad module, every thread ticked once.
+void tickFrame(float frameS, ShdFrameReport* report) {
     gScenarioS += frameS;
     paceTo(gScenarioS);
     forwardPad();
-    SHD_RunFrames(1, nullptr);
+    SHD_RunFrames(1, report);
+}
+
+void tickThreads(void*, sim::World&, float frameS) { tickFrame(frameS, nullptr); }
+
+// Sums the frames' ticks; the threads are the last frame's.
+void addFrame(ShdFrameReport& total, const ShdFrameReport& frame) {
+    const uint32_t frames = total.frames + frame.frames;
+    const uint32_t ticks = total.ticks + frame.ticks;
+    const uint32_t hookBaseTicks = total.hookBaseTicks + frame.hookBaseTicks;
+    total = frame;
+    total.frames = frames;
+    total.ticks = ticks;
+    total.hookBaseTicks = hookBaseTicks;
+}
+
+// ---- The ground world and its steps (SHD_WorldStep) -----------------------
+
+// The world of step-by-step runs, besides the scenarios' own: the standard
+// ground with the player on foot where it puts him, no car, no pad; no
+// timeline and no settings of its own.
+const char kGroundWorld[] = "ground";
+// A thread id no counter gives by chance, so that a check of
+// SV_GetScriptThreadId sees the world's GET_ID_OF_THIS_THREAD.
+constexpr uint32_t kGroundScriptThreadId = 0x1234;
+
+void setUpGround(sim::World& world) {
+    sim::resetWorld(world);
+    sim::buildTestGround(world);
+    world.frame.scriptThreadId = kGroundScriptThreadId;
+}
+
+bool setFrameTime(const char* argument, TextBuilder& reply) {
+    const float frameS = static_cast<float>(std::atof(argument));
+    if (!(frameS > 0.0f)) {
+        reply.append("dt: expected a frame time in seconds above 0");
+        return false;
+    }
+    gFrameS = frameS;
+    reply.append("dt: ").appendReal(frameS, 5).append(" s");
+    return true;
+}
+
+// A new Skyvette at x on the ground, the player moved into its driver's seat
+// in one frame (from his feet or from another car).
+bool putPlayerInNewCar(const char* step, float x, TextBuilder& reply) {
+    sim::Ped* player = sim::playerPed(gWorld);
+    sim::unseatPed(gWorld, player);
+    sim::Car* car = sim::spawnCar(gWorld, "skyvette", Vec3{x, 0.0f, 0.0f}, 0.0f);
+    if (!car || !sim::seatPed(gWorld, player, car, -1)) {
+        reply.append(step).append(": no car");
+        return false;
+    }
+    gDriveZ = sim::carOrigin(*car).z;
+    reply.append(step).append(": car ").appendHex(car->handle, 8).append(" model ").appendHex(car->modelHash, 8);
+    return true;
+}
+
+bool drive(const char*, TextBuilder& reply) { return putPlayerInNewCar("drive", 0.0f, reply); }
+bool changeCar(const char*, TextBuilder& reply) { return putPlayerInNewCar("change", 12.0f, reply); }
+
+bool setPauseMenu(const char* argument, TextBuilder& reply) {
+    const bool on = argument[0] == '1';
+    sim::applyEvent(gWorld, sim::worldFlag(0.0f, sim::EventKind::PauseMenu, on));
+    reply.append("pause: ").append(on ? "menu open" : "menu closed");
+    return true;
+}
+
+// B[,LX,LY,LT,RT]: pad 0 connected, the button word B (hex), the left stick
+// (-1 ... 1) and the triggers (0 ... 1).
+bool setPad(const char* argument, TextBuilder& reply) {
+    float lx = 0.0f, ly = 0.0f, lt = 0.0f, rt = 0.0f;
+    const unsigned buttons = static_cast<unsigned>(std::strtoul(argument, nullptr, 16));
+    const char* rest = std::strchr(argument, ',');
+    if (rest) std::sscanf(rest + 1, "%f,%f,%f,%f", &lx, &ly, &lt, &rt);
+    sim::applyEvent(gWorld, sim::padConnect(0.0f, 0, true));
+    sim::applyEvent(gWorld, sim::padButtons(0.0f, 0, static_cast<uint16_t>(buttons)));
+    sim::applyEvent(gWorld, sim::padSticks(0.0f, 0, lx, ly, 0.0f, 0.0f));
+    sim::applyEvent(gWorld, sim::padTriggers(0.0f, 0, lt, rt));
+    reply.append("pad: buttons ").appendHex(buttons, 4);
+    return true;
+}
+
+bool describeCar(const char*, TextBuilder& reply) {
+    const sim::Car* car = sim::playerCar(gWorld);
+    if (!car) {
+        reply.append("car: the player has none");
+        return false;
+    }
+    reply.append("car: height ").appendReal(sim::carOrigin(*car).z - gDriveZ, 3)
+        .append(" vz ").appendReal(car->velocity.z, 3)
+        .append(" inAir ").appendSigned(car->inAir ? 1 : 0);
+    return true;
+}
+
+bool describeMisuse(const char*, TextBuilder& reply) {
+    reply.append("misuse: ").appendUnsigned(gWorld.diag.misuseCount);
+    for (uint32_t i = 0; i < gWorld.diag.misuseCount && i < sim::kMisuseLines; ++i)
+        reply.append("\nmisuse: ").append(gWorld.diag.misuse[i].c_str());
+    return true;
+}
+
+bool describeScriptThread(const char*, TextBuilder& reply) {
+    reply.append("script-thread: ").appendUnsigned(gWorld.frame.scriptThreadId);
+    return true;
+}
+
+struct WorldStep {
+    const char* name;  // with a trailing ':' when the step takes an argument
+    bool (*run)(const char* argument, TextBuilder& reply);
+};
+
+const WorldStep kWorldSteps[] = {
+    {"dt:", setFrameTime},       {"drive", drive},        {"change", changeCar},
+    {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
+    {"misuse", describeMisuse},  {"script-thread", describeScriptThread},
+};
+
+const WorldStep* findWorldStep(const char* step, const char** argument) {
+    for (const WorldStep& candidate : kWorldSteps) {
+        const uint32_t length = textLength(candidate.name);
+        const bool takesArgument = candidate.name[length - 1] == ':';
+        if (takesArgument ? std::strncmp(step, candidate.name, length) == 0 : std::strcmp(step, candidate.name) == 0) {
+            *argument = step + length;
+            return &candidate;
+        }
+    }
+    return nullptr;
 }
 
 int gNativesBy = kShdNativesByNameAndHash;
@@ -206,10 +356,17 @@ void registerWorldNatives() {
 extern "C" {
 
 int SHD_WorldStart(const char* scenarioName) {
-    gScenario = sim::findBuiltinScenario(scenarioName);
-    if (!gScenario) return 0;
-    sim::setUpScenarioWorld(gWorld, *gScenario);
+    const bool ground = scenarioName && equalsIgnoreCase(scenarioName, kGroundWorld);
+    gScenario = ground ? nullptr : sim::findBuiltinScenario(scenarioName);
+    if (!ground && !gScenario) return 0;
+    if (ground) {
+        setUpGround(gWorld);
+    } else {
+        sim::setUpScenarioWorld(gWorld, *gScenario);
+    }
+    gWorldUp = true;
     sim::setCurrentWorld(&gWorld);
+    gPacing = false;
     forwardPad();  // the plug-in's start-up may already look for a pad
     static bool registered = false;
     if (!registered) registerWorldNatives();
@@ -230,10 +387,7 @@ uint32_t SHD_WorldRun(ShdWorldReport* report) {
         hooks.logCount = logCount;
         hooks.statusContains = statusContains;
         if (stateExport()) hooks.flightMode = flightModeFromState;
-        QueryPerformanceFrequency(&gFrequency);
-        QueryPerformanceCounter(&gRunStart);
-        gScenarioS = 0.0;
-        gLateS = 0.0;
+        startPacing();
         gTrack.count = 0;
         gTrack.dropped = 0;
         sim::runScenario(gWorld, gScenario->scenario, hooks, &gTrack, gResult);
@@ -248,6 +402,38 @@ uint32_t SHD_WorldRun(ShdWorldReport* report) {
     }
     if (report) *report = local;
     return local.frames;
+}
+
+int SHD_WorldFrames(uint32_t frames, const char* untilLog, ShdFrameReport* report) {
+    ShdFrameReport total = {};
+    bool logged = false;
+    if (gWorldUp) {
+        if (!gPacing) startPacing();
+        const bool watching = untilLog && untilLog[0];
+        const uint32_t linesBefore = watching ? logCount(nullptr, untilLog) : 0;
+        for (uint32_t frame = 0; frame < frames && !logged; ++frame) {
+            sim::stepWorld(gWorld, gFrameS);
+            ShdFrameReport one = {};
+            tickFrame(gFrameS, &one);
+            addFrame(total, one);
+            logged = watching && logCount(nullptr, untilLog) > linesBefore;
+        }
+    }
+    if (report) *report = total;
+    return logged ? 1 : 0;
+}
+
+int SHD_WorldStep(const char* step, char* reply, uint32_t capacity) {
+    const char* argument = nullptr;
+    const WorldStep* found = step ? findWorldStep(step, &argument) : nullptr;
+    if (!found) return -1;
+    char own[kStepReplyBytes];  // for a caller that wants no reply
+    TextBuilder text(reply && capacity ? reply : own, reply && capacity ? capacity : kStepReplyBytes);
+    if (!gWorldUp) {
+        text.append(step).append(": no world is set up (world:NAME first)");
+        return 0;
+    }
+    return found->run(argument, text) ? 1 : 0;
 }
 
 int SHD_WorldDescribeCheck(uint32_t index, char* buffer, uint32_t capacity) {

@@ -1,18 +1,16 @@
 #!/usr/bin/env python3
 """The flight's core story under Wine: the real Skyvette.asi in the
-simulated world (tick_world_host.exe beside the ScriptHook.dll double), with
-the world's pad served by its own xinput1_3.dll (testhost/worldpad). Enter,
-arm with LB + R3, hop, fly, drop, catch, land.
+simulated world (gamehost.exe with the world inside the "world"
+ScriptHook.dll double), with the world's pad served by its own xinput1_3.dll
+(testhost/worldpad). Enter, arm with LB + R3, hop, fly, drop, catch, land.
 
     flight_wine_cases.py --build-dir B --list
     flight_wine_cases.py --build-dir B CASE
 """
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import winerun  # noqa: E402
 from tick_wine_cases import QUIET_SETTINGS, TickContext, statuses  # noqa: E402
 from wine_cases import driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
 
@@ -21,26 +19,6 @@ R3 = 0x0080  # [Pad] SystemsClick
 
 CASES = {}
 case = registrar(CASES)
-
-
-class FlightContext(TickContext):
-    def pad_folder(self, settings):
-        """A world folder with the world's pad module beside the plug-in."""
-        folder = self.world_folder(settings=settings)
-        shutil.copy(self.binary("testhost", "worldpad", "xinput1_3.dll"), folder)
-        return folder
-
-    def pad_world(self, folder, *steps):
-        # The folder's xinput1_3.dll before Wine's own, as Windows would take it.
-        result = winerun.run(self.build_dir, folder,
-                             [os.path.join(folder, "tick_world_host.exe"), "start"] + list(steps) + ["misuse"],
-                             dll_overrides="xinput1_3=n,b")
-        lines = result.stdout.replace("\r\n", "\n").splitlines()
-        for line in lines:
-            print("  |", line)
-        expect_equal(result.returncode, 0, "tick_world_host.exe exit code")
-        expect("misuse: 0" in lines, "the plug-in called the world only as the game expects")
-        return lines
 
 
 def press(buttons, frames):
@@ -66,7 +44,7 @@ def in_order(lines, wanted):
 
 @case("flight-core-story")
 def core_story(ctx):
-    game = ctx.pad_folder(QUIET_SETTINGS + "[Rules]\r\nArmedOnEnter=0\r\n")
+    game = ctx.world_folder(QUIET_SETTINGS + "[Rules]\r\nArmedOnEnter=0\r\n")
     steps = ["drive", "pad:0000", "frames:60", "status"]
     # Arm: hold LB, click R3 within [Pad] ChordTapMs, let go.
     steps += press(LB, 6) + press(LB | R3, 4) + press(LB, 4) + press(0, 20)
@@ -76,7 +54,7 @@ def core_story(ctx):
     steps += double_tap(300) + ["status", "car"]
     # Drop (the first tap of the pair bursts), caught near the ground, landed.
     steps += double_tap(400) + ["status", "car"]
-    out = ctx.pad_world(game, *steps)
+    out = ctx.world(game, *steps)
     expect("pad=xinput1_3.dll!XInputGetState" in " ".join(log_texts(game)[:3]),
            "the plug-in reads the world's pad module")
     log = log_texts(game)
@@ -96,4 +74,4 @@ def core_story(ctx):
 
 
 if __name__ == "__main__":
-    sys.exit(driver_main(CASES, FlightContext))
+    sys.exit(driver_main(CASES, TickContext))

@@ -18,7 +18,6 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import winerun  # noqa: E402
 from wine_cases import Context, driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
 
 CASES = {}
@@ -38,26 +37,6 @@ class SimContext(Context):
         expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
                                      "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
         return os.path.abspath(tool)
-
-    def world_folder(self, sub="game"):
-        """A game folder with gamehost.exe, Skyvette.asi, the world's ScriptHook.dll and pad."""
-        folder = os.path.join(self.root, sub)
-        os.makedirs(folder, exist_ok=True)
-        shutil.copy(self.binary("testhost", "gamehost", "gamehost.exe"), folder)
-        shutil.copy(self.binary("src", "platform", "win32", "Skyvette.asi"), folder)
-        shutil.copy(self.binary("testhost", "scripthook", "world", "ScriptHook.dll"), folder)
-        shutil.copy(self.binary("testhost", "worldpad", "xinput1_3.dll"), folder)
-        return folder
-
-    def play(self, folder, *steps, expect_code=0):
-        # The folder's xinput1_3.dll before Wine's own, as Windows would take it.
-        result = winerun.run(self.build_dir, folder, [os.path.join(folder, "gamehost.exe"), *steps],
-                             timeout=240, dll_overrides="xinput1_3=n,b")
-        lines = result.stdout.replace("\r\n", "\n").splitlines()
-        for line in lines:
-            print("  |", line)
-        expect_equal(result.returncode, expect_code, "gamehost.exe exit code")
-        return lines
 
     def in_process(self, scenario, folder):
         result = subprocess.run([self.host_tool(), "sim", scenario, "--out", folder], capture_output=True,
@@ -151,6 +130,10 @@ def unknown_scenario(ctx):
     expect(not os.path.exists(os.path.join(game, "Skyvette.ini")), "no settings file written")
     out = ctx.play(game, "hook", "run", expect_code=1)
     expect_equal(out[-1], "run: no scenario was set up (world:NAME first)", "a run needs a world")
+    out = ctx.play(game, "hook", "drive", expect_code=1)
+    expect_equal(out[-1], "drive: no world is set up (world:NAME first)", "a world's step needs a world")
+    out = ctx.play(game, "hook", "world:ground", "until-log:3", expect_code=1)
+    expect_equal(out[-1], "until-log: expected until-log:N,TEXT", "until-log needs its text")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The start-up and the tick under Wine: the real Skyvette.asi in
-gamehost.exe beside the ScriptHook.dll double, in a fresh game folder each.
+gamehost.exe beside the ScriptHook.dll double, in a fresh game folder each;
+the world's cases with the simulated world inside the "world" double
+(its built-in "ground": the player on foot, no car), played step by step.
 
     tick_wine_cases.py --build-dir B --list
     tick_wine_cases.py --build-dir B CASE
@@ -8,7 +10,6 @@ gamehost.exe beside the ScriptHook.dll double, in a fresh game folder each.
 import json
 import os
 import re
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,17 +36,21 @@ case = registrar(CASES)
 
 class TickContext(Context):
     def world_folder(self, settings=QUIET_SETTINGS, sub="game"):
-        """A game folder with the world host, the plug-in, the standard hook and Skyvette.ini."""
-        folder = self.game_folder(sub=sub)
-        shutil.copy(self.binary("tests", "wine", "tick_world_host.exe"), folder)
+        """A world folder with its Skyvette.ini."""
+        folder = super().world_folder(sub=sub)
         write_settings(folder, settings)
         return folder
 
     def world(self, folder, *steps):
-        code, lines = self.run(folder, os.path.join(folder, "tick_world_host.exe"), "start", *steps, "misuse")
-        expect_equal(code, 0, "tick_world_host.exe exit code")
+        """The hook and its world first, then the plug-in and InitializeASI, then the steps."""
+        lines = self.play(folder, "hook", "world:ground", "plugin", "init", *steps, "misuse")
         expect("misuse: 0" in lines, "the plug-in called the world only as the game expects")
         return lines
+
+
+def frames_within(ms):
+    """The frames at the world's default 60 per second that take `ms` ms."""
+    return ms * 60 // 1000 + 1
 
 
 def statuses(out):
@@ -110,9 +115,10 @@ def idle_without_core(ctx):
 @case("tick-world-thread-id-from-get-id-of-this-thread")
 def world_thread_id(ctx):
     game = ctx.world_folder()
-    out = ctx.world(game, "id", "frames:3", "id")
-    ids = [line for line in out if line.startswith("id: ")]
-    expect_equal(ids, ["id: 0 world 4660", "id: 4660 world 4660"], "SV_GetScriptThreadId before and after ticks")
+    out = ctx.world(game, "id", "frames:3", "id", "script-thread")
+    expect_equal(thread_ids(out), [0, 4660], "SV_GetScriptThreadId before and after ticks")
+    expect_equal([line for line in out if line.startswith("script-thread: ")], ["script-thread: 4660"],
+                 "the world's GET_ID_OF_THIS_THREAD")
     log = log_texts(game)
     expect("Natives: 76/76 resolved (0 by hash)" in log, "the world serves every native")
     expect(any(line.startswith("Skyvette ready: " + VERSION + ", platform Helm, ") for line in log), "ready line")
@@ -133,11 +139,13 @@ def world_frame_time(ctx):
 @case("tick-world-live-reload-on-serial-change-only")
 def world_live_reload(ctx):
     game = ctx.world_folder()
-    out = ctx.world(game, "frames:40", "edit", "reload-wait:1500", "serial:2", "reload-wait:2000")
-    results = [line for line in out if line.startswith("reload after") or line == "no reload"]
-    expect_equal(results[0], "no reload", "an edit without a new serial does not reload")
-    expect(results[1].startswith("reload after "), f"a new serial reloads: {results}")
-    delay = int(results[1].split()[2])
+    reloaded = "] Config reloaded"
+    out = ctx.world(game, "frames:40", "edit", f"until-log:{frames_within(1500)},{reloaded}", "serial:2",
+                    f"until-log:{frames_within(2000)},{reloaded}")
+    results = [line[len("until-log: " + reloaded + " "):] for line in out if line.startswith("until-log: ")]
+    expect_equal(results[0], "not logged", "an edit without a new serial does not reload")
+    expect(re.fullmatch(r"after \d+ ms", results[1]) is not None, f"a new serial reloads: {results}")
+    delay = int(results[1].split()[1])
     expect(delay <= 700, f"the reload came {delay} ms after the change")
     expect_equal(len([t for t in log_texts(game) if t.startswith("Config reloaded from Skyvette.ini: ")]), 1,
                  "one reload line")

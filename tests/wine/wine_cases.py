@@ -91,6 +91,12 @@ class Context:
         expect_equal(len(windows_path(os.path.join(folder, file_name))), length, "path length")
         return os.path.relpath(folder, self.root)
 
+    def world_folder(self, sub="game"):
+        """A game folder with gamehost.exe, Skyvette.asi, the "world" ScriptHook.dll and the world's pad."""
+        folder = self.game_folder(hook="world", sub=sub)
+        shutil.copy(self.binary("testhost", "worldpad", "xinput1_3.dll"), folder)
+        return folder
+
     def checks_folder(self, sub="checks"):
         folder = os.path.join(self.root, sub)
         os.makedirs(folder, exist_ok=True)
@@ -98,8 +104,8 @@ class Context:
         return folder
 
     # --- runs --------------------------------------------------------------
-    def run(self, cwd, program, *arguments):
-        result = winerun.run(self.build_dir, cwd, [program] + list(arguments))
+    def run(self, cwd, program, *arguments, **options):
+        result = winerun.run(self.build_dir, cwd, [program] + list(arguments), **options)
         lines = result.stdout.replace("\r\n", "\n").splitlines()
         for line in lines:
             print("  |", line)
@@ -108,6 +114,14 @@ class Context:
     def gamehost(self, folder, *steps, cwd=None):
         code, lines = self.run(cwd or folder, os.path.join(folder, "gamehost.exe"), *steps)
         expect_equal(code, 0, "gamehost.exe exit code")
+        return lines
+
+    def play(self, folder, *steps, expect_code=0):
+        """gamehost.exe in a world folder, the folder's xinput1_3.dll taken
+        before Wine's own, as Windows would take it."""
+        code, lines = self.run(folder, os.path.join(folder, "gamehost.exe"), *steps, timeout=240,
+                               dll_overrides="xinput1_3=n,b")
+        expect_equal(code, expect_code, "gamehost.exe exit code")
         return lines
 
     def checks(self, folder, *arguments, expect_code=0):
