@@ -17,20 +17,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "config/settings.h"
-#include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
-#include "dynamics/force_accumulator.h"
-#include "dynamics/gas.h"
-#include "dynamics/kinematics.h"
-#include "dynamics/native_force_sink.h"
 #include "dynamics/stunts.h"
-#include "natives/native_access.h"
-#include "natives/native_resolve.h"
 #include "sim/frame_step.h"
-#include "sim/native_table.h"
 #include "sim/sim_math.h"
 #include "sim/world.h"
+#include "support/controllers_in_world.h"
 #include "support/sim_plugin.h"
 
 namespace {
@@ -39,33 +31,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-void* byName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
-void* byHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
-
-struct FlyingCar {
+struct FlyingCar : controllers_in_world::FlightRig {
     sim::World world;
-    Settings settings;
-    NativeAccess natives;
-    sim::Car* car = nullptr;
-    NativeForceTarget target;
-    ForceSink sink{};
-    KinematicsMemory memory;
-    CarKinematics kinematics;
-    ForceAccumulator forces;
-    FlightState state;
-    FlightEvents events;
-    FlightControls controls;
-    GasTank gas;
 
     FlyingCar() {
         sim::resetWorld(world);
         sim::buildTestGround(world);
         sim::setCurrentWorld(&world);
-        resolveMainNatives(natives, NativeResolvers{byName, byHash}, false, nullptr);
-        car = sim::spawnPlayerInCar(world, "skyvette", {0.0f, -100.0f, 0.0f}, 0.0f);
+        resolveNatives();
+        useCar(sim::spawnPlayerInCar(world, "skyvette", {0.0f, -100.0f, 0.0f}, 0.0f));
         sim::placeCar(*car, {0.0f, -100.0f, 60.0f}, sim::headingQuat(0.0f));
-        target = NativeForceTarget{&natives, car->handle};
-        sink = nativeForceSink(target);
         settings.gas.infinite = true;
         settings.flight.airDrift = true;
         settings.spin.enabled = true;
@@ -74,42 +49,22 @@ struct FlyingCar {
     }
     ~FlyingCar() { sim::setCurrentWorld(nullptr); }
 
-    FlightInputs inputs() {
-        FlightInputs in;
-        in.car = &kinematics;
-        in.settings = &settings;
-        in.controls = controls;
-        in.events = &events;
-        in.gas = &gas;
-        in.forces = &forces;
-        in.armed = true;
-        in.flightPermitted = true;
-        in.tricksAllowed = true;
-        in.manualTricksAllowed = true;
-        in.boostHeld = true;
-        return in;
-    }
-
     int64_t pluginFrames = 0;  // calls of pluginFrame, take-offs included
 
     // The plug-in's part of one frame (not inlined: callgrind counts it by name).
     __attribute__((noinline)) void pluginFrame() {
         ++pluginFrames;
-        kinematics = sampleKinematics(natives, car->handle, kDt, settings, memory);
-        events = FlightEvents{};
-        beginGasFrame(gas, settings);
-        FlightInputs in = inputs();
-        flightStep(state, in);
-        if (!state.spin.running) startSpin(state, 1.0f, false, in);
-        regenerate(gas, settings, kinematics.inAir, kinematics.speed, kDt);
-        forces.verticalSpeedMps = kinematics.worldVelocity.z;
-        applyForces(forces, settings, kinematics.axes, &sink);
+        flightFrame(
+            kDt, [](FlightInputs& in) { in.boostHeld = true; },
+            [this](FlightInputs& in) {
+                if (!state.spin.running) startSpin(state, 1.0f, false, in);
+            });
     }
 
     // Into FLIGHT high above the ground, flying with the stick over.
     void takeOff() {
         sim::stepWorld(world, kDt);
-        kinematics = sampleKinematics(natives, car->handle, kDt, settings, memory);
+        sample(kDt);
         enterFlight(state, kinematics, events, false);
         state.holdAltitude = 80.0f;
         controls.stickX = 0.6f;

@@ -7,57 +7,38 @@
 #include <cmath>
 #include <functional>
 
-#include "config/settings.h"
-#include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
-#include "dynamics/force_accumulator.h"
-#include "dynamics/gas.h"
-#include "dynamics/kinematics.h"
-#include "dynamics/native_force_sink.h"
 #include "dynamics/stunts.h"
-#include "natives/native_access.h"
-#include "natives/native_resolve.h"
 #include "sim/sim_math.h"
-#include "unit/dynamics/flight_world.h"
+#include "support/controllers_in_world.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace {
 
 constexpr float kTwoPi = 6.28318531f;
 
-void* byName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
-void* byHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
-
-class FlightInWorld : public simtest::SimWorldTest {
+class FlightInWorld : public simtest::SimWorldTest, protected controllers_in_world::FlightRig {
 protected:
     void SetUp() override {
         simtest::SimWorldTest::SetUp();
-        resolveMainNatives(natives, NativeResolvers{byName, byHash}, false, nullptr);
-        ASSERT_EQ(natives.main.resolution.missingCount, 0u);
-        car = sim::spawnPlayerInCar(world(), "skyvette", {0.0f, -100.0f, 0.0f}, 0.0f);
-        target = NativeForceTarget{&natives, car->handle};
-        sink = nativeForceSink(target);
+        ASSERT_TRUE(resolveNatives());
+        useCar(sim::spawnPlayerInCar(world(), "skyvette", {0.0f, -100.0f, 0.0f}, 0.0f));
     }
 
     // One frame as the frame update runs it: the game's step, the sample,
     // the jump events, flightStep, the stunt request, gas, applyForces.
     void frame(float dt) {
         sim::stepWorld(world(), dt);
-        kinematics = sampleKinematics(natives, car->handle, dt, settings, memory);
-        events = FlightEvents{};
-        beginGasFrame(gas, settings);
-        FlightInputs in = inputs();
-        if (pendingJump) onJumpEvent(state, *pendingJump, in);
-        pendingJump = nullptr;
-        flightStep(state, in);
-        if (afterStep) {
-            afterStep(in);
-            afterStep = nullptr;
-        }
-        regenerate(gas, settings, kinematics.inAir, kinematics.speed, dt);
-        forces.verticalSpeedMps = kinematics.worldVelocity.z;
-        applyForces(forces, settings, kinematics.axes, &sink);
-        timeS += dt;
+        flightFrame(
+            dt,
+            [this](FlightInputs& in) {
+                if (pendingJump) onJumpEvent(state, *pendingJump, in);
+                pendingJump = nullptr;
+            },
+            [this](FlightInputs& in) {
+                if (afterStep) afterStep(in);
+                afterStep = nullptr;
+            });
     }
     void run(float seconds, float dt, const std::function<void()>& each = nullptr) {
         for (int i = 0; i < static_cast<int>(seconds / dt + 0.5f); ++i) {
@@ -65,28 +46,10 @@ protected:
             if (each) each();
         }
     }
-    FlightInputs inputs() {
-        FlightInputs in = flight_test::armedFlightInputs(kinematics, settings, events, gas, forces);
-        in.controls = controls;
-        return in;
-    }
     float carZ() const { return sim::carOrigin(*car).z; }
 
-    Settings settings;
-    NativeAccess natives;
-    sim::Car* car = nullptr;
-    NativeForceTarget target;
-    ForceSink sink{};
-    KinematicsMemory memory;
-    CarKinematics kinematics;
-    ForceAccumulator forces;
-    FlightState state;
-    FlightEvents events;
-    FlightControls controls;
-    GasTank gas;
     const JumpEvent* pendingJump = nullptr;
     std::function<void(FlightInputs&)> afterStep;
-    float timeS = 0.0f;
 };
 
 const JumpEvent kTap{kJumpPress, 100, false};

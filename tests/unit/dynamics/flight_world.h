@@ -20,6 +20,7 @@
 #include "dynamics/kinematics.h"
 #include "dynamics/numeric.h"
 #include "dynamics/stunts.h"
+#include "support/controllers_in_world.h"
 
 namespace flight_test {
 
@@ -80,21 +81,7 @@ inline CarKinematics sampleToyCar(const ToyCar& car, float dt) {
     return k;
 }
 
-// The inputs of an armed car allowed to fly and trick, wired to the records.
-inline FlightInputs armedFlightInputs(const CarKinematics& kinematics, const Settings& settings,
-                                      FlightEvents& events, GasTank& gas, ForceAccumulator& forces) {
-    FlightInputs in;
-    in.car = &kinematics;
-    in.settings = &settings;
-    in.events = &events;
-    in.gas = &gas;
-    in.forces = &forces;
-    in.armed = true;
-    in.flightPermitted = true;
-    in.tricksAllowed = true;
-    in.manualTricksAllowed = true;
-    return in;
-}
+using controllers_in_world::armedFlightInputs;
 
 struct FlightWorld {
     Settings settings;

@@ -6,14 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "config/settings.h"
-#include "dynamics/apply_forces.h"
-#include "dynamics/kinematics.h"
-#include "dynamics/native_force_sink.h"
 #include "dynamics/numeric.h"
-#include "natives/native_access.h"
-#include "natives/native_resolve.h"
 #include "sim/sim_math.h"
+#include "support/controllers_in_world.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace {
@@ -24,45 +19,21 @@ constexpr float kDt = 1.0f / 60.0f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-void* byName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
-void* byHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
-
-class ForcesInWorld : public simtest::SimWorldTest {
+class ForcesInWorld : public simtest::SimWorldTest, protected controllers_in_world::CarRig {
 protected:
     void SetUp() override {
         simtest::SimWorldTest::SetUp();
-        resolveMainNatives(natives, NativeResolvers{byName, byHash}, false, nullptr);
-        ASSERT_EQ(natives.main.resolution.missingCount, 0u);
-    }
-    void useCar(sim::Car* simCar) {
-        car = simCar;
-        target = NativeForceTarget{&natives, car->handle};
-        sink = nativeForceSink(target);
-        memory = KinematicsMemory{};
-        forces = ForceAccumulator{};
+        ASSERT_TRUE(resolveNatives());
     }
     // The start of one plug-in frame: the game's step, then the car sample.
     const CarKinematics& beginFrame() {
         sim::stepWorld(world(), kDt);
         resetNativeCallCounters(natives);
-        kinematics = sampleKinematics(natives, car->handle, kDt, settings, memory);
-        return kinematics;
+        return sample(kDt);
     }
     // The end of one plug-in frame.
-    ForceResult endFrame() {
-        forces.verticalSpeedMps = kinematics.worldVelocity.z;
-        return applyForces(forces, settings, kinematics.axes, &sink);
-    }
+    ForceResult endFrame() { return applyFrameForces(); }
     uint32_t forceCallsThisFrame() { return sim::callsThisFrame(world(), "APPLY_FORCE_TO_CAR"); }
-
-    Settings settings;
-    NativeAccess natives;
-    sim::Car* car = nullptr;
-    NativeForceTarget target;
-    ForceSink sink{};
-    KinematicsMemory memory;
-    CarKinematics kinematics;
-    ForceAccumulator forces;
 };
 
 const Vec3 kGravityStep{0.0f, 0.0f, -sim::kGravityMps2 * kDt};

@@ -4,27 +4,21 @@
 // [Physics] settings.
 #include <cmath>
 
-#include "config/settings.h"
-#include "dynamics/apply_forces.h"
-#include "dynamics/force_accumulator.h"
-#include "dynamics/kinematics.h"
-#include "dynamics/native_force_sink.h"
-#include "natives/native_access.h"
-#include "natives/native_resolve.h"
+#include "support/controllers_in_world.h"
 #include "unit/sim/sim_test_support.h"
 
 namespace {
 
-void* simByName(const char* name) { return reinterpret_cast<void*>(sim::resolveNativeByName(name)); }
-void* simByHash(uint32_t hash) { return reinterpret_cast<void*>(sim::resolveNativeByHash(hash)); }
+using controllers_in_world::nativeByHash;
+using controllers_in_world::nativeByName;
 
 // The plug-in's tables and the game's registry are two transcriptions of the
 // same names and hashes; each resolver alone must find every entry.
 TEST(PluginTablesInTheSim, TheMainM1AndBlastTablesResolveWhollyByNameAndWhollyByHash) {
     NativeResolvers names;
-    names.byName = simByName;
+    names.byName = nativeByName;
     NativeResolvers hashes;
-    hashes.byHash = simByHash;
+    hashes.byHash = nativeByHash;
     for (const NativeResolvers* resolvers : {&names, &hashes}) {
         NativeAccess natives;
         resolveMainNatives(natives, *resolvers, false, nullptr);
@@ -36,84 +30,74 @@ TEST(PluginTablesInTheSim, TheMainM1AndBlastTablesResolveWhollyByNameAndWhollyBy
     }
 }
 
-class PluginForcePath : public simtest::SimWorldTest {
+class PluginForcePath : public simtest::SimWorldTest, protected controllers_in_world::CarRig {
 protected:
     void SetUp() override {
         SimWorldTest::SetUp();
-        NativeResolvers resolvers;
-        resolvers.byName = simByName;
-        resolvers.byHash = simByHash;
-        resolveMainNatives(natives_, resolvers, false, nullptr);
-        ASSERT_EQ(natives_.main.resolution.missingCount, 0u);
+        ASSERT_TRUE(resolveNatives());
     }
     // One game frame: the world steps, then the plug-in samples the car,
     // lets `request` fill the accumulator and applies it.
     template <typename Request>
-    CarKinematics frame(uint32_t car, Request request) {
+    CarKinematics frame(Request request) {
         sim::stepWorld(world(), kDt);
-        const CarKinematics k = sampleKinematics(natives_, car, kDt, settings_, memory_);
+        const CarKinematics k = sample(kDt);
         request(k);
-        NativeForceTarget target{&natives_, car};
-        const ForceSink sink = nativeForceSink(target);
-        applyForces(forces_, settings_, k.axes, &sink);
+        applyFrameForces();
         return k;
     }
-    CarKinematics idleFrame(uint32_t car) {
-        return frame(car, [](const CarKinematics&) {});
+    CarKinematics idleFrame() {
+        return frame([](const CarKinematics&) {});
     }
 
     static constexpr float kDt = 1.0f / 60.0f;
-    NativeAccess natives_;
-    Settings settings_;
-    KinematicsMemory memory_;
-    ForceAccumulator forces_;
 };
 
 TEST_F(PluginForcePath, AForwardChangeOfOneMetrePerSecondArrivesWhole) {
-    sim::Car* car = carInTheAir(25.0f);
-    idleFrame(car->handle);
-    const CarKinematics before = frame(car->handle, [&](const CarKinematics&) { addLinearLocal(forces_, 0, 1, 0); });
-    const CarKinematics after = idleFrame(car->handle);
+    useCar(carInTheAir(25.0f));
+    idleFrame();
+    const CarKinematics before = frame([&](const CarKinematics&) { addLinearLocal(forces, 0, 1, 0); });
+    const CarKinematics after = idleFrame();
     const float gravityAlongForward = -sim::kGravityMps2 * kDt * before.axes.forward.z;
     EXPECT_NEAR(after.localVelocity.y - before.localVelocity.y - gravityAlongForward, 1.0f, 0.05f) << "forwardGain";
-    EXPECT_EQ(natives_.forceCallsThisTick, 1u);
+    EXPECT_EQ(natives.forceCallsThisTick, 1u);
 }
 
 TEST_F(PluginForcePath, ASidewaysChangeAtComOffsetDoesNotRollTheCar) {
-    sim::Car* car = carInTheAir();
-    idleFrame(car->handle);
-    const CarKinematics before = frame(car->handle, [&](const CarKinematics&) { addLinearLocal(forces_, 1, 0, 0); });
-    const CarKinematics after = idleFrame(car->handle);
+    useCar(carInTheAir());
+    idleFrame();
+    const CarKinematics before = frame([&](const CarKinematics&) { addLinearLocal(forces, 1, 0, 0); });
+    const CarKinematics after = idleFrame();
     EXPECT_NEAR(after.angularVelocity.y - before.angularVelocity.y, 0.0f, 0.01f) << "rollPerDv";
     EXPECT_NEAR(after.localVelocity.x - before.localVelocity.x, 1.0f, 0.01f);
 }
 
 TEST_F(PluginForcePath, AYawRequestOfOneRadianPerSecondIsMetByTheCouple) {
-    sim::Car* car = carInTheAir();
-    idleFrame(car->handle);
-    frame(car->handle, [&](const CarKinematics&) { addAngular(forces_, 0, 0, 1.0f); });
-    EXPECT_EQ(forces_.last.pushes, 2);
-    const CarKinematics after1 = idleFrame(car->handle);
-    idleFrame(car->handle);
-    const CarKinematics after3 = idleFrame(car->handle);
+    useCar(carInTheAir());
+    idleFrame();
+    frame([&](const CarKinematics&) { addAngular(forces, 0, 0, 1.0f); });
+    EXPECT_EQ(forces.last.pushes, 2);
+    const CarKinematics after1 = idleFrame();
+    idleFrame();
+    const CarKinematics after3 = idleFrame();
     EXPECT_NEAR(after1.angularVelocity.z, 1.0f, 0.02f) << "yawGain after one frame";
     EXPECT_NEAR(after3.angularVelocity.z, 1.0f, 0.02f) << "and it keeps turning";
     EXPECT_NEAR(after1.localVelocity.x, 0.0f, 1e-3f) << "a couple moves nothing";
 }
 
 TEST_F(PluginForcePath, TheCarSampleLearnsTheRideHeightAndReadsHeightsAboveTheGround) {
-    sim::Car* car = sim::spawnPlayerInCar(world(), "skyvette", {0, -150, 0}, 0.0f);
+    useCar(sim::spawnPlayerInCar(world(), "skyvette", {0, -150, 0}, 0.0f));
     CarKinematics k;
-    for (int i = 0; i < 30; ++i) k = idleFrame(car->handle);
+    for (int i = 0; i < 30; ++i) k = idleFrame();
     EXPECT_TRUE(k.valid);
     EXPECT_TRUE(k.onAllWheels);
     EXPECT_FALSE(k.inAir);
     EXPECT_TRUE(k.groundValid);
-    EXPECT_NEAR(memory_.rideHeightM, sim::restHeight(car->params), 0.01f);
+    EXPECT_NEAR(memory.rideHeightM, sim::restHeight(car->params), 0.01f);
     EXPECT_NEAR(k.height, 0.0f, 0.01f);
 
     sim::placeCar(*car, {0, -150, 20.0f}, sim::headingQuat(0));
-    k = idleFrame(car->handle);
+    k = idleFrame();
     EXPECT_TRUE(k.inAir);
     EXPECT_NEAR(k.height, 20.0f - sim::restHeight(car->params), 0.05f);
 }
