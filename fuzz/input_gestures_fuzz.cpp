@@ -4,30 +4,18 @@
 // a scheme 3 pair without a side).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "config/settings.h"
+#include "fuzz/fuzz_input.h"
 #include "input/control_state.h"
 #include "input/frame_input.h"
 
 namespace {
 
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | (u8() << 8)); }
-};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
 bool withinUnit(float value) { return value >= -1.0f && value <= 1.0f; }
 
-void configure(Settings& settings, Bytes& in) {
+void configure(Settings& settings, FuzzInput& in) {
     const uint8_t flags = in.u8();
     settings.spin.enabled = flags & 1;
     settings.spin.onAerial = flags & 2;
@@ -72,7 +60,7 @@ void checkFrame(const FrameControls& c, uint32_t spanMs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bytes in{data, size};
+    FuzzInput in{data, size};
     static Settings settings;
     settings = Settings{};
     configure(settings, in);

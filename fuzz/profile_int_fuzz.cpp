@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "sim/host/profile_int.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back(0);
     const int32_t fallback = -12345;
     const int32_t serial = sim::readProfileInt(text.data(), "Live", "Serial", fallback);
-    if (std::strchr(text.data(), '=') == nullptr && serial != fallback) __builtin_trap();
+    require(std::strchr(text.data(), '=') != nullptr || serial == fallback);
     // Another section and key over the same text, and names that are empty.
     sim::readProfileInt(text.data(), "Rules", "RequireHostMenuState", 0);
     sim::readProfileInt(text.data(), "", "", 0);

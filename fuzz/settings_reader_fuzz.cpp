@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_load.h"
+#include "fuzz/fuzz_input.h"
 #include "host/platform_services.h"
 
 namespace {
@@ -36,10 +37,6 @@ uint32_t hashName(void*, const char* name) {
     uint32_t hash = 2166136261u;
     for (const char* p = name; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
     return hash;
-}
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
 }
 
 bool realInRange(float value, float minimum, float maximum) {

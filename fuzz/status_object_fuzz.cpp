@@ -4,39 +4,12 @@
 // whose text outside its strings holds no control character.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_input.h"
 #include "status/status_object.h"
 
 namespace {
-
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint32_t u32() { return u8() | (u8() << 8) | (u8() << 16) | (static_cast<uint32_t>(u8()) << 24); }
-    float f32() {
-        const uint32_t bits = u32();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    // A text of up to 255 bytes, never holding a zero byte.
-    void text(char* out, size_t capacity) {
-        const size_t length = u8() % capacity;
-        for (size_t i = 0; i < length; ++i) {
-            const uint8_t c = u8();
-            out[i] = static_cast<char>(c == 0 ? 1 : c);
-        }
-        out[length] = 0;
-    }
-};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Outside strings the object holds printable ASCII only.
 void requireCleanStructure(const char* text, uint32_t length) {
@@ -64,7 +37,7 @@ char gBuffer[kStatusBufferBytes];
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bytes in{data, size};
+    FuzzInput in{data, size};
     for (auto& text : gTexts) in.text(text, sizeof text);
     StatusSnapshot s;
     s.lastEvent = gTexts[0];
