@@ -66,6 +66,21 @@ sim::World gWorld;
 
 const char kReloadedSettings[] = "[Rules]\nRequireHostMenuState=0\n[Hud]\nShow=0\n[Live]\nSerial=2\n";
 
+// One game frame: the world's step, then the plug-in's tick, whose
+// allocations are counted.
+void countedFrame(float dtS) {
+    sim::stepWorld(gWorld, dtS);
+    gCounting = true;
+    sim::runPluginTick();
+    gCounting = false;
+}
+
+// The key is pressed at frame `from` and released at frame `to`.
+void holdKey(int frame, int from, int to, uint8_t code) {
+    if (frame == from) gWorld.devices.keyDown[code] = true;
+    if (frame == to) gWorld.devices.keyDown[code] = false;
+}
+
 TEST(TickAllocations, NoneOverAThousandTicksOfAScenario) {
     // The counter itself works.
     gCounting = true;
@@ -96,10 +111,7 @@ TEST(TickAllocations, NoneOverAThousandTicksOfAScenario) {
         }
         if (frame == 800) gWorld.player.controlOn = false;
         if (frame == 850) gWorld.player.controlOn = true;
-        sim::stepWorld(gWorld, frameTimes[frame % 4]);
-        gCounting = true;
-        sim::runPluginTick();
-        gCounting = false;
+        countedFrame(frameTimes[frame % 4]);
     }
     sim::stopPlugin();
 
@@ -129,20 +141,16 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
     ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str(), options));
 
     sim::InputDevices& devices = gWorld.devices;
-    const auto key = [&](int frame, int from, int to, uint8_t code) {
-        if (frame == from) devices.keyDown[code] = true;
-        if (frame == to) devices.keyDown[code] = false;
-    };
     int32_t mostModes = 0;
     for (int frame = 0; frame < 1500; ++frame) {
-        key(frame, 30, 36, 'E');   // a hop, then a double tap: flight
-        key(frame, 42, 48, 'E');
-        key(frame, 100, 106, 'U');  // wing mode
-        key(frame, 400, 406, 'K');  // systems off in the air: landing
-        key(frame, 500, 506, 'K');  // and on again
-        key(frame, 560, 566, 'E');
-        key(frame, 572, 578, 'E');
-        key(frame, 900, 930, 'F');  // exit pressed; the car is flying, so it lands first
+        holdKey(frame, 30, 36, 'E');   // a hop, then a double tap: flight
+        holdKey(frame, 42, 48, 'E');
+        holdKey(frame, 100, 106, 'U');  // wing mode
+        holdKey(frame, 400, 406, 'K');  // systems off in the air: landing
+        holdKey(frame, 500, 506, 'K');  // and on again
+        holdKey(frame, 560, 566, 'E');
+        holdKey(frame, 572, 578, 'E');
+        holdKey(frame, 900, 930, 'F');  // exit pressed; the car is flying, so it lands first
         if (frame == 120) sim::setPadSticks(devices, 0, 32767, 16000, 0, 0);
         if (frame == 120) sim::setPadTriggers(devices, 0, 0, 255);
         if (frame == 300) sim::setPadSticks(devices, 0, 0, 0, 0, 0);
@@ -153,10 +161,7 @@ TEST(TickAllocations, NoneWhileTheArmedCarFliesThroughTheVehicleUpdate) {
         if (frame == 618) sim::setPadButtons(devices, 0, 0);
         gWorld.frame.pauseMenu = frame >= 700 && frame < 760;
         sim_devices::gCompanionMenuOpen = frame >= 800 && frame < 840;
-        sim::stepWorld(gWorld, 1.0f / 60.0f);
-        gCounting = true;
-        sim::runPluginTick();
-        gCounting = false;
+        countedFrame(1.0f / 60.0f);
         if (processContext().session.flight.mode > mostModes) mostModes = processContext().session.flight.mode;
     }
     const bool armedAtEnd = processContext().session.armed;
@@ -183,31 +188,23 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
                  "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Spin]\nEnabled=1\n[Helix]\nEnabled=1\n"
                  "[Flight]\nAirDrift=1\n[Catch]\nAuto=1\n[Gas]\nFlightPerS=5\n");
     ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
-    sim::InputDevices& devices = gWorld.devices;
-    const auto key = [&](int frame, int from, int to, uint8_t code) {
-        if (frame == from) devices.keyDown[code] = true;
-        if (frame == to) devices.keyDown[code] = false;
-    };
     int flips = 0;
     bool spun = false;
     for (int frame = 0; frame < 1500; ++frame) {
-        key(frame, 30, 36, 'E');    // a hop, then a double tap: flight
-        key(frame, 42, 48, 'E');
-        key(frame, 60, 120, 'W');   // climb
-        key(frame, 150, 156, 'R');  // roll right
-        key(frame, 250, 320, 0xA2); // lean back ...
-        key(frame, 260, 266, 'R');  // ... back flip
-        key(frame, 400, 404, 'D');  // two flicks: a spin
-        key(frame, 410, 414, 'D');
-        key(frame, 500, 506, 'E');  // a burst
-        key(frame, 600, 606, 'E');  // a double tap: the drop, then the catch
-        key(frame, 612, 618, 'E');
-        key(frame, 800, 806, 'E');  // fly again until the tank runs dry
-        key(frame, 812, 818, 'E');
-        sim::stepWorld(gWorld, 1.0f / 60.0f);
-        gCounting = true;
-        sim::runPluginTick();
-        gCounting = false;
+        holdKey(frame, 30, 36, 'E');    // a hop, then a double tap: flight
+        holdKey(frame, 42, 48, 'E');
+        holdKey(frame, 60, 120, 'W');   // climb
+        holdKey(frame, 150, 156, 'R');  // roll right
+        holdKey(frame, 250, 320, 0xA2); // lean back ...
+        holdKey(frame, 260, 266, 'R');  // ... back flip
+        holdKey(frame, 400, 404, 'D');  // two flicks: a spin
+        holdKey(frame, 410, 414, 'D');
+        holdKey(frame, 500, 506, 'E');  // a burst
+        holdKey(frame, 600, 606, 'E');  // a double tap: the drop, then the catch
+        holdKey(frame, 612, 618, 'E');
+        holdKey(frame, 800, 806, 'E');  // fly again until the tank runs dry
+        holdKey(frame, 812, 818, 'E');
+        countedFrame(1.0f / 60.0f);
         flips += processContext().vehicle.flightEvents.flip ? 1 : 0;
         spun = spun || processContext().session.flight.spin.running;
     }
