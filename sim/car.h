@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 #include "sim/sim_math.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 

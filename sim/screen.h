@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
-#include "status/text.h"
+#include "base/vec3.h"
+#include "base/text.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 namespace sim {
 

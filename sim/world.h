@@ -10,7 +10,7 @@
 #include "sim/input_devices.h"
 #include "sim/screen.h"
 #include "sim/terrain.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 

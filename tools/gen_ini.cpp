@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "config/settings_ini.h"
-#include "status/text.h"
+#include "base/text.h"
 #include "tool_command.h"
 
 namespace {

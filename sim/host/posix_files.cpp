@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 namespace {

@@ -1,6 +1,6 @@
 #include "sim/host/profile_int.h"
 
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 namespace {

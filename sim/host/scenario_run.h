@@ -14,7 +14,7 @@
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/track.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include "dynamics/flight_state.h"
 #include "input/input_snapshot.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "sim/scenario/timeline.h"
 #include "sim/scenario/track.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 #include "sim/world.h"
 
 namespace sim {

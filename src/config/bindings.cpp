@@ -2,7 +2,7 @@
 
 #include "config/key_bindings.h"
 #include "config/settings.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

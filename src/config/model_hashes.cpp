@@ -1,7 +1,7 @@
 #include "config/model_hashes.h"
 
 #include "config/settings.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "config/settings_reader.h"
 #include "config/settings_values.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 // ---- Keyword word lists: a keyword field holds the index of its word. ----
 

@@ -1,6 +1,6 @@
 #include "config/settings_catalogue.h"
 
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

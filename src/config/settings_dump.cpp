@@ -2,7 +2,7 @@
 
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

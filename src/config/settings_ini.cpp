@@ -3,7 +3,7 @@
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_values.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
 #include "host/platform_services.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

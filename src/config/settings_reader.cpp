@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "config/settings_values.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

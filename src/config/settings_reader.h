@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 constexpr uint32_t kSettingsBufferBytes = 49152;  // the file is cut at 49,151 bytes
 constexpr int32_t kSettingsMaxEntries = 512;      // a 513th entry is dropped

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "status/text.h"  // equalsIgnoreCase
+#include "base/text.h"  // equalsIgnoreCase
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "dynamics/apply_forces.h"
 
 #include "config/settings.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -5,13 +5,10 @@
 #include "config/settings.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kRadPerDeg = kPi / 180.0f;
-constexpr float kGravity = 9.8f;  // [m/s^2]
 
 // The car's heading as a horizontal unit vector: its nose, or, with the
 // nose almost vertical, where its roof leans away from, else world y.

@@ -9,11 +9,10 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 
-constexpr float kRadPerDeg = 3.14159265f / 180.0f;
 
 bool autoCatchAllowed(const FlightState& state, const FlightInputs& inputs) {
     const CarKinematics& car = *inputs.car;

@@ -2,7 +2,7 @@
 // car frame (x right, y forward, z up) and the world frame (z up).
 #pragma once
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 // The rows of the car's rotation matrix: each row is one car axis as a
 // world unit vector, so (right·v, forward·v, up·v) is a world vector v seen

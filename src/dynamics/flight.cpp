@@ -11,13 +11,11 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kRadPerDeg = kPi / 180.0f;
 constexpr float kTwoG = 19.6f;  // [m/s^2] twice gravity, for ballistic heights
 
 // A hop that has not left the ground by then returns to GROUND [s].

@@ -11,14 +11,11 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kRadPerDeg = kPi / 180.0f;
-constexpr float kGravity = 9.8f;          // [m/s^2]
 constexpr float kTriggerOn = 0.05f;       // a trigger beyond this counts
 constexpr float kUnknownGroundSinkMps = 12.0f;  // [m/s] fastest dive without ground information
 

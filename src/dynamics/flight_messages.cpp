@@ -1,7 +1,7 @@
 #include "dynamics/flight_messages.h"
 
 #include "config/settings.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -8,12 +8,11 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kFlipEndRad = 0.08726646f;  // [rad] 5 degrees short of the full turn ends the rotation
 constexpr float kLevelDoneDeg = 5.0f;       // [deg] tilt under which the levelling is done
 constexpr float kLevelStillRadS = 0.6f;     // [rad/s] and turning slower than this

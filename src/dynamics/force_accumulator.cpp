@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 void addLinearLocal(ForceAccumulator& forces, float xMps, float yMps, float zMps) {
     const Vec3 dv{xMps, yMps, zMps};

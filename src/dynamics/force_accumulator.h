@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dynamics/car_axes.h"
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 // What one applyForces call did; also kept in the accumulator for the
 // status report and the angular runaway guard.

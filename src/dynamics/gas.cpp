@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 
 namespace {
 
-constexpr float kRadPerDeg = 3.14159265f / 180.0f;
 
 // The helix ends in a free fall: the accumulator is cleared so nothing of
 // the climb is left to push the car.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dynamics/car_axes.h"
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 struct NativeAccess;
 struct Settings;

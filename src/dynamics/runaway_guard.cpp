@@ -2,7 +2,7 @@
 
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "host/platform_services.h"
 
 namespace {

@@ -8,13 +8,11 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kExtendBeforeRad = 4.712389f;  // [rad] 270 degrees: a spin turned less may still be extended
 constexpr float kMaxAirTiltDeg = 35.0f;         // [deg] steeper than this a spin is refused in the air
 constexpr float kEndRad = 0.05235988f;          // [rad] 3 degrees short of the angle ends a spin

@@ -7,11 +7,10 @@
 #include "dynamics/flight_law.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 
-constexpr float kGravity = 9.8f;      // [m/s^2]
 constexpr float kCushionFloorM = 0.3f;  // [m] height at which the cushion reaches its touchdown speed
 
 struct VerticalDemand {

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "status/text.h"
+#include "base/text.h"
 
 struct Settings;
 struct CarKinematics;

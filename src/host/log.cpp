@@ -1,6 +1,6 @@
 #include "host/log.h"
 
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "status/text.h"
+#include "base/text.h"
 
 // 259 characters and a terminating zero: the Windows limit for a plain path.
 constexpr uint32_t kPathCapacity = 260;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "status/text.h"
+#include "base/text.h"
 
 struct MainContext;
 struct NativeResolvers;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "status/text.h"
+#include "base/text.h"
 
 constexpr uint32_t kEventTextBytes = 96;  // lastEvent, lastError, the idle reason
 using EventText = FixedText<kEventTextBytes>;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "status/text.h"
+#include "base/text.h"
 
 struct HintText;
 

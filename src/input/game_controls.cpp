@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "host/platform_services.h"
 #include "natives/native_call.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

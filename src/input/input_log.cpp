@@ -1,6 +1,6 @@
 #include "input/input_log.h"
 
-#include "status/text.h"
+#include "base/text.h"
 
 bool inputLogLineDue(FrameInput& frame, float dtS) {
     frame.logCountdownS -= dtS;

@@ -3,7 +3,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "input/input_texts.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 #include "natives/call_record.h"
 #include "natives/native_access.h"
 

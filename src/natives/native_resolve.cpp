@@ -1,7 +1,7 @@
 #include "natives/native_resolve.h"
 
 #include "natives/native_access.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

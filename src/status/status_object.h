@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "dynamics/vec3.h"
-#include "status/text.h"
+#include "base/vec3.h"
+#include "base/text.h"
 
 // Room for the whole object; the rendering never writes past it.
 constexpr uint32_t kStatusBufferBytes = 8194;

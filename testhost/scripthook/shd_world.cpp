@@ -35,7 +35,7 @@
 #include "sim/native_table.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/scenario/timeline.h"
-#include "status/text.h"
+#include "base/text.h"
 
 extern "C" int SHD_RegisterNative(const char* name, uint32_t hash, NativeFunction function);
 extern "C" uint32_t SHD_RunFrames(uint32_t frames, ShdFrameReport* report);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
 #include "settings_test_support.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "config/settings.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

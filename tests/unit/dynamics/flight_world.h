@@ -18,7 +18,7 @@
 #include "dynamics/force_sink.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "dynamics/stunts.h"
 #include "support/controllers_in_world.h"
 

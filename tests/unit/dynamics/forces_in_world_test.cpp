@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "sim/sim_math.h"
 #include "support/controllers_in_world.h"
 #include "unit/sim/sim_test_support.h"

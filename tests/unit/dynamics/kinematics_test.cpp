@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "config/settings.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "natives/call_record.h"
 #include "natives/native_access.h"
 #include "natives/native_tables.h"

@@ -1,4 +1,4 @@
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 
 #include <gtest/gtest.h>
 

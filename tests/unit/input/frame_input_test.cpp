@@ -13,7 +13,7 @@
 #include "input/input_log.h"
 #include "input/input_sampler.h"
 #include "input/input_services.h"
-#include "status/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "status/status_object.h"
-#include "status/text.h"
+#include "base/text.h"
 #include "support/json_check.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "dynamics/force_accumulator.h"
-#include "dynamics/numeric.h"
+#include "base/numeric.h"
 #include "sim/sim_math.h"
 #include "vehicle_world.h"
 

@@ -1,8 +1,8 @@
-#include "status/text.h"
+#include "base/text.h"
 
 #include <cmath>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
 
 namespace {
 

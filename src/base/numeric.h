@@ -1,11 +1,17 @@
-// Small numeric helpers shared by every controller of the dynamics: vector
-// length and normalising, the all-finite test, atan2, the per-frame
-// smoothing factor of a time constant and the tilt of the car's up axis.
+// Small numeric helpers shared by every subsystem: the angle and gravity
+// constants, vector length and normalising, the all-finite test, atan2, the
+// per-frame smoothing factor of a time constant and the tilt of the car's up axis.
 #pragma once
 
 #include <cmath>
 
-#include "dynamics/vec3.h"
+#include "base/vec3.h"
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kRadPerDeg = kPi / 180.0f;
+constexpr float kDegPerRad = 180.0f / kPi;
+constexpr float kGravity = 9.8f;  // [m/s^2] the game's gravity, as the car falls in it
 
 // Below this length a vector has no usable direction.
 constexpr float kNormaliseMinLength = 1e-9f;
@@ -51,6 +57,5 @@ inline float smoothingFactor(float dt, float tau) {
 // [deg] how far the car's up axis leans from the world vertical, given its
 // world z component.
 inline float tiltDegrees(float upZ) {
-    constexpr float kDegreesPerRadian = 57.29577951f;
-    return std::acos(clampFloat(upZ, -1.0f, 1.0f)) * kDegreesPerRadian;
+    return std::acos(clampFloat(upZ, -1.0f, 1.0f)) * kDegPerRad;
 }
