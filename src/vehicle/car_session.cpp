@@ -58,34 +58,16 @@ void logEntered(MainContext& context, uint32_t car) {
     logEvent(context, line);
 }
 
-// End step 2 (and the driver lost): drowning given back when water rescue
-// changed it. Without the natives the flag stays for the end to clear.
-void giveDrowningBack(MainContext& context, bool carExists) {
-    CarSession& session = context.session;
-    if (!carExists || !session.drowningChanged || !nativeGroupReady(context, FeatureGroup::Water)) return;
-    callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
-    session.drowningChanged = false;
-}
-
-void clearCrashProof(MainContext& context, bool carExists) {
-    CarSession& session = context.session;
-    if (!carExists || !session.crashProofSet || !nativeGroupReady(context, FeatureGroup::Proofs)) return;
-    callNative<MainNative::SET_CAR_PROOFS>(context.natives, session.car, false, false, false, false, false);
-    session.crashProofSet = false;
-}
-
-// End step 5: drive-by given back, unless Kids Drive owns it.
-void restoreDriveBy(MainContext& context) {
-    CarSession& session = context.session;
-    if (!session.driveByDisabled) return;
-    if (session.kidsDrive) {
-        logText(context, session_text::kDriveByLeftOff);
-    } else if (nativeGroupReady(context, FeatureGroup::DriveBy)) {
-        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, true);
-    } else {
-        return;  // without the natives the flag waits for the end
-    }
-    session.driveByDisabled = false;
+// How the ledger is given back from this session.
+CarGiveBack giveBackOf(const MainContext& context, CarGiveBackMoment moment, bool carExists) {
+    CarGiveBack how;
+    how.moment = moment;
+    how.carExists = carExists;
+    how.nativesReady = context.tick.ready;
+    how.playerIndex = context.session.playerIndex;
+    how.kidsDrive = context.session.kidsDrive;
+    how.platform = &context.platform;
+    return how;
 }
 
 void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExists) {
@@ -100,8 +82,7 @@ void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExi
 // was asked of the forces survives.
 void disarm(MainContext& context) {
     CarSession& session = context.session;
-    const int32_t mode = session.flight.mode;
-    if (mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch) session.disarmedInFlight = true;
+    if (isAirborneMode(session.flight.mode)) session.disarmedInFlight = true;
     session.armed = false;
     settleForDisarm(session.flight);
     stopCarForces(session);
@@ -141,31 +122,19 @@ void endCarSession(MainContext& context, const char* reason) {
     CarSession& session = context.session;
     NativeAccess& natives = context.natives;
     const uint32_t car = session.car;
-    // 1. The session's sound loops stop here once the sound cues are built.
     const bool carExists = callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car);
-    // 2. Drowning given back.
-    giveDrowningBack(context, carExists);
-    session.drowningChanged = false;
-    // 3. The jets stop here once the effects are built.
-    // 4. The boot door shut at once, the collision proof cleared.
-    if (carExists && session.wingDoorDriven && nativeGroupReady(context, FeatureGroup::Wing)) {
-        callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
-    }
-    clearCrashProof(context, carExists);
-    // 5. Drive-by.
-    restoreDriveBy(context);
-    session.driveByDisabled = false;
-    // 6. The game sound.
-    releaseSessionSound(context);
-    session.crashProofSet = false;
-    // 7. A running calibration is aborted here once it is built.
-    // 8. The line.
+    const bool doorDriven = session.changes.wingDoorDriven;
+    // 1. to 6. What the plug-in changed on the car and the player given back:
+    //    drowning, the boot door shut at once, the collision proof, drive-by,
+    //    the game sound; the ledger is empty afterwards.
+    giveBackCarChanges(session.changes, natives, car, giveBackOf(context, CarGiveBackMoment::kSessionEnd, carExists));
+    // 7. The line.
     logLeft(context, car, reason, carExists);
-    // 9. The tick keeps the boot door shut for a while.
-    if (session.wingDoorDriven) {
+    // 8. The tick keeps the boot door shut for a while.
+    if (doorDriven) {
         context.tick.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};
     }
-    // 10. What the player held in the car counts only once released.
+    // 9. What the player held in the car counts only once released.
     resetControls(context.controls);
     session.armed = false;
     session.car = 0;
@@ -178,27 +147,16 @@ void driverGained(MainContext& context) {
     CarSession& session = context.session;
     if (context.settings.rules.disableDriveBy && nativeGroupReady(context, FeatureGroup::DriveBy) && !session.kidsDrive) {
         callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, false);
-        session.driveByDisabled = true;
+        session.changes.driveByDisabled = true;
     }
     resetControls(context.controls);
 }
 
 void driverLost(MainContext& context) {
-    // The sound loop stops and the jets stop here once those are built.
-    giveDrowningBack(context, true);
-    stopCarForces(context.session);
-    restoreDriveBy(context);
-    releaseSessionSound(context);
-    clearCrashProof(context, true);
-}
-
-void releaseSessionSound(MainContext& context) {
     CarSession& session = context.session;
-    if (!session.soundActive) return;
-    callNative<MainNative::STOP_SOUND>(context.natives, session.soundId);
-    callNative<MainNative::RELEASE_SOUND_ID>(context.natives, session.soundId);
-    session.soundActive = false;
-    session.soundId = 0;
+    giveBackCarChanges(session.changes, context.natives, session.car,
+                       giveBackOf(context, CarGiveBackMoment::kDriverLost, true));
+    stopCarForces(session);
 }
 
 bool armingPermitted(const CarSession& session, const Settings& settings) {
@@ -258,10 +216,8 @@ void kidsDriveStep(MainContext& context) {
 void crashProofStep(MainContext& context) {
     CarSession& session = context.session;
     if (!context.settings.flight.crashProof || !nativeGroupReady(context, FeatureGroup::Proofs)) return;
-    const int32_t mode = session.flight.mode;
-    const bool flying = mode == kModeFlight || mode == kModeLanding || mode == kModeCatch;
-    const bool wanted = flying && session.driving;
-    if (wanted == session.crashProofSet) return;
+    const bool wanted = isFlyingMode(session.flight.mode) && session.driving;
+    if (wanted == session.changes.crashProofSet) return;
     callNative<MainNative::SET_CAR_PROOFS>(context.natives, session.car, false, false, false, wanted, false);
-    session.crashProofSet = wanted;
+    session.changes.crashProofSet = wanted;
 }

@@ -12,6 +12,7 @@
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
+#include "vehicle/car_changes.h"
 
 struct MainContext;
 struct Settings;
@@ -42,15 +43,10 @@ struct CarSession {
     bool kidsFlightLatch = false;  // Kids Drive with [Rules] KidsFlight has armed the car once
     float ventTimerS = 0.0f;       // [s] jets vent after arming
     float systemsOffCooldownS = 0.0f;  // [s] until the "systems are OFF" prompt may show again
-    bool wingDoorDriven = false;   // the boot door was commanded during this session
-    bool driveByDisabled = false;  // this plug-in switched the player's drive-by off
-    bool crashProofSet = false;    // this plug-in set the car's collision proof
     bool hintPending = false;      // the controls hint is still to be decided
-    int32_t soundId = 0;           // a game sound the session owns
-    bool soundActive = false;      // soundId is held
     bool exitInProgress = false;
     float exitTimerS = 0.0f;       // [s] into the exit rule
-    bool drowningChanged = false;  // water rescue changed the car's drowning permission
+    CarChanges changes;            // what the plug-in changed on the car and gives back
 
     // Records the session owns, cleared at its start. The wing's mode is the
     // session's wing mode (0 AUTO ... 3 STOWED).
@@ -76,7 +72,6 @@ inline constexpr const char* kRefusedKidsMessage = "Kids Drive: Skyvette systems
 inline constexpr const char* kRefusedRulesMessage = "Skyvette systems are not available now";
 inline constexpr const char* kKidsFlightOn = "Kids Drive: assisted flight systems on";
 inline constexpr const char* kKidsSystemsOff = "Kids Drive: systems off";
-inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
 }  // namespace session_text
 
 // Opens the session for `car`: resets the per-car records, takes the wing
@@ -89,10 +84,6 @@ void startCarSession(MainContext& context, uint32_t car);
 // " (car gone)" when the car no longer exists (kept as the last event), and
 // starts the tick's watch of the boot door when the wing drove it.
 void endCarSession(MainContext& context, const char* reason);
-
-// Stops and releases the game sound the session holds (STOP_SOUND,
-// RELEASE_SOUND_ID), when it holds one.
-void releaseSessionSound(MainContext& context);
 
 // The player took the driver's seat within the session: drive-by off (unless
 // Kids Drive owns it) and the controls reset.

@@ -31,8 +31,6 @@ void show(MainContext& context, const char* text) {
 
 void emptyControls(VehicleFrame& frame) { frame.controls = FrameControls{}; }
 
-bool isAirborneMode(int32_t mode) { return mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch; }
-
 // ---- 1. Car sample ----
 
 void sampleCar(MainContext& context, float dt) {
@@ -223,7 +221,7 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     FlightInputs in;
     in.car = &frame.kinematics;
     in.settings = &settings;
-    in.events = &frame.flightEvents;
+    in.events = &frame.outcome.flightEvents;
     in.gas = &context.gas;
     in.forces = &session.forces;
     in.armed = session.armed;
@@ -287,10 +285,11 @@ bool settleForExit(MainContext& context) {
     if (!session.exitInProgress) return false;
     FlightState& flight = session.flight;
     if (isAirborneMode(flight.mode)) {
-        endFlight(flight, context.vehicle.flightEvents, kModeLanding, flight_reason::kExit);
+        endFlight(flight, context.vehicle.outcome.flightEvents, kModeLanding, flight_reason::kExit);
     }
     if (flight.mode == kModeGround && !context.vehicle.kinematics.inAir) {
         clearFrameRequests(session.forces);
+        context.vehicle.outcome.exitSettled = true;
         return true;
     }
     return false;
@@ -300,10 +299,10 @@ void dynamics(MainContext& context, bool permitted, uint32_t now) {
     CarSession& session = context.session;
     if (!context.vehicle.forcesActive) {
         clearFrameRequests(session.forces);
-        if (session.drowningChanged && nativeGroupReady(context, FeatureGroup::Water)) {
-            callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
-            session.drowningChanged = false;
-        }
+        CarGiveBack how;
+        how.moment = CarGiveBackMoment::kForcesOff;
+        how.nativesReady = context.tick.ready;
+        giveBackCarChanges(session.changes, context.natives, session.car, how);
         return;
     }
     if (settleForExit(context)) return;
@@ -320,25 +319,22 @@ void dynamics(MainContext& context, bool permitted, uint32_t now) {
 
 // ---- 21. Wing ----
 
-void wing(MainContext& context, float dt) {
+void wing(MainContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    VehicleFrame& frame = context.vehicle;
-    const Settings& settings = context.settings;
-    // The test harness's wing sweep takes this place once it is built.
+    const Settings& settings = view.settings;
     if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
-        WingInputs in = wingInputsFromKinematics(frame.kinematics, session.armed ? session.wing.mode : kWingAuto);
-        in.steer = frame.controls.steer;
-        in.brake = frame.controls.brake;
-        in.boosting = session.flight.boosting;
-        const int32_t mode = session.flight.mode;
-        in.flying = mode == kModeFlight || mode == kModeLanding || mode == kModeCatch;
-        if (wingStep(session.wing, in, settings, dt)) {
+        WingInputs in = wingInputsFromKinematics(view.car, view.armed ? session.wing.mode : kWingAuto);
+        in.steer = view.controls.steer;
+        in.brake = view.controls.brake;
+        in.boosting = view.flight.boosting;
+        in.flying = isFlyingMode(view.flight.mode);
+        if (wingStep(session.wing, in, settings, view.dt)) {
             callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, session.car, kWingDoor, 0,
                                                      session.wing.openingRatio);
-            session.wingDoorDriven = true;
+            session.changes.wingDoorDriven = true;
         }
     }
-    if (wingReadBackDue(session.wing, dt) && nativeGroupReady(context, FeatureGroup::WingRead)) {
+    if (wingReadBackDue(session.wing, view.dt) && nativeGroupReady(context, FeatureGroup::WingRead)) {
         float ratio = session.wing.readBackRatio;
         callNative<MainNative::GET_DOOR_ANGLE_RATIO>(context.natives, session.car, kWingDoor, &ratio);
         storeWingReadBack(session.wing, ratio);
@@ -360,16 +356,15 @@ void runawayGuard(MainContext& context) {
 void applyFrameForces(MainContext& context) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
-    frame.forceResult = ForceResult{};
-    // The test harness may hold the forces here once it is built.
-    if (!frame.forcesActive) {
+    frame.outcome.forceResult = ForceResult{};
+    if (!frame.forcesActive || frame.outcome.harnessHoldsForces) {
         resetForceAccumulator(session.forces);
         return;
     }
     session.forces.verticalSpeedMps = frame.kinematics.worldVelocity.z;
     NativeForceTarget target{&context.natives, session.car};
     const ForceSink sink = nativeForceSink(target);
-    frame.forceResult = applyForces(session.forces, context.settings, frame.kinematics.axes, &sink);
+    frame.outcome.forceResult = applyForces(session.forces, context.settings, frame.kinematics.axes, &sink);
 }
 
 // ---- 27. Game sound of the session ----
@@ -377,21 +372,38 @@ void applyFrameForces(MainContext& context) {
 void sessionGameSound(MainContext& context) {
     CarSession& session = context.session;
     const Settings& settings = context.settings;
+    CarChanges& changes = session.changes;
     if (settings.sound.enabled) {
-        releaseSessionSound(context);
+        releaseGameSound(changes, context.natives);
         return;
     }
     const bool boosting = session.flight.boosting;
-    if (boosting && !session.soundActive && settings.sound.boostLoop[0] != 0 &&
+    if (boosting && !changes.gameSoundHeld && settings.sound.boostLoop[0] != 0 &&
         nativeGroupReady(context, FeatureGroup::Sound)) {
         const int32_t id = callNative<MainNative::GET_SOUND_ID>(context.natives);
         if (id < 0) return;  // the game has no free sound id now; the next frame asks again
-        session.soundId = id;
+        changes.gameSoundId = id;
         callNative<MainNative::PLAY_SOUND_FROM_VEHICLE>(context.natives, id, settings.sound.boostLoop, session.car);
-        session.soundActive = true;
-    } else if (!boosting && session.soundActive) {
-        releaseSessionSound(context);
+        changes.gameSoundHeld = true;
+    } else if (!boosting && changes.gameSoundHeld) {
+        releaseGameSound(changes, context.natives);
     }
+}
+
+// ---- The outcome's texts ----
+
+// Shows and logs what the steps so far asked for, in their order, and empties
+// the lists; the glue calls it right after a step that fills them.
+void flushFrameTexts(MainContext& context) {
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    for (int32_t i = 0; i < outcome.messages.count && i < kFrameTextCapacity; ++i) {
+        show(context, outcome.messages.texts[i].c_str());
+    }
+    for (int32_t i = 0; i < outcome.logLines.count && i < kFrameTextCapacity; ++i) {
+        logText(context, outcome.logLines.texts[i].c_str());
+    }
+    outcome.messages.count = 0;
+    outcome.logLines.count = 0;
 }
 
 // ---- 30. Flight messages ----
@@ -401,7 +413,7 @@ void reportFlight(MainContext& context, float dt) {
         [](void* c, const char* text) { show(*static_cast<MainContext*>(c), text); },
         [](void* c, const char* text) { logText(*static_cast<MainContext*>(c), text); },
         &context};
-    reportFlightEvents(context.vehicle.flightEvents, context.session.flight.mode, context.session.flightMessages,
+    reportFlightEvents(context.vehicle.outcome.flightEvents, context.session.flight.mode, context.session.flightMessages,
                        reporter, context.settings, dt);
 }
 
@@ -449,11 +461,32 @@ void stopCarForces(CarSession& session) {
     session.kinematics = KinematicsMemory{};
 }
 
+VehicleFrameView vehicleFrameView(const MainContext& context, bool permitted, float dt, uint32_t now) {
+    const VehicleFrame& frame = context.vehicle;
+    const CarSession& session = context.session;
+    VehicleFrameView view{frame.kinematics, frame.controls, context.settings, session.flight, context.gas};
+    view.dt = dt;
+    view.nowMs = now;
+    view.carHandle = session.car;
+    view.driving = session.driving;
+    view.armed = session.armed;
+    view.permitted = permitted;
+    view.forcesActive = frame.forcesActive;
+    view.controlsTaken = frame.controlsTaken;
+    view.exitInProgress = session.exitInProgress;
+    view.kidsDrive = session.kidsDrive;
+    view.hudSuppressed = hudSuppressed(context);
+    view.switchPlatform = isSwitchPlatform(context);
+    view.usesPad = frame.promptUsesPad;
+    view.platform = &context.platform;
+    return view;
+}
+
 void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     CarSession& session = context.session;
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
-    frame.flightEvents = FlightEvents{};
+    beginVehicleFrameOutcome(frame.outcome, session.forces);
     beginGasFrame(context.gas, settings);
     // 1.
     sampleCar(context, dt);
@@ -491,13 +524,15 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     // 17.
     wingModePresses(context);
     // 18. The force calibration steps here once it is built.
+    // The view of the frame for the steps from here on.
+    const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
     // 19.
     dynamics(context, permitted, now);
     // 20.
     regenerate(context.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
     // 21.
-    wing(context, dt);
+    wing(context, view);
     // 22.
     runawayGuard(context);
     // 23. The building proximity guard and 24. the unfreeze watch's push
@@ -519,6 +554,7 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     //     test harness step run here once they are built.
     // 33.
     hud(context, dt);
+    flushFrameTexts(context);
     // 34.
     if (settings.debug.logInputs && session.driving) {
         stepInputLogLine(context.frameInput, context.platform, settings, context.natives, context.tick.ready, dt,

@@ -12,6 +12,7 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
+#include "dynamics/vehicle_frame.h"
 #include "input/control_state.h"
 #include "vehicle/pilot_inputs.h"
 
@@ -44,8 +45,7 @@ struct VehicleFrame {
     bool controlsTaken = false;    // the frame input step ran and its controls were taken
     bool forcesActive = false;     // natives ready, groups core, frame and force, a valid sample
     bool gatedThisFrame = false;   // read by the HUD: keep the screen clear
-    FlightEvents flightEvents;     // cleared every frame
-    ForceResult forceResult;       // what applyForces did this frame
+    VehicleFrameOutcome outcome;   // the steps' outcome: forces, skip and hold flags, flight events; cleared every frame
     RunawayWarning runawayWarning; // the runaway guard's last line
 
     // Across frames of a session.
@@ -65,6 +65,11 @@ void resetVehicleFrame(VehicleFrame& frame);
 // and carry-over included), the runaway guard and the car-sample memory
 // (disarming, the driver leaving the seat, exit pressed, Kids Drive off).
 void stopCarForces(CarSession& session);
+
+// The read-only view of this frame that the vehicle steps take, built by the
+// update after its gates (step 17): `permitted` is the frame's arming
+// permission, dt [s] and now [ms] as runVehicleUpdate got them.
+VehicleFrameView vehicleFrameView(const MainContext& context, bool permitted, float dt, uint32_t now);
 
 // One frame of the car session: dt [s] the clamped frame time, now [ms] the tick's nowMs.
 void runVehicleUpdate(MainContext& context, float dt, uint32_t now);

@@ -180,7 +180,7 @@ TEST_F(CarSessionTest, LeavingAfterTheWingMovedKeepsTheBootDoorShut) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
     runFor(0.5f);
-    ASSERT_TRUE(context().session.wingDoorDriven);  // the wing drives the door while driving
+    ASSERT_TRUE(context().session.changes.wingDoorDriven);  // the wing drives the door while driving
     game.seatPlayer(0);
     const uint32_t leftAtMs = game.nowMs;
     const size_t whileDriving = game.doorCommands.size();
@@ -213,7 +213,7 @@ TEST_F(CarSessionTest, BootDoorWatchEndsAfterTwoMinutes) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
     tick();
-    context().session.wingDoorDriven = true;
+    context().session.changes.wingDoorDriven = true;
     game.seatPlayer(0);
     game.frameTimeS = 0.05f;
     runFor(119.0f);
@@ -241,7 +241,7 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     ASSERT_EQ(game.driveByCalls.size(), 1u);  // taking the wheel switches it off
     EXPECT_EQ(game.driveByCalls[0].first, 1u);  // the Player, not the player id
     EXPECT_FALSE(game.driveByCalls[0].second);
-    EXPECT_TRUE(context().session.driveByDisabled);
+    EXPECT_TRUE(context().session.changes.driveByDisabled);
     game.seatPlayer(0);
     tick();
     ASSERT_EQ(game.driveByCalls.size(), 2u);
@@ -256,13 +256,13 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);
     EXPECT_EQ(game.countLines("Drive-by left off: Kids Drive owns it"), 1u);
-    EXPECT_FALSE(context().session.driveByDisabled);
+    EXPECT_FALSE(context().session.changes.driveByDisabled);
 
     // Under Kids Drive taking the wheel leaves drive-by alone.
     game.seatPlayer(car);
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);
-    EXPECT_FALSE(context().session.driveByDisabled);
+    EXPECT_FALSE(context().session.changes.driveByDisabled);
 }
 
 struct ArmingCase {
@@ -303,14 +303,14 @@ TEST_F(CarSessionTest, NothingOfThePreviousCarSurvivesTheStart) {
     const uint32_t first = game.addCar("skyvette");
     startCarSession(context(), first);
     CarSession& session = context().session;
-    session.crashProofSet = true;
+    session.changes.crashProofSet = true;
     session.disarmedInFlight = true;
     session.exitInProgress = true;
     session.wing.angleDeg = 20.0f;
     session.wing.mode = kWingBrake;
     context().settings.wing.startMode = kWingStow;
     startCarSession(context(), game.addCar("skyvette"));
-    EXPECT_FALSE(session.crashProofSet);
+    EXPECT_FALSE(session.changes.crashProofSet);
     EXPECT_FALSE(session.disarmedInFlight);
     EXPECT_FALSE(session.exitInProgress);
     EXPECT_EQ(session.wing.angleDeg, 0.0f);

@@ -123,7 +123,7 @@ TEST_F(VehicleWorld, BoostIsHeardThroughTheGameWhileTheOwnSoundIsOff) {
     };
     run("boost sound", 3.0f, events, {modeCheck("flying", kModeFlight, 0.7f, 1.0f)});
     EXPECT_TRUE(playing);
-    EXPECT_FALSE(context().session.soundActive);
+    EXPECT_FALSE(context().session.changes.gameSoundHeld);
     for (const sim::GameSound& sound : world.sounds) EXPECT_EQ(sound.id, 0);  // stopped and released
 }
 
@@ -155,7 +155,7 @@ TEST_F(VehicleWorld, MissingNativeSwitchesOffOnlyItsStep) {
         {"CONTROL_CAR_DOOR", "[Wing]\nStartMode=2\n",
          [](VehicleWorld& w, const sim::Car& c) {
              EXPECT_EQ(c.doors[5].commands, 0u);
-             EXPECT_FALSE(w.context().session.wingDoorDriven);
+             EXPECT_FALSE(w.context().session.changes.wingDoorDriven);
          }},
         {"GET_DOOR_ANGLE_RATIO", "[Wing]\nStartMode=2\n",
          [](VehicleWorld& w, const sim::Car& c) {
@@ -165,13 +165,13 @@ TEST_F(VehicleWorld, MissingNativeSwitchesOffOnlyItsStep) {
         {"SET_CAR_PROOFS", "[Flight]\nCrashProof=1\n",
          [](VehicleWorld& w, const sim::Car& c) {
              EXPECT_FALSE(c.proofs[3]);
-             EXPECT_FALSE(w.context().session.crashProofSet);
+             EXPECT_FALSE(w.context().session.changes.crashProofSet);
              EXPECT_EQ(w.context().session.flight.mode, kModeFlight);  // still flies
          }},
         {"SET_PLAYER_CAN_DO_DRIVE_BY", "",
          [](VehicleWorld& w, const sim::Car&) {
              EXPECT_TRUE(w.world.player.canDoDriveBy);
-             EXPECT_FALSE(w.context().session.driveByDisabled);
+             EXPECT_FALSE(w.context().session.changes.driveByDisabled);
          }},
         {"PRINT_STRING_WITH_LITERAL_STRING_NOW", "",
          [](VehicleWorld& w, const sim::Car&) {

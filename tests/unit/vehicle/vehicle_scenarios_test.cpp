@@ -267,7 +267,7 @@ TEST_F(VehicleWorld, MovingToAPassengerSeatKeepsTheSessionAndGivesBackDriveByAnd
     EXPECT_NE(context().session.flight.mode, kModeFlight);
     EXPECT_TRUE(world.player.canDoDriveBy);
     for (const bool proof : car->proofs) EXPECT_FALSE(proof);
-    EXPECT_FALSE(context().session.crashProofSet);
+    EXPECT_FALSE(context().session.changes.crashProofSet);
 }
 
 TEST_F(VehicleWorld, LeavingTheCarShutsTheBootDoorAndKeepsItShut) {
