@@ -2,6 +2,7 @@
 // that move between modes each frame (flight not allowed, the climb trigger
 // in the air, the held-jump flight, the hop top-up), and what each mode does.
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 
 #include <cmath>
 
@@ -277,7 +278,7 @@ void flightStep(FlightState& state, FlightInputs& inputs) {
         return;
     }
     landIfNotAllowed(state, inputs);
-    helixButton(state, inputs);
+    helixButtonFrame(state, inputs);
     climbTriggerInAir(state, inputs);
     heldJumpFlight(state, inputs);
     hopTopUp(state, inputs);

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "dynamics/ballistics.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
