@@ -324,11 +324,7 @@ void wing(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
     const Settings& settings = view.settings;
     if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
-        WingInputs in = wingInputsFromKinematics(view.car, view.armed ? session.wing.mode : kWingAuto);
-        in.steer = view.controls.steer;
-        in.brake = view.controls.brake;
-        in.boosting = view.flight.boosting;
-        in.flying = isFlyingMode(view.flight.mode);
+        const WingInputs in = wingInputsFromView(view, session.wing.mode);
         if (wingStep(session.wing, in, settings, view.dt)) {
             callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, session.car, kWingDoor, 0,
                                                      session.wing.openingRatio);
