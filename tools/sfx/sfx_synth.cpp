@@ -323,13 +323,17 @@ Signal jetTransient(const Jet& jet, double seconds, bool start, int variation, R
 Signal hopPop(int variation, Rng& rng) {
     const uint32_t n = framesOf(0.3);
     Signal s(n, 0.0f);
-    const double top = 170 + 20 * variation, bottom = 55 + 4 * variation;
+    const double top = 260 + 25 * variation, bottom = 80 + 6 * variation;
     addTone(s, 0, {1.0, 0.25}, [&](double t) { return bottom + (top - bottom) * std::exp(-t / 0.025); });
-    shape(s, [&](double t) { return hit(t, 0, 0.001, 0.07); });
+    shape(s, [&](double t) { return hit(t, 0, 0.001, 0.06); });
     Signal burst = whiteNoise(rng, n);
     filter(burst, Pass::Band, 1200 + 250 * variation, 0.8, false);
     shape(burst, [&](double t) { return hit(t, 0, 0.0005, 0.012); });
-    addScaled(s, burst, 0.9);
+    addScaled(s, burst, 1.3);
+    Signal body = whiteNoise(rng, n);
+    filter(body, Pass::Band, 600, 1.0, false);
+    shape(body, [&](double t) { return hit(t, 0.002, 0.002, 0.03); });
+    addScaled(s, body, 1.0);
     Signal puff = whiteNoise(rng, n);
     filter(puff, Pass::Low, 2000, 0.7, false);
     shape(puff, [&](double t) { return hit(t, 0.004, 0.004, 0.05); });
@@ -344,14 +348,15 @@ Signal kickflipSnap(int variation, Rng& rng) {
     filter(click, Pass::High, 3000, 0.7, false);
     shape(click, [&](double t) { return hit(t, 0, 0.0003, 0.004); });
     addScaled(s, click, 1.0);
-    const double ping = variation == 0 ? 1700 : 2100;
+    const double ping = variation == 0 ? 1700 : 2400;
     Signal tone(n, 0.0f);
     addTone(tone, 0, {0.5}, [&](double) { return ping; });
     addTone(tone, 0, {0.25}, [&](double) { return ping * 2.76; });
-    shape(tone, [&](double t) { return hit(t, 0, 0.0005, 0.04); });
+    shape(tone, [&](double t) { return hit(t, 0, 0.0005, variation == 0 ? 0.04 : 0.028); });
     addScaled(s, tone, 1.0);
     Signal knock(n, 0.0f);
-    addTone(knock, 0, {0.6}, [&](double t) { return 220 - 60 * (t / 0.25); });
+    const double knockHz = variation == 0 ? 220 : 270;
+    addTone(knock, 0, {0.6}, [&](double t) { return knockHz - 60 * (t / 0.25); });
     shape(knock, [&](double t) { return hit(t, 0, 0.001, 0.03); });
     addScaled(s, knock, 1.0);
     return s;
@@ -389,7 +394,7 @@ Signal landFlare(Rng& rng) {
     Signal thump(n, 0.0f);
     addTone(thump, 0, {1.0}, [&](double t) { return 70 - 20 * std::min(1.0, t / 0.2); });
     shape(thump, [&](double t) { return hit(t, 0.01, 0.003, 0.15); });
-    addScaled(s, thump, 0.9);
+    addScaled(s, thump, 0.3);
     return s;
 }
 
@@ -401,13 +406,18 @@ Signal airBlastBoom(int variation, Rng& rng) {
     addTone(s, 0, {1.0, 0.35, 0.12}, [&](double t) { return bottom + (top - bottom) * std::exp(-t / 0.1); });
     shape(s, [&](double t) { return hit(t, 0, 0.003, variation == 0 ? 0.25 : 0.32); });
     Signal rumble = whiteNoise(rng, n);
-    filter(rumble, Pass::Low, 300, 0.7, false);
+    filter(rumble, Pass::Low, 450, 0.7, false);
     shape(rumble, [&](double t) { return hit(t, 0.005, 0.01, 0.35); });
-    addScaled(s, rumble, 1.6);
+    addScaled(s, rumble, 2.0);
+    // The blast's body and its crack, so the boom carries on small speakers too.
+    Signal body = whiteNoise(rng, n);
+    filter(body, Pass::Band, 250, 0.9, false);
+    shape(body, [&](double t) { return hit(t, 0.002, 0.004, 0.2); });
+    addScaled(s, body, 1.5);
     Signal crack = whiteNoise(rng, n);
     filter(crack, Pass::Band, 2000, 0.8, false);
-    shape(crack, [&](double t) { return hit(t, 0, 0.0005, 0.01); });
-    addScaled(s, crack, 0.7);
+    shape(crack, [&](double t) { return hit(t, 0, 0.0005, 0.012); });
+    addScaled(s, crack, 1.0);
     return s;
 }
 
@@ -552,7 +562,7 @@ Signal doorOpen(Rng& rng) {
     shape(hiss, [&](double t) { return smoothstep((t - 0.06) / 0.12) * (1 - smoothstep((t - 0.35) / 0.22)); });
     addScaled(s, hiss, 0.7);
     Signal hum(n, 0.0f);
-    addTone(hum, 0, {0.25, 0.1}, [](double t) { return 150 + 40 * smoothstep(t / 0.5); });
+    addTone(hum, 0, {0.12, 0.05}, [](double t) { return 150 + 40 * smoothstep(t / 0.5); });
     shape(hum, [&](double t) { return smoothstep((t - 0.05) / 0.1) * (1 - smoothstep((t - 0.4) / 0.18)); });
     addScaled(s, hum, 1.0);
     return s;
@@ -584,7 +594,7 @@ Signal doorClose(Rng& rng) {
 Signal driveLoop(double motorHz, double roadHz, Rng& rng) {
     const uint32_t n = framesOf(1.0);
     Signal s(n, 0.0f);
-    addLoopTone(s, motorHz, sawAmplitudes(10, 1.3), 0.0);
+    addLoopTone(s, motorHz, sawAmplitudes(12, 1.0), 0.0);
     Signal second(n, 0.0f);
     addLoopTone(second, motorHz + 1.0, sawAmplitudes(6, 1.5), 0.7);
     addScaled(s, second, 0.35);
@@ -646,6 +656,9 @@ Signal render(uint32_t index, Rng& rng) {
             Signal s = whiteNoise(rng, n);
             filter(s, Pass::Low, 900, 0.7, true);
             for (float& x : s) x *= 0.6f;
+            Signal air = whiteNoise(rng, n);
+            filter(air, Pass::Band, 550, 0.9, true);
+            addScaled(s, air, 0.5);
             addLoopTone(s, 70, {0.5, 0.35, 0.25, 0.15, 0.1, 0.06, 0.04, 0.02});
             addLoopTone(s, 1400, {0.02});
             loopWobble(s, 2, 0.15);
