@@ -27,6 +27,9 @@ using RunawayWarning = FixedText<160>;
 // Steps 1 to 5 of the guard. While the couples are off it zeroes the
 // frame's angular request. When it trips it writes the line to `warning`,
 // logs it through `services` (when its log slot is set) and returns true.
+// `commandedRadS` [rad/s] is the fastest turn the plug-in's own stunts ask
+// for this frame (0 when none runs): the spin limit stays a margin above it,
+// so a spin or flip the settings allow is never taken for a runaway.
 bool angularRunawayGuardStep(AngularRunawayGuard& guard, const CarKinematics& kinematics,
                              ForceAccumulator& forces, const PlatformServices* services,
-                             RunawayWarning& warning);
+                             RunawayWarning& warning, float commandedRadS = 0.0f);

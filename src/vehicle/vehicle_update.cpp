@@ -352,7 +352,7 @@ void runawayGuard(MainContext& context) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     if (angularRunawayGuardStep(session.runawayGuard, frame.kinematics, session.forces, &context.platform,
-                                frame.runawayWarning)) {
+                                frame.runawayWarning, stuntPeakRateRadS(session.flight, context.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
