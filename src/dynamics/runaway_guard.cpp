@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kSpinRadS = 20.0f;        // [rad/s] faster than the car turns by itself or in a slow stunt
+constexpr float kSpinRadS = 20.0f;        // [rad/s] the spin limit while no fast stunt is commanded
 // A commanded turn overshoots its target a little while the rate control
 // catches up; the spin limit keeps this share above the commanded peak.
 constexpr float kCommandedMargin = 1.25f;

@@ -15,7 +15,7 @@ struct PlatformServices;
 
 struct AngularRunawayGuard {
     float couplesOffS = 0.0f;       // [s] while above 0 no couple is issued
-    int32_t spinFrames = 0;         // successive frames above 20 rad/s with a couple asked or off
+    int32_t spinFrames = 0;         // successive frames above the spin limit with a couple asked or off
     int32_t againstFrames = 0;      // successive airborne frames turning against the last couple
     Vec3 previousAngularVelocity;   // [rad/s] car frame, last frame's measurement
     bool wasAirborne = false;       // the car was in the air last frame
