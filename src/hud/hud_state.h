@@ -7,11 +7,15 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "hud/overlay_frame.h"
+#include "hud/panel_list.h"
 
 struct HintText;
 
 constexpr uint32_t kMessageRingSize = 4;
 constexpr uint32_t kMessageCapacity = 96;  // 95 characters and the terminator
+constexpr uint32_t kPanelLineBytes = 96;      // the TEXT style's first two lines
+constexpr uint32_t kControlsLineBytes = 160;  // its third, the controls line
 
 struct HudState {
     // The last four messages, written round-robin: message n goes to entry
@@ -24,4 +28,12 @@ struct HudState {
     const HintText* literalHint = nullptr;  // hint whose literal lines are drawn; null = none
     bool hintAskedFor = false;   // the session's pending hint decision came from "hint:show"
     bool hintRequested = false;  // "hint:show" waits for the tick to serve it
+
+    // The systems panel.
+    float totalSeconds = 0.0f;        // [s] HUD time, grows by dt every panel step, never reset
+    bool overlayHoldsFrame = false;   // the overlay module accepted the last frame sent
+    FixedText<kPanelLineBytes> textLines[2];   // TEXT style lines 1 and 2
+    FixedText<kControlsLineBytes> controlsLine;  // TEXT style line 3
+    PanelList panel;                  // this frame's PANEL primitives
+    OverlayFrame overlay;             // this frame's record for the overlay module
 };

@@ -12,6 +12,8 @@
 #include "dynamics/wing.h"
 #include "hud/hints.h"
 #include "hud/messages.h"
+#include "hud/panel.h"
+#include "hud/panel_frame.h"
 #include "input/frame_input.h"
 #include "input/game_controls.h"
 #include "natives/native_call.h"
@@ -446,12 +448,44 @@ void refreshInputPromptCache(VehicleContext& context, float dt) {
     askInputPrompt(context);
 }
 
-void hud(VehicleContext& context, float dt) {
+// What the panel knows of the game this frame. The screen's aspect and the
+// game's message are asked only for the PANEL style, which needs them.
+PanelFrame panelFrame(VehicleContext& context, float dt) {
+    const Settings& settings = context.settings;
+    PanelFrame frame;
+    frame.dt = dt;
+    frame.hudAvailable = nativeGroupReady(context, FeatureGroup::Hud);
+    frame.panelAvailable = nativeGroupReady(context, FeatureGroup::Panel);
+    if (settings.hud.style != kHudStylePanel || !frame.panelAvailable ||
+        !nativeGroupReady(context, FeatureGroup::HudInfo)) {
+        return frame;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    callNative<MainNative::GET_SCREEN_RESOLUTION>(context.natives, &width, &height);
+    if (width > 0 && height > 0) frame.aspect = static_cast<float>(width) / static_cast<float>(height);
+    if (settings.hud.yieldToMessages) {
+        frame.gameMessageShown = callNative<MainNative::IS_MESSAGE_BEING_DISPLAYED>(context.natives);
+    }
+    return frame;
+}
+
+void hud(VehicleContext& context, const VehicleFrameView& view, float dt) {
     refreshInputPromptCache(context, dt);
     if (hudSuppressed(context)) return;
-    // The systems panel runs the hint upkeep; until it is drawn here, the
-    // upkeep runs alone.
-    hintUpkeep(context.hud, context.natives, context.settings, dt, true);
+    const CarSession& session = context.session;
+    PanelViewExtras extras;
+    extras.wingMode = session.armed ? session.wing.mode : kWingAuto;
+    extras.wingAngleDeg = session.wing.angleDeg;
+    extras.landingAfterDisarm = session.disarmedInFlight;
+    // (The water rescue's HUD text, else "WALL RIDE" while the car rides a
+    // wall: overrideText. The ground assists' downforce and the ground
+    // tricks' drift, donut and turns: downforceG, drifting, donut, turning.)
+    PanelView panel;
+    fillPanelView(panel, view, extras);
+    // The cache was refreshed above, after the view was taken.
+    panel.padPrompts = context.inputPrompt.usesPad;
+    panelStep(context.hud, context.natives, context.settings, panel, panelFrame(context, dt));
 }
 
 }  // namespace
@@ -566,8 +600,8 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 30. The flight messages.
     reportFlight(context, dt);
     // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
-    // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
-    hud(context, dt);
+    // 33. The HUD: the input-prompt cache, the systems panel and the hint upkeep.
+    hud(context, view, dt);
     flushFrameTexts(context);
     // 34. The input log line.
     if (settings.debug.logInputs && session.driving) {
