@@ -7,7 +7,12 @@
 //   skyvette sim demo
 //   skyvette sim demo --ini ~/Games/Helm/Skyvette.ini --out /tmp/tuned
 //   skyvette sim hop --fps 30
+//   skyvette sim panel --screens 1,3.5,6
 //   skyvette sim --list
+//
+// Each moment of --screens (or of the scenario's own list) becomes a picture
+// of the screen as the plug-in drew it in that frame, screen-SS.SSs.svg, and a
+// PNG copy of it when rsvg-convert is installed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +40,30 @@ struct SimArguments {
     bool varying = false;      // frame times at random between 20 and 144 fps
     uint32_t seed = 1;
     bool list = false;
+    bool screensGiven = false;
+    std::vector<float> screens;  // [s] moments to picture
 };
+
+// "T1,T2,...": seconds from 0 on; false on anything else.
+bool parseScreenTimes(const char* text, std::vector<float>& times) {
+    times.clear();
+    if (*text == 0) return true;  // --screens "": no pictures
+    const char* at = text;
+    while (true) {
+        char* end = nullptr;
+        const float t = std::strtof(at, &end);
+        if (end == at || !(t >= 0.0f && t < 1e6f)) return false;
+        times.push_back(t);
+        if (*end == 0) return true;
+        if (*end != ',') return false;
+        at = end + 1;
+    }
+}
 
 int usage() {
     std::fprintf(stderr,
                  "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]]\n"
+                 "                    [--screens T1,T2,...]\n"
                  "       skyvette sim --list\n");
     return 2;
 }
@@ -59,6 +83,12 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
             args.fps = std::strtof(argv[++i], &end);
             if (*end != 0 || !(args.fps >= kMinFps && args.fps <= kMaxFps)) {
                 std::fprintf(stderr, "skyvette sim: --fps takes a number from %.0f to %.0f\n", kMinFps, kMaxFps);
+                return false;
+            }
+        } else if (a == "--screens" && hasValue) {
+            args.screensGiven = true;
+            if (!parseScreenTimes(argv[++i], args.screens)) {
+                std::fprintf(stderr, "skyvette sim: --screens takes moments in seconds, as 1.5,3,7.25\n");
                 return false;
             }
         } else if (a == "--varying-fps") {
@@ -136,6 +166,35 @@ float shortestFrame(const sim::FrameTiming& timing) {
     return timing.fixedDtS;
 }
 
+bool haveSvgConverter() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
+
+// A PNG beside the SVG, by rsvg-convert; false when it did not make one.
+bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
+    const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
+    if (run.screenCount == 0) return;
+    const bool png = haveSvgConverter();
+    std::printf("screens (the plug-in's HUD as the simulated game recorded it%s):\n",
+                png ? "; PNG copies by rsvg-convert" : "; no PNG copies: rsvg-convert is not installed");
+    for (uint32_t i = 0; i < run.screenCount; ++i) {
+        const sim::ScreenPicture& p = run.screens[i];
+        if (!p.written) {
+            std::printf("  %-22s not written (the run ended at %.2f s or the file failed)\n", p.fileName.c_str(),
+                        run.result.endS);
+            continue;
+        }
+        std::string name = p.fileName.c_str();
+        if (png) {
+            const std::string pngName = name.substr(0, name.size() - 4) + ".png";
+            if (convertToPng(folder + "/" + name, folder + "/" + pngName)) name += ", " + pngName;
+        }
+        std::printf("  %-22s the screen at %.2f s\n", name.c_str(), p.frameEndS);
+    }
+}
+
 void printOutputs(const std::string& folder) {
     std::error_code ignored;
     const std::string absolute = std::filesystem::absolute(folder, ignored).lexically_normal().string();
@@ -174,6 +233,9 @@ int runSim(int argc, char** argv) {
     options.settingsText = args.iniFile ? settings.c_str() : nullptr;
     options.timing = timingFor(args, *scenario);
     options.timingGiven = true;
+    options.screenTimesGiven = args.screensGiven;
+    options.screenTimes = args.screens.data();
+    options.screenTimeCount = static_cast<uint32_t>(args.screens.size());
 
     const size_t samples = static_cast<size_t>(scenario->scenario.durationS / shortestFrame(options.timing)) + 64;
     std::vector<sim::TrackSample> storage(samples);
@@ -196,6 +258,7 @@ int runSim(int argc, char** argv) {
         failed += !result.checks[i].passed && !result.checks[i].skipped;
     }
     printOutputs(args.outputFolder);
+    printScreens(args.outputFolder, *run);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
     if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
     if (result.passed) {
@@ -207,9 +270,9 @@ int runSim(int argc, char** argv) {
 }
 
 const ToolCommandRegistration registration{
-    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] | --list",
+    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--screens T1,T2,...] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
-     "status file, track (CSV) and picture (SVG)",
+     "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,...",
      &runSim}};
 
 }  // namespace

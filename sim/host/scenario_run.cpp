@@ -1,11 +1,14 @@
 #include "sim/host/scenario_run.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "config/settings_reader.h"
 #include "sim/host/plugin_host.h"
 #include "sim/host/posix_files.h"
 #include "sim/host/track_files.h"
+#include "sim/screen_svg.h"
 
 namespace sim {
 namespace {
@@ -37,7 +40,95 @@ void noteSetting(TextBuilder& notes, const char* what, const RequiredSetting& re
     notes.append(required.value).append(": ").append(required.why).appendChar('\n');
 }
 
+// Pictures the screen at the asked moments, after the plug-in's tick of the
+// first frame that ends at or after each.
+struct ScreenCapture {
+    ScenarioHooks inner;
+    const char* folder;
+    ScenarioRun* run;
+    float clockS = 0.0f;   // [s] scenario time at the start of the frame being ticked
+    uint32_t next = 0;     // first picture not yet taken
+};
+
+bool writeScreenFile(const char* path, const Screen& screen, const char* caption) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    struct Target {
+        std::FILE* file;
+        bool failed;
+    } target{file, false};
+    const TextSink sink{&target, [](void* context, const char* bytes, uint32_t length) {
+                            Target& t = *static_cast<Target*>(context);
+                            if (!t.failed && std::fwrite(bytes, 1, length, t.file) != length) t.failed = true;
+                        }};
+    writeScreenSvg(screen, caption, sink);
+    const bool closed = std::fclose(file) == 0;
+    return closed && !target.failed;
+}
+
+void captureTick(void* context, World& world, float frameS) {
+    ScreenCapture& capture = *static_cast<ScreenCapture*>(context);
+    if (capture.inner.tick) capture.inner.tick(capture.inner.context, world, frameS);
+    capture.clockS += frameS;
+    ScenarioRun& run = *capture.run;
+    while (capture.next < run.screenCount && run.screens[capture.next].atS <= capture.clockS + 1e-4f) {
+        ScreenPicture& picture = run.screens[capture.next++];
+        picture.frameEndS = capture.clockS;
+        char path[kPathBytes];
+        TextBuilder pathText(path, sizeof path);
+        composePath(pathText, capture.folder, picture.fileName.c_str());
+        char caption[96];
+        TextBuilder(caption, sizeof caption).append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
+        picture.written = writeScreenFile(path, world.screen, caption);
+    }
+}
+
+int32_t captureFlightMode(void* c) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.flightMode ? inner.flightMode(inner.context) : -1;
+}
+bool captureLogContains(void* c, const char* text) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.logContains && inner.logContains(inner.context, text);
+}
+uint32_t captureLogCount(void* c, const char* text) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.logCount ? inner.logCount(inner.context, text) : 0;
+}
+bool captureStatusContains(void* c, const char* text) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.statusContains && inner.statusContains(inner.context, text);
+}
+
+// The moments in time order, each once, at most kMaxScreenPictures.
+void planScreens(const float* times, uint32_t count, ScenarioRun& run) {
+    run.screenCount = 0;
+    for (uint32_t i = 0; i < count && run.screenCount < kMaxScreenPictures; ++i) {
+        const float t = times[i];
+        if (!(t >= 0.0f)) continue;
+        uint32_t at = run.screenCount;
+        bool duplicate = false;
+        for (uint32_t j = 0; j < run.screenCount; ++j) duplicate |= run.screens[j].atS == t;
+        if (duplicate) continue;
+        while (at > 0 && run.screens[at - 1].atS > t) {
+            run.screens[at] = run.screens[at - 1];
+            --at;
+        }
+        run.screens[at] = ScreenPicture{};
+        run.screens[at].atS = t;
+        TextBuilder name = run.screens[at].fileName.builder();
+        screenPictureName(t, name);
+        ++run.screenCount;
+    }
+}
+
 }  // namespace
+
+void screenPictureName(float atS, TextBuilder& name) {
+    name.append("screen-");
+    if (atS < 10.0f) name.appendChar('0');
+    name.appendReal(atS, 2).append("s.svg");
+}
 
 void clearRunOutputs(const char* folder) {
     for (const char* name : kRunOutputNames) {
@@ -45,6 +136,15 @@ void clearRunOutputs(const char* folder) {
         TextBuilder path(buffer, sizeof buffer);
         composePath(path, folder, name);
         std::remove(path.c_str());
+    }
+    // The screen pictures of an earlier run, which may have asked for other moments.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool picture = name.rfind("screen-", 0) == 0 &&
+                             (name.size() > 4 && (name.compare(name.size() - 4, 4, ".svg") == 0 ||
+                                                  name.compare(name.size() - 4, 4, ".png") == 0));
+        if (picture) std::filesystem::remove(entry.path(), error);
     }
 }
 
@@ -88,7 +188,20 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     if (options.timingGiven) timeline.timing = options.timing;
     track.count = 0;
     track.dropped = 0;
-    runScenario(world, timeline, pluginScenarioHooks(), &track, run.result);
+    if (options.screenTimesGiven) {
+        planScreens(options.screenTimes, options.screenTimeCount, run);
+    } else {
+        planScreens(scenario.screenTimes, scenario.screenTimeCount, run);
+    }
+    ScreenCapture capture{pluginScenarioHooks(), folder, &run};
+    ScenarioHooks hooks;
+    hooks.context = &capture;
+    hooks.tick = captureTick;
+    hooks.flightMode = captureFlightMode;
+    hooks.logContains = captureLogContains;
+    hooks.logCount = captureLogCount;
+    hooks.statusContains = captureStatusContains;
+    runScenario(world, timeline, hooks, &track, run.result);
     destroyPluginThread();
     stopPlugin();
 

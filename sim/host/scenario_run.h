@@ -29,13 +29,33 @@ struct ScenarioRunOptions {
     const char* settingsText = nullptr;
     bool timingGiven = false;  // run at `timing` instead of the scenario's frame timing
     FrameTiming timing;
+    // Moments [s] whose screen is pictured instead of the scenario's own
+    // (screenTimesGiven with a count of 0: none).
+    bool screenTimesGiven = false;
+    const float* screenTimes = nullptr;
+    uint32_t screenTimeCount = 0;
+};
+
+constexpr uint32_t kMaxScreenPictures = 32;
+
+// One pictured screen: the first frame that ended at or after its moment.
+struct ScreenPicture {
+    float atS = 0.0f;          // [s] the moment asked for
+    float frameEndS = 0.0f;    // [s] the end of the frame pictured
+    FixedText<48> fileName;    // "screen-05.50s.svg", in the output folder
+    bool written = false;      // the file was written whole
 };
 
 struct ScenarioRun {
     bool started = false;       // the folder was prepared and the plug-in started in it
     bool trackWritten = false;  // track.csv and track.svg were written whole
     ScenarioResult result;
+    ScreenPicture screens[kMaxScreenPictures];
+    uint32_t screenCount = 0;
 };
+
+// "screen-" + the moment with two decimals, zero-padded to two integer digits, + ".svg".
+void screenPictureName(float atS, TextBuilder& name);
 
 // Runs the scenario; the track's samples live in `track` (caller-owned; a
 // run of d seconds at f frames per second needs d * f samples). False when

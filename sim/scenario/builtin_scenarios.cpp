@@ -69,6 +69,10 @@ const ScenarioCheck kDemoChecks[] = {
     expectStatus("reports the car", "\"inCar\":true", atEnd()),
 };
 
+// The screen: in the car with the systems off, just armed, hopping, climbing,
+// flying north, dropping, caught, landed.
+const float kDemoScreens[] = {1.2f, 2.0f, 3.3f, 8.0f, 11.0f, 14.5f, 16.0f, 23.5f};
+
 // ---- hop: one tap of the Skyvette button ---------------------------------
 
 const RequiredSetting kHopRequired[] = {kNoCompanion};
@@ -94,6 +98,38 @@ const ScenarioCheck kHopChecks[] = {
     expectMode("ends on the ground", kModeGround, atEnd()),
 };
 
+const float kHopScreens[] = {0.8f, 1.4f};
+
+// ---- panel: the PANEL style on the ground and in the air ------------------
+
+const RequiredSetting kPanelRequired[] = {kNoCompanion, {"Hud", "Style", "PANEL", "the scenario shows the panel"}};
+
+constexpr char kPanelSettings[] =
+    "; Skyvette.ini of the panel's run in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Hud]\r\n"
+    "Style=PANEL\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n";
+
+const TimelineEvent kPanelEvents[] = {
+    // A held button charges a jump.
+    padButtons(3.0f, 0, kButton), padButtons(3.3f, 0, 0),
+    // A double tap flies; the right trigger climbs, the stick flies forward.
+    padButtons(5.0f, 0, kButton), padButtons(5.08f, 0, 0), padButtons(5.25f, 0, kButton), padButtons(5.33f, 0, 0),
+    padTriggers(6.0f, 0, 0.0f, 1.0f), padTriggers(7.0f, 0, 0.0f, 0.0f),
+    padSticks(7.5f, 0, 0.0f, 0.6f, 0.0f, 0.0f), padSticks(9.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+};
+
+const ScenarioCheck kPanelChecks[] = {
+    expectMode("hops", kModeHop, within(3.0f, 3.6f)),
+    expectMode("flies", kModeFlight, within(5.25f, 5.8f)),
+};
+
+// The systems-on message (compact panel), ready, charging, hopping, climbing, flying.
+const float kPanelScreens[] = {1.0f, 2.9f, 3.2f, 3.6f, 6.5f, 8.5f};
+
 template <typename T, uint32_t N>
 constexpr uint32_t countOf(const T (&)[N]) {
     return N;
@@ -102,10 +138,16 @@ constexpr uint32_t countOf(const T (&)[N]) {
 const BuiltinScenario kScenarios[] = {
     {"demo", "enter the car, arm, hop, fly, climb, drop, catch and land (pad)", kDemoSettings, kDemoRequired,
      countOf(kDemoRequired), setUpDemo,
-     Scenario{"demo", 24.0f, FrameTiming{}, kDemoEvents, countOf(kDemoEvents), kDemoChecks, countOf(kDemoChecks)}},
+     Scenario{"demo", 24.0f, FrameTiming{}, kDemoEvents, countOf(kDemoEvents), kDemoChecks, countOf(kDemoChecks)},
+     kDemoScreens, countOf(kDemoScreens)},
     {"hop", "one tap of the Skyvette button in the driver's seat (pad)", kHopSettings, kHopRequired,
      countOf(kHopRequired), setUpHop,
-     Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)}},
+     Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)},
+     kHopScreens, countOf(kHopScreens)},
+    {"panel", "the systems panel (PANEL style) while charging, hopping, climbing and flying (pad)", kPanelSettings,
+     kPanelRequired, countOf(kPanelRequired), setUpHop,
+     Scenario{"panel", 10.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
+     kPanelScreens, countOf(kPanelScreens)},
 };
 
 }  // namespace

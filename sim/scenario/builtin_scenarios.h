@@ -29,6 +29,9 @@ struct BuiltinScenario {
     uint32_t requiredCount;
     void (*setUp)(World& world);  // the ground, the cars, the player, the devices (after resetWorld)
     Scenario scenario;
+    // Moments [s] whose screen a run pictures (skyvette sim writes one SVG each).
+    const float* screenTimes = nullptr;
+    uint32_t screenTimeCount = 0;
 };
 
 uint32_t builtinScenarioCount();
