@@ -67,6 +67,7 @@ public:  // the cases of a table reach the fixture too
         started = false;
         frames.clear();
         each = nullptr;
+        after = nullptr;
         sim_devices::gCompanionMenuOpen = false;
         EXPECT_EQ(world.diag.misuseCount, 0u) << world.diag.misuse[0].c_str();
     }
@@ -129,6 +130,7 @@ public:  // the cases of a table reach the fixture too
         gClock = clock;
         if (each) each(clock);
         sim::runPluginTick();
+        if (after) after(clock);
         clock += frameS;
         FrameRecord record{clock,
                            context().session.armed,
@@ -180,6 +182,7 @@ public:  // the cases of a table reach the fixture too
     bool started = false;
     float clock = 0.0f;  // [s] scenario time of the frame being ticked (since the last run began)
     std::function<void(float)> each;
+    std::function<void(float)> after;  // runs after every tick, with the time of its frame's start
     std::vector<FrameRecord> frames;
 };
 
