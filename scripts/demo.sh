@@ -57,6 +57,11 @@ if [ -n "$INI" ]; then
 else
     "$HOST/tools/skyvette" sim demo --out "$SIM" || status=$?
 fi
+# The systems panel's own scenario (the PANEL style); its screens join the demo's.
+PANEL_SIM="$HOST/sim/panel"
+echo
+echo "== skyvette sim panel (in-process)"
+"$HOST/tools/skyvette" sim panel --out "$PANEL_SIM" || status=$?
 
 # 2. Under Wine: the package in a game folder with the stand-ins for the game
 #    (gamehost.exe), the hook with the world inside, and the world's pad.
@@ -71,7 +76,19 @@ echo
 echo "== gamehost.exe under Wine (hook with the world, the plug-in, InitializeASI, the scenario, shutdown)"
 python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" --timeout 300 \
     --dll-overrides "xinput1_3=n,b" -- \
-    gamehost.exe hook world:demo plugin init run destroy || status=$?
+    gamehost.exe hook world:demo plugin init run screen:screen-end.svg destroy || status=$?
+# The PANEL style under Wine: the panel scenario in a folder of its own (the
+# world writes the scenario's Skyvette.ini), its last screen recorded.
+PANEL_GAME="$BUILD/demo/panel"
+mkdir -p "$PANEL_GAME"
+cp -r "$ROOT/dist/." "$PANEL_GAME/"
+cp "$BUILD/testhost/scripthook/world/ScriptHook.dll" "$BUILD/testhost/gamehost/gamehost.exe" \
+   "$BUILD/testhost/worldpad/xinput1_3.dll" "$PANEL_GAME/"
+echo
+echo "== gamehost.exe under Wine, the PANEL style (the panel scenario)"
+python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$PANEL_GAME" --timeout 300 \
+    --dll-overrides "xinput1_3=n,b" -- \
+    gamehost.exe hook world:panel plugin init run screen:screen-end.svg destroy || status=$?
 
 # 3. The same log texts? (time stamps and the game's EXE header aside)
 texts() {
@@ -91,8 +108,12 @@ echo
 echo "== outputs"
 echo "in-process:  $SIM"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg (height, speed, mode)"
+echo "             screen-*.svg (and .png): the screen as the player saw it at the scenario's moments (TEXT style)"
+echo "panel:       $PANEL_SIM"
+echo "             screen-*.svg (and .png): the PANEL style at its moments"
 echo "under Wine:  $GAME"
-echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg"
+echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg, screen-end.svg (the last frame)"
+echo "             $PANEL_GAME: the same for the PANEL style"
 echo "package:     $ROOT/dist"
 ls -R "$ROOT/dist"
 exit $status

@@ -96,7 +96,7 @@ void writeScreenSvg(const Screen& screen, const char* caption, const TextSink& s
     char buffer[1024];
     TextBuilder out(buffer, sizeof buffer);
     out.append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1280\" height=\"720\" viewBox=\"0 0 1280 720\" ");
-    out.append("font-family=\"DejaVu Sans, Arial, sans-serif\" font-weight=\"bold\">\n");
+    out.append("font-family=\"DejaVu Sans, Arial, sans-serif\" font-weight=\"bold\" xml:space=\"preserve\">\n");
     // A daylight sky over grey ground, so that translucent boxes show as they would.
     out.append("<defs><linearGradient id=\"sky\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">");
     out.append("<stop offset=\"0\" stop-color=\"#6f9cc9\"/><stop offset=\"0.6\" stop-color=\"#b9d3e6\"/>");

@@ -38,6 +38,8 @@
 //                  left stick (-1 ... 1) and the triggers (0 ... 1)
 //   car            print the player's car: origin z above where it stood when
 //                  he got in, vertical speed, in the air
+//   screen[:FILE]  print what the plug-in drew in the last frame (counts, each
+//                  text with its position); with FILE also its picture (SVG)
 //   misuse         print the calls the game would not expect
 //   script-thread  print the world's GET_ID_OF_THIS_THREAD
 #include <windows.h>
@@ -342,7 +344,7 @@ bool editSettingsFile() {
 // A step of the world's hook: `known` when it is one, true when it was done.
 bool runWorldStep(const char* step, bool& known) {
     const ShdWorldStep worldStep = hookFunction<ShdWorldStep>(SHD_WORLD_STEP);
-    char reply[1024] = {};
+    char reply[4096] = {};  // "screen" prints a line per text
     const int result = worldStep ? worldStep(step, reply, sizeof reply) : -1;
     known = result >= 0;
     if (known) std::printf("%s\n", reply);
@@ -424,7 +426,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit, and with a world until-log:N,TEXT dt:S "
-                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread)\n");
+                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread screen[:FILE])\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

@@ -35,6 +35,7 @@
 #include "sim/native_table.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/scenario/timeline.h"
+#include "sim/screen_svg.h"
 #include "base/text.h"
 
 extern "C" int SHD_RegisterNative(const char* name, uint32_t hash, NativeFunction function);
@@ -312,6 +313,33 @@ bool describeScriptThread(const char*, TextBuilder& reply) {
     return true;
 }
 
+// What the plug-in drew in the last frame, as the world recorded it: one line
+// with the counts, one per text ("text X,Y "literal""); with a file name the
+// picture of it (an SVG at 16:9 in the screen's coordinates) is written too.
+bool describeScreen(const char* argument, TextBuilder& reply) {
+    const sim::Screen& screen = gWorld.screen;
+    reply.append("screen: ").appendUnsigned(screen.rectCount).append(" rectangles, ");
+    reply.appendUnsigned(screen.textCount).append(" texts");
+    for (uint32_t i = 0; i < screen.textCount && i < sim::kMaxScreenTexts; ++i) {
+        const sim::ScreenText& t = screen.texts[i];
+        reply.append("\nscreen: text ").appendReal(t.x, 3).appendChar(',').appendReal(t.y, 3).append(" \"");
+        reply.append(t.literal.c_str()).append("\"");
+    }
+    if (argument == nullptr || argument[0] == 0) return true;
+    std::FILE* file = std::fopen(argument, "wb");
+    bool written = file != nullptr;
+    if (file) {
+        const sim::TextSink sink{file, [](void* f, const char* bytes, uint32_t length) {
+                                     std::fwrite(bytes, 1, length, static_cast<std::FILE*>(f));
+                                 }};
+        sim::writeScreenSvg(screen, "the screen under Wine", sink);
+        written = std::ferror(file) == 0;
+        written = std::fclose(file) == 0 && written;
+    }
+    reply.append("\nscreen: ").append(written ? "picture written to " : "cannot write ").append(argument);
+    return written;
+}
+
 struct WorldStep {
     const char* name;  // with a trailing ':' when the step takes an argument
     bool (*run)(const char* argument, TextBuilder& reply);
@@ -321,6 +349,7 @@ const WorldStep kWorldSteps[] = {
     {"dt:", setFrameTime},       {"drive", drive},        {"change", changeCar},
     {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
     {"misuse", describeMisuse},  {"script-thread", describeScriptThread},
+    {"screen:", describeScreen}, {"screen", describeScreen},
 };
 
 const WorldStep* findWorldStep(const char* step, const char** argument) {

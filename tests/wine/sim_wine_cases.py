@@ -136,5 +136,50 @@ def unknown_scenario(ctx):
     expect_equal(out[-1], "until-log: expected until-log:N,TEXT", "until-log needs its text")
 
 
+SCREEN_TEXT = re.compile(r'screen: text ([0-9.]+),([0-9.]+) "(.*)"')
+SCREEN_COUNTS = re.compile(r"screen: (\d+) rectangles, (\d+) texts")
+
+
+def screen_record(out):
+    """The world's record of the last frame: rectangles, and the texts in the order drawn."""
+    counts = [SCREEN_COUNTS.fullmatch(line) for line in out if SCREEN_COUNTS.fullmatch(line)]
+    expect_equal(len(counts), 1, "one screen record")
+    texts = [SCREEN_TEXT.fullmatch(line).group(3) for line in out if SCREEN_TEXT.fullmatch(line)]
+    expect_equal(len(texts), int(counts[0].group(2)), "a line per text")
+    return int(counts[0].group(1)), texts
+
+
+@case("sim-world-screen-shows-the-text-and-the-panel-style")
+def screen_styles(ctx):
+    """The real plug-in in the driver's seat, systems on, in each HUD style; the world's screen record shows
+    what a player would see."""
+    base = "[Debug]\r\nLogNatives=0\r\n[Rules]\r\nRequireHostMenuState=0\r\n[Features]\r\nHint=0\r\n[Hud]\r\n"
+    seen = {}
+    for style in ("TEXT", "PANEL"):
+        game = ctx.world_folder(sub=style.lower())
+        with open(os.path.join(game, "Skyvette.ini"), "w", newline="") as f:
+            f.write(base + f"Style={style}\r\n")
+        # Past the "systems ON" message, so the panel shows whole.
+        out = ctx.play(game, "hook", "world:ground", "plugin", "init", "drive", "frames:200", "screen:screen.svg",
+                       "misuse")
+        expect("misuse: 0" in out, "the plug-in called the world only as the game expects")
+        expect("screen: picture written to screen.svg" in out, "the picture was written")
+        with open(os.path.join(game, "screen.svg")) as f:
+            svg = f.read()
+        expect(svg.startswith("<svg") and svg.rstrip().endswith("</svg>"), "one SVG document")
+        seen[style] = screen_record(out) + (svg,)
+    rects, texts, svg = seen["TEXT"]
+    expect_equal(rects, 0, "TEXT style: no rectangles")
+    expect_equal(texts[0], "SKYVETTE   SYSTEMS ON   READY", "TEXT style line 1")
+    expect(texts[1].startswith("THRUST [##########] 100%   WING AUTO 0   DF "), texts[1])
+    expect_equal(texts[2], "E HOP   E E FLY   SPACE DRIFT   U WING", "TEXT style: the controls line")
+    expect("SKYVETTE   SYSTEMS ON   READY" in svg, "the picture holds the lines")
+    rects, texts, svg = seen["PANEL"]
+    expect(rects >= 20, f"PANEL style: the box drawn by the plug-in ({rects} rectangles)")
+    for text in ("SKYVETTE", "READY", "SYSTEMS ON", "THRUST", "100%", "WING", "AUTO 0", "HOP", "FLY", "DRIFT"):
+        expect(text in texts, f"PANEL style shows {text}")
+    expect(svg.count("<rect") > rects, "the picture holds every rectangle")
+
+
 if __name__ == "__main__":
     sys.exit(driver_main(CASES, SimContext))
