@@ -9,6 +9,7 @@
 #include "host/startup.h"
 #include "hud/hints.h"
 #include "hud/messages.h"
+#include "hud/panel.h"
 #include "input/frame_input.h"
 #include "natives/native_call.h"
 #include "host/status_report.h"
@@ -232,6 +233,8 @@ void runWithoutSession(MainContext& context) {
     // proximity guard is reset and the sound engine gets an idle frame here
     // once those are built.
     drainInputSamples(context);
+    // No car, no panel: the overlay module stops drawing the last one.
+    withdrawOverlay(context.hud, context.natives);
     if (!context.tick.pause.overlaysSuppressed) {
         hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
     }
@@ -268,6 +271,8 @@ void runStoppedPath(MainContext& context) {
     //    those are built.
     pause.overlaysSuppressed = true;
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
+    // The overlay module would otherwise keep drawing the last panel it got.
+    withdrawOverlay(context.hud, context.natives);
     // 2. The boarding adapter holds here once it is built, and 3. the sound
     //    engine gets its silent frame.
     // 4. The stopped tick counted.

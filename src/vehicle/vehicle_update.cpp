@@ -472,7 +472,11 @@ PanelFrame panelFrame(VehicleContext& context, float dt) {
 
 void hud(VehicleContext& context, const VehicleFrameView& view, float dt) {
     refreshInputPromptCache(context, dt);
-    if (hudSuppressed(context)) return;
+    if (hudSuppressed(context)) {
+        // The screen stays clear, the overlay module's too.
+        withdrawOverlay(context.hud, context.natives);
+        return;
+    }
     const CarSession& session = context.session;
     PanelViewExtras extras;
     extras.wingMode = session.armed ? session.wing.mode : kWingAuto;

@@ -25,7 +25,12 @@ uint32_t hudCallsOnScreen(const sim::Screen& screen) {
     return calls;
 }
 
-int32_t takeOverlayFrame(const OverlayFrame*) { return 1; }
+// The overlay module: takes every frame; remembers the item count of the last.
+int64_t gLastOverlayCount = -1;
+int32_t takeOverlayFrame(const OverlayFrame* frame) {
+    gLastOverlayCount = frame->count;
+    return 1;
+}
 
 struct FlyingTicks {
     uint32_t most = 0;
@@ -43,7 +48,7 @@ protected:
     // frame when `overlay`, and counts the native calls of each flying tick
     // from 3.5 s on, when the flight's messages are gone and the panel shows
     // whole.
-    FlyingTicks fly(const char* settings, bool overlay) {
+    void startWith(const char* settings, bool overlay) {
         useSettings(settings);
         folder.write("Skyvette.ini", settingsText);
         sim::PluginHostOptions options;
@@ -54,6 +59,9 @@ protected:
         } : sim_devices::addMenuCompanion;
         EXPECT_TRUE(sim::startPlugin(world, folder.c_str(), options));
         started = true;
+    }
+    FlyingTicks fly(const char* settings, bool overlay) {
+        startWith(settings, overlay);
         std::vector<sim::TimelineEvent> events;
         tapKey(events, 0.5f, kKeyButton);
         tapKey(events, 0.7f, kKeyButton);
@@ -128,6 +136,17 @@ TEST_F(PanelWorld, SelfDrawnPanelFlyingTick) {
     for (const char* shown : {"SKYVETTE", "FLYING", "SYSTEMS ON", "THRUST", "WING", "DF CRAZY", "UP/DOWN"}) {
         EXPECT_NE(std::find(panel.shown.begin(), panel.shown.end(), shown), panel.shown.end()) << shown;
     }
+}
+
+TEST_F(PanelWorld, OverlayIsClearedWhenThePanelLeavesTheScreen) {
+    startWith("[Hud]\nStyle=PANEL\n", true);
+    gLastOverlayCount = -1;
+    std::vector<int64_t> counts;
+    after = [&](float) { counts.push_back(gLastOverlayCount); };
+    run("pause", 2.0f, {sim::worldFlag(1.0f, sim::EventKind::PauseMenu, true)});
+    ASSERT_GT(counts.size(), 100u);
+    EXPECT_GT(counts[50], 20);       // the panel, before the pause
+    EXPECT_EQ(counts.back(), 0);     // an empty frame once paused
 }
 
 TEST_F(PanelWorld, PanelGivesWayToAMessageAndComesBack) {
