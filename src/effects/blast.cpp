@@ -128,7 +128,7 @@ float carMass(Blast& b, uint32_t car, bool& skip) {
         skip = true;
         return 0.0f;
     }
-    float mass = b.world.carMass ? b.world.carMass(b.world.context, car) : NAN;
+    float mass = b.world.carMass ? b.world.carMass(b.world.context, car) : std::nanf("");
     ++b.calls;
     if (!std::isfinite(mass) || mass < kMinMassKg) mass = kBlastDefaultMassKg;
     int32_t slot = -1;

@@ -12,6 +12,8 @@
 #include "config/settings.h"
 #include "config/settings_load.h"
 #include "dynamics/gas.h"
+#include "effects/blast.h"
+#include "effects/jets.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -42,6 +44,8 @@ struct MainContext {
     VehicleFrame vehicle;       // the per-frame vehicle update's own records
     GasTank gas;
     HudState hud;
+    EffectChecks effectChecks;  // the one-shot names as the last settings load found them
+    BlastState blast;           // lives for the process; reset at each session's start and end
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

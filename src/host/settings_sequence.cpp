@@ -3,6 +3,7 @@
 #include "config/model_hashes.h"
 #include "host/context.h"
 #include "natives/native_call.h"
+#include "vehicle/effects_frame.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void loadSettings(MainContext& context, bool reload) {
     if (context.tick.active && settings.blast.enabled && !context.natives.blast.resolution.resolved) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);
     }
-    // 15. The particle-effect names are checked here, 16. the game audio
-    //     alias takes [Audio] Key and Donor, and 17. the state word is
-    //     recomputed, once those subsystems are built.
+    // 15. The one-shot particle-effect names are checked.
+    verifyEffectNames(context);
+    // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
+    //     word is recomputed, once those subsystems are built.
 }

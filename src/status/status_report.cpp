@@ -94,6 +94,22 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
     s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
 }
 
+// The jets' counters of the session and the blast's last whole second.
+void takeEffects(const MainContext& context, StatusSnapshot& s) {
+    const EffectsState& effects = context.session.effects;
+    s.jets = liveJetCount(effects);
+    s.puffsPerS = static_cast<int32_t>(effects.puffsLastSecond);
+    s.jetStart = effects.session.starts;
+    s.jetOk = effects.session.successes;
+    s.jetFail = effects.session.failures;
+    s.jetRestart = effects.session.restarts;
+    s.jetLive = effects.session.maxLive;
+    s.trails = liveTrailCount(effects);
+    s.puffFail = effects.session.puffFailures;
+    s.blastCars = context.blast.lastSecondCars;
+    s.blastPeds = context.blast.lastSecondPeds;
+}
+
 }  // namespace
 
 void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
@@ -108,6 +124,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.gasLocked = context.gas.locked;
     takeSettings(context, snapshot);
     takeMenu(context, snapshot.menu);
+    takeEffects(context, snapshot);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {

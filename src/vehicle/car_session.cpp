@@ -1,4 +1,5 @@
 #include "vehicle/car_session.h"
+#include "vehicle/effects_frame.h"
 
 #include "dynamics/flight.h"
 #include "host/context.h"
@@ -133,6 +134,7 @@ void startCarSession(MainContext& context, uint32_t car) {
     // 5. The force calibration starts here once it is built.
     // 6. The entry line.
     logEntered(context, car);
+    resetBlast(context.blast);
     // 7. The boarding adapter's seat line and 8. the quaternion-convention
     //    check of the self-righting come here once those are built.
 }
@@ -146,7 +148,9 @@ void endCarSession(MainContext& context, const char* reason) {
     // 2. Drowning given back.
     giveDrowningBack(context, carExists);
     session.drowningChanged = false;
-    // 3. The jets stop here once the effects are built.
+    // 3. The jets stop and the session's effect statistics close.
+    stopSessionEffects(context, carExists, true);
+    resetBlast(context.blast);
     // 4. The boot door shut at once, the collision proof cleared.
     if (carExists && session.wingDoorDriven && nativeGroupReady(context, FeatureGroup::Wing)) {
         callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
@@ -184,8 +188,9 @@ void driverGained(MainContext& context) {
 }
 
 void driverLost(MainContext& context) {
-    // The sound loop stops and the jets stop here once those are built.
+    // The sound loop stops here once the sound cues are built.
     giveDrowningBack(context, true);
+    stopSessionEffects(context, true, false);
     stopCarForces(context.session);
     restoreDriveBy(context);
     releaseSessionSound(context);

@@ -12,6 +12,7 @@
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
+#include "effects/jets.h"
 
 struct MainContext;
 struct Settings;
@@ -60,6 +61,7 @@ struct CarSession {
     ForceAccumulator forces;
     AngularRunawayGuard runawayGuard;
     FlightMessageState flightMessages;  // the flight messages' repeat limiter
+    EffectsState effects;  // the jets and trails on the car, with the session's effect counters
 };
 
 // The log texts of toggle systems, declared once.

@@ -15,6 +15,7 @@
 #include "input/game_controls.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
+#include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
 
 namespace {
@@ -504,10 +505,9 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     //     capture run here once they are built.
     applyFrameForces(context);
     // 25. The unfreeze guard runs here once it is built.
-    // 26. The jets, trails and lights and the blast run here once they are
-    //     built; until the jets count the vent timer down themselves, it
-    //     counts down here.
-    session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
+    // 26. Jets, trails and lights (the vent timer counts down there), then the
+    //     blast on nearby cars and pedestrians.
+    runJetsAndBlast(context, dt);
     // 27. The session's game sound; the sound cues follow once they are built.
     sessionGameSound(context);
     // 28.
@@ -515,8 +515,10 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     // 29. Self-righting runs here once it is built.
     // 30.
     reportFlight(context, dt);
-    // 31. Pops and the jets summary and 32. the replay bookkeeping and the
-    //     test harness step run here once they are built.
+    // 31. Pops and the jets summary.
+    runPopsAndJetSummary(context, dt);
+    // 32. The replay bookkeeping and the test harness step run here once they
+    //     are built.
     // 33.
     hud(context, dt);
     // 34.
