@@ -16,6 +16,9 @@ constexpr float kMinReferenceS = 0.001f;
 
 float clamp01(float v) { return clampFloat(v, 0.0f, 1.0f); }
 
+// atan2 that gives 0 for (0, 0) whatever the signs of the zeros.
+float angleOf(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : atan2Rad(y, x); }
+
 }  // namespace
 
 const char* jetReasonWord(int32_t reason) {
@@ -83,12 +86,12 @@ Vec3 effectRotation(const Vec3& direction, int32_t axis) {
     }
     Vec3 r;
     if (axis <= 1) {
-        r = {atan2Rad(g, l), 0.0f, atan2Rad(-n.x, n.y)};
+        r = {angleOf(g, l), 0.0f, angleOf(-n.x, n.y)};
     } else if (axis <= 3) {
-        const float m = atan2Rad(l, g);
-        r = {m, 0.0f, std::fabs(std::sin(m)) >= 1e-4f ? atan2Rad(n.x, -n.y) : 0.0f};
+        const float m = angleOf(l, g);
+        r = {m, 0.0f, std::fabs(std::sin(m)) >= 1e-4f ? angleOf(n.x, -n.y) : 0.0f};
     } else {
-        r = {0.0f, -atan2Rad(g, l), atan2Rad(n.y, n.x)};
+        r = {0.0f, -angleOf(g, l), angleOf(n.y, n.x)};
     }
     return r * kDegPerRad;
 }
