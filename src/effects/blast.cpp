@@ -45,8 +45,10 @@ bool remember(uint32_t (&seen)[kBlastSeenSize], int32_t& count, uint32_t handle)
     return true;
 }
 
-void addImpact(BlastState& state, const Vec3& at, float strength, bool pedestrian) {
-    if (state.impactCount < kMaxBlastImpacts) state.impacts[state.impactCount++] = BlastImpact{at, strength, pedestrian};
+void addImpact(VehicleFrameOutcome& outcome, const Vec3& at, float strength, bool pedestrian) {
+    if (outcome.blastImpactCount < kMaxBlastImpacts) {
+        outcome.blastImpacts[outcome.blastImpactCount++] = BlastImpact{at, strength, pedestrian};
+    }
 }
 
 float distanceFactor(float distance, float range) {
@@ -78,6 +80,7 @@ struct Blast {
     const BlastFrameInput& in;
     const BlastWorld& world;
     const EffectLog& log;
+    VehicleFrameOutcome& outcome;
     float stepS;
     int32_t calls = 0;
     int32_t carsPushed = 0;
@@ -189,7 +192,7 @@ void carProbe(Blast& b, const BlastProbe& probe) {
     ++b.carsPushed;
     ++state.windowCars;
     ++state.totalCars;
-    addImpact(state, c, size, false);
+    addImpact(b.outcome, c, size, false);
     if (!state.loggedFirstPush) {
         state.loggedFirstPush = true;
         char buffer[192];
@@ -259,7 +262,7 @@ void pedProbe(Blast& b, const BlastProbe& probe) {
     ++b.pedsKnocked;
     ++state.windowPeds;
     ++state.totalPeds;
-    addImpact(state, c, size, true);
+    addImpact(b.outcome, c, size, true);
     if (!state.loggedFirstKnock) {
         state.loggedFirstKnock = true;
         char buffer[192];
@@ -298,9 +301,9 @@ int32_t buildProbes(const BlastState& state, const BlastFrameInput& in, bool car
     return count;
 }
 
-void runBlast(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, const EffectLog& log, float stepS,
-              bool cars, bool peds) {
-    Blast b{state, in, world, log, stepS};
+void runBlast(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, VehicleFrameOutcome& outcome,
+              const EffectLog& log, float stepS, bool cars, bool peds) {
+    Blast b{state, in, world, log, outcome, stepS};
     // 1.
     state.seenCarCount = 0;
     state.seenPedCount = 0;
@@ -372,11 +375,12 @@ int32_t buildBlastRays(BlastState& state, const BlastFrameInput& in) {
     return state.rayCount;
 }
 
-void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, const EffectLog& log) {
+void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, VehicleFrameOutcome& outcome,
+               const EffectLog& log) {
     const Settings& s = *in.settings;
     const float dt = in.dt;
     // 1.
-    state.impactCount = 0;
+    outcome.blastImpactCount = 0;
     // 2.
     state.windowS += dt;
     if (state.windowS >= 1.0f) {
@@ -412,7 +416,7 @@ void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& w
         const float stepS = state.idle ? interval : (state.sinceLastS < 2.0f * interval ? state.sinceLastS : 2.0f * interval);
         state.sinceLastS = 0.0f;
         state.idle = false;
-        runBlast(state, in, world, log, stepS, cars, peds);
+        runBlast(state, in, world, outcome, log, stepS, cars, peds);
         return;
     }
     state.rayCount = 0;
@@ -420,7 +424,6 @@ void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& w
 }
 
 void resetBlast(BlastState& state) {
-    state.impactCount = 0;
     for (BlastMassEntry& entry : state.masses) entry = BlastMassEntry{};
     for (BlastKnockedEntry& entry : state.knocked) entry = BlastKnockedEntry{};
     state.windowS = 0.0f;

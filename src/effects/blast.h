@@ -10,12 +10,12 @@
 #include "base/vec3.h"
 #include "config/settings.h"
 #include "dynamics/car_axes.h"
+#include "dynamics/vehicle_frame.h"
 #include "effects/nozzle_demand.h"
 #include "effects/one_shot.h"
 
 constexpr int32_t kMaxBlastRays = 10;
 constexpr int32_t kMaxBlastProbes = 60;
-constexpr int32_t kMaxBlastImpacts = 4;
 constexpr int32_t kBlastMassCacheSize = 8;
 constexpr int32_t kBlastKnockedSize = 8;
 constexpr int32_t kBlastSeenSize = 16;
@@ -58,13 +58,6 @@ struct BlastProbe {
     int32_t ray = 0;
     bool pedestrian = false;
     bool ground = false;     // under a lift jet, on the ground
-};
-
-// One push this frame, for the sound cues.
-struct BlastImpact {
-    Vec3 position;          // [m] world
-    float strengthMps = 0.0f;  // |applied change|
-    bool pedestrian = false;
 };
 
 struct BlastFrameInput {
@@ -112,8 +105,6 @@ struct BlastState {
     uint32_t seenPeds[kBlastSeenSize] = {};
     int32_t seenCarCount = 0;
     int32_t seenPedCount = 0;
-    BlastImpact impacts[kMaxBlastImpacts];
-    int32_t impactCount = 0;
     BlastRay rays[kMaxBlastRays];
     int32_t rayCount = 0;
     float windowS = 0.0f;      // [s] into the current second
@@ -134,8 +125,9 @@ struct BlastState {
     bool loggedFirstDust = false;
 };
 
-// Every frame after the jets.
-void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, const EffectLog& log);
+// Every frame after the jets; the pushes of the frame go to outcome.blastImpacts.
+void blastStep(BlastState& state, const BlastFrameInput& in, const BlastWorld& world, VehicleFrameOutcome& outcome,
+               const EffectLog& log);
 // Start and end of a car session, and "blast:off".
 void resetBlast(BlastState& state);
 // A settings load: re-verifies [Blast] DustEffect and clears the dust tracker.

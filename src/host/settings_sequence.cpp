@@ -3,7 +3,8 @@
 #include "config/model_hashes.h"
 #include "host/context.h"
 #include "natives/native_call.h"
-#include "vehicle/effects_frame.h"
+#include "effects/blast.h"
+#include "effects/jets.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ void loadSettings(MainContext& context, bool reload) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);
     }
     // 15. The one-shot particle-effect names are checked.
-    verifyEffectNames(context);
+    {
+        const EffectLog log{&context, [](void* c, const char* text) { logText(*static_cast<MainContext*>(c), text); }};
+        verifyEffectSettings(context.effectChecks, settings, log);
+        verifyBlastSettings(context.blast, settings, log);
+    }
     // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
     //     word is recomputed, once those subsystems are built.
 }

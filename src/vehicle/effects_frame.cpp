@@ -2,8 +2,12 @@
 
 #include <cmath>
 
-#include "host/context.h"
+#include "base/platform_services.h"
+#include "effects/effects_view.h"
 #include "natives/native_call.h"
+#include "vehicle/car_session.h"
+#include "vehicle/vehicle_context.h"
+#include "vehicle/vehicle_update.h"
 
 namespace {
 
@@ -14,22 +18,27 @@ constexpr int32_t kRagdollMinMs = 1000;
 constexpr int32_t kRagdollMaxMs = 3000;
 constexpr float kBlastPushOffsetZ = 0.2f;  // [m] a little above the pushed car's origin
 
-MainContext& contextOf(void* c) { return *static_cast<MainContext*>(c); }
+VehicleContext& contextOf(void* c) { return *static_cast<VehicleContext*>(c); }
 
 void logLine(void* c, const char* text) { logText(contextOf(c), text); }
 
-EffectLog effectLog(MainContext& context) { return EffectLog{&context, logLine}; }
+EffectLog effectLog(VehicleContext& context) { return EffectLog{&context, logLine}; }
 
 // ---- the effect natives ----
 
 uint32_t startOnCar(void* c, const char* effect, const Vec3& o, const Vec3& r, float scale) {
-    MainContext& context = contextOf(c);
-    const int32_t handle = callNative<MainNative::START_PTFX_ON_VEH>(context.natives, effect, context.session.car,
-                                                                      o.x, o.y, o.z, r.x, r.y, r.z, scale);
-    return static_cast<uint32_t>(handle);
+    VehicleContext& context = contextOf(c);
+    const uint32_t handle = static_cast<uint32_t>(callNative<MainNative::START_PTFX_ON_VEH>(
+        context.natives, effect, context.session.car, o.x, o.y, o.z, r.x, r.y, r.z, scale));
+    recordLoopedEffect(context.session.changes, handle);
+    return handle;
 }
 
-void stopEffect(void* c, uint32_t handle) { callNative<MainNative::STOP_PTFX>(contextOf(c).natives, handle); }
+void stopEffect(void* c, uint32_t handle) {
+    VehicleContext& context = contextOf(c);
+    callNative<MainNative::STOP_PTFX>(context.natives, handle);
+    forgetLoopedEffect(context.session.changes, handle);
+}
 
 bool triggerEffect(void* c, const char* effect, const Vec3& at, const Vec3& r, float scale) {
     return callNative<MainNative::TRIGGER_PTFX>(contextOf(c).natives, effect, at.x, at.y, at.z, r.x, r.y, r.z, scale);
@@ -50,7 +59,7 @@ bool hourOfDay(void* c, int32_t* hour) {
     return true;
 }
 
-EffectCalls effectCalls(MainContext& context) {
+EffectCalls effectCalls(VehicleContext& context) {
     return EffectCalls{&context, startOnCar, stopEffect, triggerEffect, drawLight, hourOfDay};
 }
 
@@ -88,6 +97,7 @@ float carMass(void* c, uint32_t car) {
     return mass;
 }
 
+// The change in world axes (the second flag 0), a little above the origin.
 void pushCar(void* c, uint32_t car, const Vec3& v) {
     callNative<MainNative::APPLY_FORCE_TO_CAR>(contextOf(c).natives, car, 1, v.x, v.y, v.z, 0.0f, 0.0f,
                                                kBlastPushOffsetZ, 0, 0, 0, 1);
@@ -107,103 +117,43 @@ bool triggerDust(void* c, const char* effect, const Vec3& at) {
     return callNative<MainNative::TRIGGER_PTFX>(contextOf(c).natives, effect, at.x, at.y, at.z, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-BlastWorld blastWorld(MainContext& context) {
+BlastWorld blastWorld(VehicleContext& context) {
     return BlastWorld{&context, closestCar, closestPed, carPosition, pedPosition, carMass,
                       pushCar,  ragdoll,    pushPed,    triggerDust};
 }
 
-// ---- the frame's records ----
-
-bool isFlyingMode(int32_t mode) { return mode == kModeFlight || mode == kModeLanding || mode == kModeCatch; }
-
-EffectsFrame effectsFrame(MainContext& context, float dt) {
-    const VehicleFrame& vehicle = context.vehicle;
-    const CarSession& session = context.session;
-    EffectsFrame frame;
-    frame.settings = &context.settings;
-    frame.dt = dt;
-    frame.position = vehicle.kinematics.position;
-    frame.axes = vehicle.kinematics.axes;
-    frame.speedMps = vehicle.kinematics.speed;
-    frame.groundValid = vehicle.kinematics.groundValid;
-    frame.groundZ = vehicle.kinematics.groundZ;
-    frame.carValid = vehicle.kinematics.valid;
-    frame.switchPlatform = isSwitchPlatform(context);
-    frame.allowStarts = session.armed && session.driving && vehicle.forcesActive && !session.exitInProgress;
-    frame.jetsAvailable = nativeGroupReady(context, FeatureGroup::Jets);
-    frame.puffsAvailable = nativeGroupReady(context, FeatureGroup::Puffs);
-    frame.lightsAvailable = nativeGroupReady(context, FeatureGroup::Lights);
-    frame.inputs = jetInputsOfFrame(context, dt);
-    nozzleDemands(context.settings.nozzles, context.settings.physics.comOffset, frame.inputs, frame.demands);
-    return frame;
-}
-
-BlastFrameInput blastInput(MainContext& context, const EffectsFrame& frame) {
-    const CarSession& session = context.session;
-    const FlightState& flight = session.flight;
-    BlastFrameInput in;
-    in.settings = &context.settings;
-    in.dt = frame.dt;
-    in.carValid = frame.carValid;
-    in.position = frame.position;
-    in.axes = frame.axes;
-    in.groundValid = frame.groundValid;
-    in.groundZ = frame.groundZ;
-    for (int32_t n = 0; n < kNozzleCount; ++n) in.demands[n] = frame.demands[n];
-    in.playerCar = session.car;
-    in.playerCharacter = session.playerCharacter;
-    in.allowed = context.tick.ready && session.armed && session.driving && context.vehicle.carSampled &&
-                 context.vehicle.forcesActive && !session.kidsDrive && !session.exitInProgress;
-    in.nativesResolved = context.natives.blast.resolution.resolved && nativeGroupReady(context, FeatureGroup::Blast);
-    in.inMission = session.onMission;
-    in.massLookups = nativeGroupReady(context, FeatureGroup::Info);
-    in.dustAllowed = frame.puffsAvailable && context.settings.features.vapor;
-    in.dustByMode = flight.mode != kModeGround || flight.maneuver != kManeuverNone || flight.autoCatchArmed;
-    in.switchPlatform = frame.switchPlatform;
-    return in;
+EffectsGame effectsGame(const VehicleContext& context) {
+    EffectsGame game;
+    game.jetsAvailable = nativeGroupReady(context, FeatureGroup::Jets);
+    game.puffsAvailable = nativeGroupReady(context, FeatureGroup::Puffs);
+    game.lightsAvailable = nativeGroupReady(context, FeatureGroup::Lights);
+    game.infoAvailable = nativeGroupReady(context, FeatureGroup::Info);
+    game.blastResolved = context.natives.blast.resolution.resolved && nativeGroupReady(context, FeatureGroup::Blast);
+    game.nativesReady = context.tick.ready;
+    game.carSampled = context.vehicle.carSampled;
+    game.inMission = context.tick.missionFlag;
+    game.playerCharacter = context.tick.player.character;
+    return game;
 }
 
 bool anyEffectRunning(const EffectsState& effects) { return liveJetCount(effects) > 0 || liveTrailCount(effects) > 0; }
 
 }  // namespace
 
-JetInputs jetInputsOfFrame(const MainContext& context, float dt) {
-    const CarSession& session = context.session;
-    const FlightState& flight = session.flight;
-    const ForceResult& applied = context.vehicle.forceResult;
-    const Settings& settings = context.settings;
-    JetInputs in;
-    const bool manoeuvre = flight.maneuver != kManeuverNone || flight.spin.running;
-    in.flying = flight.mode != kModeGround || manoeuvre;
-    // The water rescue and the ground tricks add their shares here once they are built.
-    if (flight.boosting || in.flying) {
-        in.boostShare = flight.boosting ? 1.0f : flight.thrustShare;
-        in.liftShare = flight.throttleDisplay;
-        in.angularDv = applied.appliedAngularDv;
-        if (isFlyingMode(flight.mode) && settings.flight.airDrift) in.lateralShare = applied.appliedLinearDv.x;
-        in.coupleRefS = dt;
-    }
-    if (session.ventTimerS > 0.0f) {
-        in.forcedMask = kAllNozzlesMask;
-        in.forcedDemand = kVentDemand;
-        in.forcedReason = kJetReasonVent;
-    }
-    return in;
-}
-
-void runJetsAndBlast(MainContext& context, float dt) {
+void runJetsAndBlast(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    const EffectsFrame frame = effectsFrame(context, dt);
-    session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    const EffectsGame game = effectsGame(context);
+    const EffectsFrame frame = effectsFrameFromView(view, outcome, session.ventTimerS, game);
+    session.ventTimerS = session.ventTimerS > view.dt ? session.ventTimerS - view.dt : 0.0f;
     const EffectCalls calls = effectCalls(context);
     const EffectLog log = effectLog(context);
-    // Disarmed, forces off or an exit under way: nothing loops on the car.
+    // Disarmed, the forces off or an exit under way: nothing loops on the car.
     if (!frame.allowStarts && anyEffectRunning(session.effects)) {
         stopAllEffects(session.effects, context.settings, frame.jetsAvailable, false, calls, log);
     }
     if (frame.allowStarts) jetsStep(session.effects, context.effectChecks, frame, calls, log);
-    const BlastFrameInput blast = blastInput(context, frame);
-    blastStep(context.blast, blast, blastWorld(context), log);
+    blastStep(context.blast, blastInputFromView(view, frame, game), blastWorld(context), outcome, log);
     // The dust counts join the effect summaries.
     session.effects.session.dustFailures += context.blast.dustFailures;
     session.effects.window.dustFailures += context.blast.dustFailures;
@@ -211,22 +161,15 @@ void runJetsAndBlast(MainContext& context, float dt) {
     context.blast.dustFailures = 0;
 }
 
-void runPopsAndJetSummary(MainContext& context, float dt) {
+void runPopsAndJetSummary(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    const EffectsFrame frame = effectsFrame(context, dt);
-    popsStep(session.effects, context.effectChecks, frame, session.flight.popTimerS, effectCalls(context),
+    const EffectsFrame frame = effectsFrameFromView(view, context.vehicle.outcome, 0.0f, effectsGame(context));
+    popsStep(session.effects, context.effectChecks, frame, view.flight.popTimerS, effectCalls(context),
              effectLog(context));
-    jetSummaryStep(session.effects, context.settings, dt, effectLog(context));
+    jetSummaryStep(session.effects, context.settings, view.dt, effectLog(context));
 }
 
-void stopSessionEffects(MainContext& context, bool carExists, bool endOfSession) {
-    const bool callGame = carExists && nativeGroupReady(context, FeatureGroup::Jets);
-    stopAllEffects(context.session.effects, context.settings, callGame, endOfSession, effectCalls(context),
+void closeSessionEffects(VehicleContext& context, bool endOfSession) {
+    stopAllEffects(context.session.effects, context.settings, false, endOfSession, effectCalls(context),
                    effectLog(context));
-}
-
-void verifyEffectNames(MainContext& context) {
-    const EffectLog log = effectLog(context);
-    verifyEffectSettings(context.effectChecks, context.settings, log);
-    verifyBlastSettings(context.blast, context.settings, log);
 }

@@ -1,26 +1,21 @@
-// The frame update's glue of the effects: it fills the jets' and the
-// blast's input records from the frame and calls the effect and blast
-// natives for them. The effects themselves (src/effects/) never call the game.
+// The frame update's glue of the effects (steps 26 and 31): it builds the
+// jets' and the blast's records from the frame's view and outcome and gives
+// them the effect and blast natives as tables of calls. Every looping
+// effect it starts is recorded in the car's ledger (session.changes) and
+// forgotten when it stops, so the ledger's give-back stops what is left.
 #pragma once
 
 #include <cstdint>
 
-#include "effects/blast.h"
-#include "effects/jets.h"
+struct VehicleContext;
+struct VehicleFrameView;
 
-struct MainContext;
-
-// Step 26: the vent timer counts down, the jets, trails, puffs and lights,
-// then the blast (its impacts stay in the blast record for the sound cues).
-void runJetsAndBlast(MainContext& context, float dt);
+// Step 26: the jets, trails, puffs and lights (the vent timer counts down
+// here), then the blast, whose impacts go to the outcome for the sound cues.
+void runJetsAndBlast(VehicleContext& context, const VehicleFrameView& view);
 // Step 31: the hop's pop and the periodic jets summary.
-void runPopsAndJetSummary(MainContext& context, float dt);
-// Stops every looping effect the session started: leaving the car
-// (`endOfSession`, with the session summary), losing the driver's seat,
-// disarming or the forces stopping.
-void stopSessionEffects(MainContext& context, bool carExists, bool endOfSession);
-// A settings load: the one-shot effect names are checked again.
-void verifyEffectNames(MainContext& context);
-
-// The jet inputs of this frame from the flight state and the applied pushes.
-JetInputs jetInputsOfFrame(const MainContext& context, float dt);
+void runPopsAndJetSummary(VehicleContext& context, const VehicleFrameView& view);
+// The session's jets and trails end (their " (exit)" lines; at the end of
+// the session also the session summary); the ledger's give-back that follows
+// stops them in the game.
+void closeSessionEffects(VehicleContext& context, bool endOfSession);

@@ -143,7 +143,7 @@ protected:
     int step(float dt = kDt) {
         in.dt = dt;
         const int before = game.calls;
-        blastStep(state, in, game.world(), log);
+        blastStep(state, in, game.world(), outcome, log);
         return game.calls - before;
     }
 
@@ -152,6 +152,7 @@ protected:
     BlastFrameInput in;
     BlastGame game;
     EffectLog log;
+    VehicleFrameOutcome outcome;
 };
 
 TEST_F(Blast, TheRangeDecidesWhichSamplesAlongTheJetAreProbed) {
