@@ -131,6 +131,57 @@ bool wasEffectHandleIssued(const World& world, uint32_t handle) {
     return handle >= 0x2001 && handle < world.nextEffectHandle;
 }
 
+uint32_t mostLoopingAtOnce(const EffectRecord& record) {
+    uint32_t most = 0;
+    const uint32_t count = effectEntryCount(record);
+    // At each start, the loops started before it and not ended by then.
+    for (uint32_t i = 0; i < count; ++i) {
+        const EffectEntry& at = effectEntry(record, i);
+        if (at.end == EffectEnd::OneShot) continue;
+        uint32_t alive = 0;
+        for (uint32_t j = 0; j <= i; ++j) {
+            const EffectEntry& e = effectEntry(record, j);
+            if (e.end == EffectEnd::OneShot) continue;
+            const bool ended = e.end != EffectEnd::Live && e.stopS <= at.startS && j != i;
+            alive += ended ? 0 : 1;
+        }
+        most = alive > most ? alive : most;
+    }
+    return most;
+}
+
+void describeEffectRecord(const World& world, TextBuilder& text) {
+    const EffectRecord& record = world.effectRecord;
+    const uint32_t count = effectEntryCount(record);
+    uint32_t loops = 0, ended = 0, live = 0, oneShots = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const EffectEntry& e = effectEntry(record, i);
+        if (e.end == EffectEnd::OneShot) {
+            ++oneShots;
+            continue;
+        }
+        ++loops;
+        if (e.end == EffectEnd::Live) {
+            ++live;
+        } else {
+            ++ended;
+        }
+    }
+    text.append("effects: ").appendUnsigned(loops).append(" looping on cars (").appendUnsigned(ended);
+    text.append(" ended, ").appendUnsigned(live).append(" live), at most ").appendUnsigned(mostLoopingAtOnce(record));
+    text.append(" at once, ").appendUnsigned(oneShots).append(" one-shots");
+    // Per name, in the order first seen.
+    for (uint32_t i = 0; i < count; ++i) {
+        const EffectEntry& e = effectEntry(record, i);
+        bool seen = false;
+        for (uint32_t j = 0; j < i && !seen; ++j) seen = equalsIgnoreCase(effectEntry(record, j).name.c_str(), e.name.c_str());
+        if (seen) continue;
+        uint32_t n = 0;
+        for (uint32_t j = i; j < count; ++j) n += equalsIgnoreCase(effectEntry(record, j).name.c_str(), e.name.c_str()) ? 1 : 0;
+        text.append(i == 0 ? "; " : ", ").append(e.name.c_str()).appendChar(' ').appendUnsigned(n);
+    }
+}
+
 void stepEffectPool(World& world) {
     EffectRecord& record = world.effectRecord;
     const float now = gameTimeS(world);

@@ -79,6 +79,13 @@ bool takeOneShot(World& world, const char* name, const Vec3& at, const Vec3& rot
 // Stale handles: issued once, no longer live.
 bool wasEffectHandleIssued(const World& world, uint32_t handle);
 
+// One line of what the record holds: "effects: N looping on cars (E ended,
+// L live), at most M at once, K one-shots", then per effect name how many
+// were started.
+void describeEffectRecord(const World& world, TextBuilder& text);
+// The most looping effects alive at one time in the record.
+uint32_t mostLoopingAtOnce(const EffectRecord& record);
+
 // Every frame: one-shot instances expire; looping effects past their
 // lifetime are dropped.
 void stepEffectPool(World& world);
