@@ -2,8 +2,9 @@
 // parked cars and pedestrians: the flight with its jets, trails and lights
 // and the blast pushing the crowd at every interval. Besides the times
 // (plugin_us, plugin_p99_us) it counts the game calls of a tick as the world
-// saw them: natives_per_tick, and one counter per native called ("n:NAME",
-// calls per tick), blast_cars_per_s and blast_peds_per_s.
+// saw them: natives_per_tick, natives_max_tick (the busiest tick), one
+// counter per native called ("n:NAME", calls per tick), blast_max_calls (the
+// busiest blast), blast_cars_per_s and blast_peds_per_s.
 //
 //   build/host/bench/skyvette_bench --benchmark_filter=Hover
 #include <benchmark/benchmark.h>
@@ -32,14 +33,15 @@ sim_plugin::GameFolder& crowdFolder() {
 
 constexpr const char kHoverSettings[] =
     "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Debug]\nLogNatives=0\n[Gas]\nInfinite=1\n"
-    "[Flight]\nAirDrift=1\n";
+    "[Flight]\nAirDrift=1\n[Features]\nHint=0\n";
 
 void frames(int count) {
     for (int i = 0; i < count; ++i) sim::runGameFrame(kDt);
 }
 
 // Parked cars and pedestrians around the car, a double tap of E to fly, then
-// D held: the car turns on the spot 3 m up.
+// D held: the car turns on the spot 3 m up. The controls hint is off: its
+// texts are HUD drawing, counted apart from the flying tick.
 void startHovering() {
     sim_plugin::worldWithPlayerInCar(gCrowdWorld);
     for (int i = 0; i < 4; ++i) {
@@ -96,6 +98,7 @@ void BM_PluginTickHoveringOverACrowd(benchmark::State& benchState) {
     double pluginSeconds = 0.0;
     int64_t ticks = 0;
     uint64_t natives = 0;
+    uint32_t mostNatives = 0;
     bool flew = true;
     for (auto _ : benchState) {
         sim::stepWorld(gCrowdWorld, kDt);
@@ -106,6 +109,7 @@ void BM_PluginTickHoveringOverACrowd(benchmark::State& benchState) {
         pluginSeconds += plugin;
         samples[sampleCount++ % kSamples] = plugin;
         natives += gCrowdWorld.diag.nativeCallsThisFrame;
+        mostNatives = std::max(mostNatives, gCrowdWorld.diag.nativeCallsThisFrame);
         ++ticks;
         flew = flew && processContext().session.flight.mode == kModeFlight;
         if ((ticks & 127) == 0) {
@@ -120,6 +124,8 @@ void BM_PluginTickHoveringOverACrowd(benchmark::State& benchState) {
     benchState.counters["plugin_us"] = benchmark::Counter(pluginSeconds * 1e6 * perTick);
     benchState.counters["plugin_p99_us"] = benchmark::Counter(kept > 0 ? samples[(kept * 99) / 100] * 1e6 : 0.0);
     benchState.counters["natives_per_tick"] = benchmark::Counter(static_cast<double>(natives) * perTick);
+    benchState.counters["natives_max_tick"] = benchmark::Counter(static_cast<double>(mostNatives));
+    benchState.counters["blast_max_calls"] = benchmark::Counter(static_cast<double>(processContext().blast.maxCalls));
     for (uint32_t i = 0; i < sim::nativeCount() && i < sim::kMaxNatives; ++i) {
         const uint32_t calls = gCrowdWorld.diag.callsTotal[i] - callsBefore[i];
         if (calls == 0) continue;
