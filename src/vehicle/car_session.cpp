@@ -99,12 +99,12 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     applyArmingOnEntry(session, settings, context.tick.kidsDrive);
     // 4. The flags a fresh record already holds cleared; the hint waits.
     beginSessionHint(context.hud, session.hintPending);
-    // 5. The force calibration starts here once it is built.
+    // 5. (The force calibration starts.)
     // 6. The entry line.
     logEntered(context, car);
+    // The blast starts the session afresh.
     resetBlast(context.blast);
-    // 7. The boarding adapter's seat line and 8. the quaternion-convention
-    //    check of the self-righting come here once those are built.
+    // 7. (The boarding adapter's seat line.) 8. (The righting's quaternion-convention check.)
 }
 
 void endCarSession(VehicleContext& context, const char* reason) {

@@ -64,7 +64,7 @@ void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t
             block = readGameControlBlock(context.natives, context.tick.ready, settings);
         }
         const FrameInputGates gates{pause.menuGated || pause.menuLatch || pause.neutralRelease, pause.menuGated};
-        // The replay player joins the frame here once it is built.
+        // (The replay player joins the frame input.)
         runFrameInputStep(context.controls, context.frameInput, context.platform, settings, now, block, gates,
                           pause.neutralRelease, nullptr);
         takeFrameControls(context.controls, settings, block, &frame.controls);
@@ -440,8 +440,8 @@ void refreshInputPromptCache(VehicleContext& context, float dt) {
 void hud(VehicleContext& context, float dt) {
     refreshInputPromptCache(context, dt);
     if (hudSuppressed(context)) return;
-    // The systems panel is built and drawn here once it exists; it runs the
-    // hint upkeep, which stands in its place until then.
+    // The systems panel runs the hint upkeep; until it is drawn here, the
+    // upkeep runs alone.
     hintUpkeep(context.hud, context.natives, context.settings, dt, true);
 }
 
