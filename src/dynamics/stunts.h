@@ -10,6 +10,8 @@
 
 #include "dynamics/flight_state.h"
 
+struct Settings;
+
 // A mode change a stunt asks of the mode machine.
 enum FlightModeRequestKind : int32_t {
     kModeRequestNone = 0,
@@ -54,7 +56,15 @@ void beginKickFlip(FlightState& state, float steer, float lean, FlightInputs& in
 // Phase 1 (rotation) and phase 2 (levelling) of a running flip.
 void flipStep(FlightState& state, FlightInputs& inputs);
 
+// [rad/s] The full rate of a flip that is turning (phase 1); 0 otherwise.
+float flipPeakRateRadS(const FlightState& state, const Settings& settings);
+
 // ---- Spins (spins.cpp) ----
+
+// [rad/s] The fastest turn the running stunts ask for: a spin's peak rate
+// (1.3 angle / duration), a turning flip's full rate; 0 when none runs. The
+// runaway guard keeps its limit above it.
+float stuntPeakRateRadS(const FlightState& state, const Settings& settings);
 
 // A spin in `direction` (+1 right, -1 left); trickHeld asks for the 360.
 void startSpin(FlightState& state, float direction, bool trickHeld, FlightInputs& inputs);

@@ -160,7 +160,27 @@ void keepOnlySystemsToggles(FrameControls& controls) {
     controls = kept;
 }
 
-// ---- 14. Systems-off prompt ----
+// ---- 14. Systems-off prompt and 33. the input-prompt cache ----
+
+// The player uses a pad: the companion's input prompt when it answers (bit 0
+// valid, bit 1 pad), else IS_USING_CONTROLLER.
+bool askPadInUse(VehicleContext& context) {
+    if (context.platform.getInputPromptState) {
+        const int32_t state = context.platform.getInputPromptState();
+        if ((state & 1) != 0) return (state & 2) != 0;
+    }
+    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
+}
+
+// Asks the source now and refreshes the cache with the answer; the cache's
+// countdown starts again, so the source is still asked at most twice a
+// second. True when the player uses a pad.
+bool askInputPrompt(VehicleContext& context) {
+    InputPromptCache& cache = context.inputPrompt;
+    cache.countdownS = kInputPromptPeriodS;
+    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
+    return cache.usesPad;
+}
 
 void systemsOffPrompt(VehicleContext& context, bool permitted) {
     CarSession& session = context.session;
@@ -170,9 +190,12 @@ void systemsOffPrompt(VehicleContext& context, bool permitted) {
     if (session.armed || kidsHoldOff || !session.driving || !permitted || !pressed) return;
     if (session.systemsOffCooldownS > 0.0f) return;
     session.systemsOffCooldownS = kSystemsOffPromptCooldownS;
-    const char* text = isSwitchPlatform(context)       ? vehicle_text::kPromptSwitch
-                       : context.inputPrompt.usesPad ? vehicle_text::kPromptPad
-                                                       : vehicle_text::kPromptKeyboard;
+    // Asked at the moment it shows: the cache may still hold what was true
+    // before the player picked up the pad (or put it down).
+    const bool usesPad = askInputPrompt(context);
+    const char* text = isSwitchPlatform(context) ? vehicle_text::kPromptSwitch
+                       : usesPad                 ? vehicle_text::kPromptPad
+                                                 : vehicle_text::kPromptKeyboard;
     show(context, text);
 }
 
@@ -346,7 +369,7 @@ void runawayGuard(VehicleContext& context, const VehicleFrameView& view) {
     if (!view.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
     if (angularRunawayGuardStep(context.session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
-                                frame.runawayWarning)) {
+                                frame.runawayWarning, stuntPeakRateRadS(view.flight, view.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
@@ -419,22 +442,10 @@ void reportFlight(VehicleContext& context, float dt) {
 
 // ---- 33. HUD ----
 
-// The player uses a pad: the companion's input prompt when it answers (bit 0
-// valid, bit 1 pad), else IS_USING_CONTROLLER.
-bool askPadInUse(VehicleContext& context) {
-    if (context.platform.getInputPromptState) {
-        const int32_t state = context.platform.getInputPromptState();
-        if ((state & 1) != 0) return (state & 2) != 0;
-    }
-    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
-}
-
 void refreshInputPromptCache(VehicleContext& context, float dt) {
-    InputPromptCache& cache = context.inputPrompt;
-    cache.countdownS -= dt;
-    if (cache.countdownS > 0.0f) return;
-    cache.countdownS = kInputPromptPeriodS;
-    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
+    context.inputPrompt.countdownS -= dt;
+    if (context.inputPrompt.countdownS > 0.0f) return;
+    askInputPrompt(context);
 }
 
 void hud(VehicleContext& context, float dt) {
