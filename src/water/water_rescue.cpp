@@ -251,18 +251,21 @@ void afterLift(RescueFrame& f) {
     }
     WaterRescueState& s = f.state;
     if (s.searchIndex != kSearchDone) return;
+    // Nothing dry found at all is out of reach as much as a target beyond 300 m.
+    const bool outOfReach =
+        !s.target.found || horizontalDistance(f.car, s.target.x, s.target.y) > kLargestCarryM;
+    if (outOfReach && f.in.armed && !f.in.kidsDrive) {
+        enterHandOff(f, rescue_text::kNoDryGround);
+        return;
+    }
     if (!s.target.found) {
-        // Nothing dry found: a weak target 200 m toward the world's origin.
+        // Kids Drive is carried on: a weak target 200 m toward the world's origin.
         const Vec3 toOrigin = normalise(Vec3{-f.car.position.x, -f.car.position.y, 0.0f});
         s.target = RescueTarget{f.car.position.x + toOrigin.x * kFallbackTargetM,
                                 f.car.position.y + toOrigin.y * kFallbackTargetM,
                                 s.waterKnown ? s.waterZ : f.car.position.z, true, true, kFallbackTargetM};
     }
     s.target.distanceM = horizontalDistance(f.car, s.target.x, s.target.y);
-    if (s.target.distanceM > kLargestCarryM && f.in.armed && !f.in.kidsDrive) {
-        enterHandOff(f, rescue_text::kNoDryGround);
-        return;
-    }
     enterCarry(f);
     if (!f.in.kidsDrive) say(f, rescue_text::kToDryGround);
 }
@@ -571,13 +574,14 @@ void waterRescueStep(WaterRescueState& state, const WaterRescueInputs& inputs, W
         result.drowning = 1;
         state.drowningForbidden = false;
     }
-    // The water under the car.
-    if (inputs.inWater || inputs.modeLandingOrCatch || state.phase != kRescueIdle) {
+    // The water under the car; a falling car is also asked at the pace of
+    // the catch prediction, which needs the water below it.
+    const bool fallWatch = state.phase == kRescueIdle && car.inAir && state.catchProbeTimerS <= 0.0f;
+    if (inputs.inWater || inputs.modeLandingOrCatch || state.phase != kRescueIdle || fallWatch) {
         float water = 0.0f;
-        if (probeWater(f, Vec3{car.position.x, car.position.y, car.position.z + kWaterProbeAboveM}, &water)) {
-            state.waterZ = water;
-            state.waterKnown = true;
-        }
+        state.waterKnown =
+            probeWater(f, Vec3{car.position.x, car.position.y, car.position.z + kWaterProbeAboveM}, &water);
+        if (state.waterKnown) state.waterZ = water;
     }
     f.depthM = inputs.inWater && state.waterKnown ? state.waterZ - (car.position.z - kCarClearanceM) : 0.0f;
     if (!inputs.inputAllowed) f.depthM = 0.0f;
