@@ -49,7 +49,7 @@ void raiseFlipEvent(FlightEvents& events, int32_t direction) {
 // groundHeightM is its height above a known ground.
 float flipAirtimeSpeed(const Settings& settings, float groundHeightM) {
     const float airtime = flipTurnTimeS(settings) * 1.25f + 0.3f;
-    return (4.9f * airtime * airtime - groundHeightM) / airtime;
+    return (0.5f * kGravity * airtime * airtime - groundHeightM) / airtime;
 }
 
 void requestFlipPop(FlightInputs& inputs, float speedMps) {
@@ -119,8 +119,7 @@ void levellingStep(FlightState& state, FlightInputs& inputs) {
     addAngular(*inputs.forces, level.pitchRadS, level.rollRadS, yaw);
     const float tiltDeg = tiltDegrees(car.axes.up.z);
     flip.largestTiltDeg = std::fmax(flip.largestTiltDeg, tiltDeg);
-    const bool holdsAltitude =
-        state.mode == kModeFlight || state.mode == kModeLanding || state.mode == kModeCatch;
+    const bool holdsAltitude = isFlyingMode(state.mode);
     const bool done = holdsAltitude
                           ? tiltDeg < kLevelDoneDeg && vectorLength(car.angularVelocity) < kLevelStillRadS
                           : flip.phaseTimeS > 0.1f && !car.inAir;

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_frame.h"
 #include "dynamics/flight_messages.h"
 #include "dynamics/gas.h"
 #include "dynamics/native_force_sink.h"
@@ -241,29 +242,47 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     return in;
 }
 
-// 19.2 Flight and 19.3 stunts, in the flight controller's order.
-void flightAndStunts(MainContext& context, FlightInputs& in, bool refirePress) {
-    FlightState& flight = context.session.flight;
-    const FrameControls& controls = context.vehicle.controls;
+// The frame's requests to the flight and stunt controllers, in the lists
+// `requests` points into.
+struct FlightRequestLists {
+    TrickRequest kickFlips[kGroundTrickEventCapacity];
+    JumpEvent jumps[kJumpEventCapacity];
+    TrickRequest flips[kControlEventCapacity];
+    SpinRequest spins[2];
+    FlightFrameRequests requests;
+};
+
+void flightRequestsFromControls(const FrameControls& controls, const Settings& settings, const FlightInputs& in,
+                                bool refirePress, FlightRequestLists& lists) {
+    FlightFrameRequests& requests = lists.requests;
     const auto& ground = controls.groundTrickEvents;
     for (int32_t i = 0; i < ground.count && i < kGroundTrickEventCapacity; ++i) {
-        kickFlip(flight, ground.events[i].steer, ground.events[i].lean, in);
+        lists.kickFlips[requests.kickFlipCount++] = TrickRequest{ground.events[i].steer, ground.events[i].lean};
     }
-    JumpEvent jumps[kJumpEventCapacity];
-    const int32_t jumpCount = jumpEventsFromControls(controls, context.settings, jumps);
-    for (int32_t i = 0; i < jumpCount; ++i) onJumpEvent(flight, jumps[i], in);
-    if (in.lbPress) onLbPress(flight, in);
-    if (refirePress) onRefirePress(flight, in);
-    if (in.armed || flight.mode != kModeGround) flightStep(flight, in);
+    requests.kickFlips = lists.kickFlips;
+    requests.jumpCount = jumpEventsFromControls(controls, settings, lists.jumps);
+    requests.jumps = lists.jumps;
+    requests.refirePress = refirePress;
     const auto& tricks = controls.trickEvents;
     for (int32_t i = 0; i < tricks.count && i < kControlEventCapacity; ++i) {
-        startFlip(flight, tricks.events[i].steer, tricks.events[i].lean, in);
+        lists.flips[requests.flipCount++] = TrickRequest{tricks.events[i].steer, tricks.events[i].lean};
     }
-    if (controls.spin != 0) startSpin(flight, static_cast<float>(controls.spin), controls.spinAcro, in);
+    requests.flips = lists.flips;
+    if (controls.spin != 0) {
+        lists.spins[requests.spinCount++] = SpinRequest{static_cast<float>(controls.spin), controls.spinAcro};
+    }
     const int32_t aerialSpin = controls.aerial.spin;
-    if (aerialSpin != 0 && (!context.settings.spin.requireRB || in.controls.trickHeld)) {
-        startSpin(flight, aerialSpinDirection(aerialSpin), in.controls.trickHeld, in);
+    if (aerialSpin != 0 && (!settings.spin.requireRB || in.controls.trickHeld)) {
+        lists.spins[requests.spinCount++] = SpinRequest{aerialSpinDirection(aerialSpin), in.controls.trickHeld};
     }
+    requests.spins = lists.spins;
+}
+
+// 19.2 Flight and 19.3 stunts, in the flight controller's order.
+void flightAndStunts(MainContext& context, FlightInputs& in, bool refirePress) {
+    FlightRequestLists lists;
+    flightRequestsFromControls(context.vehicle.controls, context.settings, in, refirePress, lists);
+    runFlightFrame(context.session.flight, in, lists.requests);
 }
 
 // The lines of step 19.4 that belong to the flight controls: each once per activation.
