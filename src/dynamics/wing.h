@@ -30,6 +30,18 @@ struct WingState {
     float readBackTimerS = 0.0f;     // [s] until the next read-back
 };
 
+// A car just left whose boot door the wing had opened: kept shut for a
+// while, as long as the car exists (the game may open a door it does not
+// know to be driven).
+constexpr float kLeftCarWatchS = 120.0f;  // [s] how long the door of a car just left is kept shut
+constexpr float kLeftCarRetryS = 0.5f;    // [s] between two door-shut commands
+
+struct LeftCarWatch {
+    uint32_t car = 0;       // 0 = nothing watched
+    float watchS = 0.0f;    // [s] the car is still watched
+    float retryS = 0.0f;    // [s] until the next door-shut command
+};
+
 struct WingInputs {
     int32_t mode = kWingAuto;    // WingMode in force this frame (AUTO while disarmed)
     float speedKmh = 0.0f;       // [km/h] 3.6 x CarKinematics speed

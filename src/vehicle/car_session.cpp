@@ -1,10 +1,11 @@
 #include "vehicle/car_session.h"
 
+#include "config/settings.h"
 #include "dynamics/flight.h"
-#include "host/context.h"
 #include "hud/hints.h"
-#include "hud/messages.h"
+#include "input/control_state.h"
 #include "natives/native_call.h"
+#include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
 namespace {
@@ -14,27 +15,19 @@ constexpr uint32_t kLeftLineBytes = 120;
 constexpr int kHandleDigits = 8;
 
 // Logs the line and keeps it (cut at 95 characters) as the last event.
-void logEvent(MainContext& context, const char* line) {
+void logEvent(VehicleContext& context, const char* line) {
     logText(context, line);
     context.lastEvent.set(line);
 }
 
-void logDiagnostic(const MainContext& context, const char* line) {
-    if (context.settings.debug.log) logText(context, line);
-}
-
-void show(MainContext& context, const char* text) {
-    showMessage(context.hud, context.natives, context.settings, text, messagesAllowed(context));
-}
-
 // Step 3 of the start: armed at once, by Kids Drive's own rule, or not.
-void applyArmingOnEntry(CarSession& session, const Settings& settings) {
+void applyArmingOnEntry(CarSession& session, const Settings& settings, bool kidsDrive) {
     const float vent = settings.thrusters.armVentSeconds;
     if (settings.rules.armedOnEnter) {
         session.armed = true;
-        session.kidsFlightLatch = session.kidsDrive && settings.rules.kidsFlight;
+        session.kidsFlightLatch = kidsDrive && settings.rules.kidsFlight;
         session.ventTimerS = vent;
-    } else if (session.kidsDrive) {
+    } else if (kidsDrive) {
         session.armed = settings.rules.kidsFlight;
         session.kidsFlightLatch = session.armed;
         session.ventTimerS = session.armed ? vent : 0.0f;
@@ -45,7 +38,7 @@ void applyArmingOnEntry(CarSession& session, const Settings& settings) {
     }
 }
 
-void logEntered(MainContext& context, uint32_t car) {
+void logEntered(VehicleContext& context, uint32_t car) {
     uint32_t model = 0;
     float massKg = 0.0f;
     callNative<MainNative::GET_CAR_MODEL>(context.natives, car, &model);
@@ -59,18 +52,18 @@ void logEntered(MainContext& context, uint32_t car) {
 }
 
 // How the ledger is given back from this session.
-CarGiveBack giveBackOf(const MainContext& context, CarGiveBackMoment moment, bool carExists) {
+CarGiveBack giveBackOf(const VehicleContext& context, CarGiveBackMoment moment, bool carExists) {
     CarGiveBack how;
     how.moment = moment;
     how.carExists = carExists;
     how.nativesReady = context.tick.ready;
-    how.playerIndex = context.session.playerIndex;
-    how.kidsDrive = context.session.kidsDrive;
+    how.playerIndex = context.tick.player.playerIndex;
+    how.kidsDrive = context.tick.kidsDrive;
     how.platform = &context.platform;
     return how;
 }
 
-void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExists) {
+void logLeft(VehicleContext& context, uint32_t car, const char* reason, bool carExists) {
     char line[kLeftLineBytes];
     TextBuilder text(line, kLeftLineBytes);
     text.append("Left Skyvette car=").appendHex(car, kHandleDigits).append(": ").append(reason);
@@ -80,7 +73,7 @@ void logLeft(MainContext& context, uint32_t car, const char* reason, bool carExi
 
 // The systems go off: a flying car lands rather than falls, and nothing that
 // was asked of the forces survives.
-void disarm(MainContext& context) {
+void disarm(VehicleContext& context) {
     CarSession& session = context.session;
     if (isAirborneMode(session.flight.mode)) session.disarmedInFlight = true;
     session.armed = false;
@@ -90,25 +83,18 @@ void disarm(MainContext& context) {
 
 }  // namespace
 
-void startCarSession(MainContext& context, uint32_t car) {
+void startCarSession(VehicleContext& context, uint32_t car) {
     CarSession& session = context.session;
     const Settings& settings = context.settings;
-    // 1. The car and fresh per-car records; the player, Kids Drive and the
-    //    mission flag belong to the tick and stay.
-    CarSession fresh;
-    fresh.playerIndex = session.playerIndex;
-    fresh.playerCharacter = session.playerCharacter;
-    fresh.kidsDrive = session.kidsDrive;
-    fresh.onMission = session.onMission;
-    session = fresh;
+    // 1. The car and fresh per-car records.
+    session = CarSession{};
     session.car = car;
     resetControls(context.controls);
-    context.gas = GasTank{};
-    resetVehicleFrame(context.vehicle);
+    context.vehicle = VehicleFrame{};
     // 2. The session's wing mode from [Wing] StartMode.
     startWingSession(session.wing, settings);
     // 3. Arming on entry.
-    applyArmingOnEntry(session, settings);
+    applyArmingOnEntry(session, settings, context.tick.kidsDrive);
     // 4. The flags a fresh record already holds cleared; the hint waits.
     beginSessionHint(context.hud, session.hintPending);
     // 5. The force calibration starts here once it is built.
@@ -118,7 +104,7 @@ void startCarSession(MainContext& context, uint32_t car) {
     //    check of the self-righting come here once those are built.
 }
 
-void endCarSession(MainContext& context, const char* reason) {
+void endCarSession(VehicleContext& context, const char* reason) {
     CarSession& session = context.session;
     NativeAccess& natives = context.natives;
     const uint32_t car = session.car;
@@ -132,7 +118,7 @@ void endCarSession(MainContext& context, const char* reason) {
     logLeft(context, car, reason, carExists);
     // 8. The tick keeps the boot door shut for a while.
     if (doorDriven) {
-        context.tick.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};
+        context.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};
     }
     // 9. What the player held in the car counts only once released.
     resetControls(context.controls);
@@ -143,34 +129,36 @@ void endCarSession(MainContext& context, const char* reason) {
     session.exitInProgress = false;
 }
 
-void driverGained(MainContext& context) {
+void driverGained(VehicleContext& context) {
     CarSession& session = context.session;
-    if (context.settings.rules.disableDriveBy && nativeGroupReady(context, FeatureGroup::DriveBy) && !session.kidsDrive) {
-        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, session.playerIndex, false);
+    if (context.settings.rules.disableDriveBy && nativeGroupReady(context, FeatureGroup::DriveBy) &&
+        !context.tick.kidsDrive) {
+        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(context.natives, context.tick.player.playerIndex, false);
         session.changes.driveByDisabled = true;
     }
     resetControls(context.controls);
 }
 
-void driverLost(MainContext& context) {
+void driverLost(VehicleContext& context) {
     CarSession& session = context.session;
     giveBackCarChanges(session.changes, context.natives, session.car,
                        giveBackOf(context, CarGiveBackMoment::kDriverLost, true));
     stopCarForces(session);
 }
 
-bool armingPermitted(const CarSession& session, const Settings& settings) {
-    const bool missionRule = session.onMission ? settings.rules.allowInMissions : true;
-    if (session.kidsDrive) return settings.rules.kidsFlight && missionRule;
+bool armingPermitted(const VehicleTickView& tick, const Settings& settings) {
+    const bool missionRule = tick.missionFlag ? settings.rules.allowInMissions : true;
+    if (tick.kidsDrive) return settings.rules.kidsFlight && missionRule;
     return missionRule;
 }
 
-const char* toggleSystems(MainContext& context, bool allowed, bool fromApi) {
+const char* toggleSystems(VehicleContext& context, bool allowed, bool fromApi) {
     CarSession& session = context.session;
     const char* text = nullptr;
     if (!allowed) {
-        show(context, session.kidsDrive ? session_text::kRefusedKidsMessage : session_text::kRefusedRulesMessage);
-        text = session.kidsDrive ? session_text::kRefusedKids : session_text::kRefusedRules;
+        const bool kidsDrive = context.tick.kidsDrive;
+        show(context, kidsDrive ? session_text::kRefusedKidsMessage : session_text::kRefusedRulesMessage);
+        text = kidsDrive ? session_text::kRefusedKids : session_text::kRefusedRules;
     } else if (session.armed) {
         clearHint(context.hud, context.natives);
         disarm(context);
@@ -190,10 +178,10 @@ const char* toggleSystems(MainContext& context, bool allowed, bool fromApi) {
     return text;
 }
 
-void kidsDriveStep(MainContext& context) {
+void kidsDriveStep(VehicleContext& context) {
     CarSession& session = context.session;
     const Settings& settings = context.settings;
-    if (!session.kidsDrive) {
+    if (!context.tick.kidsDrive) {
         session.kidsFlightLatch = false;
         return;
     }
@@ -213,7 +201,7 @@ void kidsDriveStep(MainContext& context) {
     logDiagnostic(context, session_text::kKidsSystemsOff);
 }
 
-void crashProofStep(MainContext& context) {
+void crashProofStep(VehicleContext& context) {
     CarSession& session = context.session;
     if (!context.settings.flight.crashProof || !nativeGroupReady(context, FeatureGroup::Proofs)) return;
     const bool wanted = isFlyingMode(session.flight.mode) && session.driving;

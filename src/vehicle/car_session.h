@@ -9,32 +9,25 @@
 
 #include "dynamics/flight_state.h"
 #include "dynamics/force_accumulator.h"
+#include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
 #include "vehicle/car_changes.h"
+#include "vehicle/pilot_inputs.h"
 
-struct MainContext;
 struct Settings;
+struct VehicleContext;
+struct VehicleTickView;
 
 // The three reasons a session ends, as the "Left Skyvette" line gives them.
 constexpr const char kSessionEndPlayerGone[] = "player dead or not playing";
 constexpr const char kSessionEndChangedCar[] = "changed car";
 constexpr const char kSessionEndLeftCar[] = "left the car";
 
-// How long the tick keeps the boot door of a car just left shut [s].
-constexpr float kLeftCarWatchS = 120.0f;
-// Period of the tick's door-shut commands on a car just left [s].
-constexpr float kLeftCarRetryS = 0.5f;
-
+// Everything that lives for one car: `session = CarSession{}` is the whole
+// reset. The player, Kids Drive and the mission flag are the tick's.
 struct CarSession {
-    // Filled by the tick every running tick; kept across sessions.
-    uint32_t playerIndex = 0;      // the Player of CONVERT_INT_TO_PLAYERINDEX
-    uint32_t playerCharacter = 0;  // GET_PLAYER_CHAR
-    bool kidsDrive = false;        // Kids Drive is active (companion polling)
-    bool onMission = false;        // this tick's GET_MISSION_FLAG
-
-    // Per car, reset by the start operation.
     uint32_t car = 0;              // the supported car; 0 = no session
     bool driving = false;          // the player is the car's driver, re-read every frame
     bool wasDriving = false;       // `driving` of the previous frame
@@ -48,14 +41,18 @@ struct CarSession {
     float exitTimerS = 0.0f;       // [s] into the exit rule
     CarChanges changes;            // what the plug-in changed on the car and gives back
 
-    // Records the session owns, cleared at its start. The wing's mode is the
-    // session's wing mode (0 AUTO ... 3 STOWED).
+    // Records the session owns. The wing's mode is the session's wing mode
+    // (0 AUTO ... 3 STOWED).
     WingState wing;
     FlightState flight;  // the flight mode machine with its stunt and righting fields
     KinematicsMemory kinematics;
     ForceAccumulator forces;
     AngularRunawayGuard runawayGuard;
     FlightMessageState flightMessages;  // the flight messages' repeat limiter
+    GasTank gas;
+    PilotMemory pilot;                  // the pilot inputs' timed boosts and dashes
+    bool rbManualActive = false;        // "RB manual tricks" was logged for the current activation
+    bool lookUpClimbActive = false;     // "Look-up climb" likewise
 };
 
 // The log texts of toggle systems, declared once.
@@ -77,38 +74,38 @@ inline constexpr const char* kKidsSystemsOff = "Kids Drive: systems off";
 // Opens the session for `car`: resets the per-car records, takes the wing
 // mode and the arming on entry from the settings, marks the hint pending and
 // logs "Entered Skyvette car=... model=... mass=... kg" (kept as the last event).
-void startCarSession(MainContext& context, uint32_t car);
+void startCarSession(VehicleContext& context, uint32_t car);
 
 // Closes the open session: gives back drowning, the boot door, the proofs,
 // drive-by and the game sound, logs "Left Skyvette car=...: <reason>" with
 // " (car gone)" when the car no longer exists (kept as the last event), and
 // starts the tick's watch of the boot door when the wing drove it.
-void endCarSession(MainContext& context, const char* reason);
+void endCarSession(VehicleContext& context, const char* reason);
 
 // The player took the driver's seat within the session: drive-by off (unless
 // Kids Drive owns it) and the controls reset.
-void driverGained(MainContext& context);
+void driverGained(VehicleContext& context);
 
 // The player left the driver's seat but still rides in the car: what the
 // plug-in did to the car and the player is given back, the forces and jets
 // stop; the car stays armed or disarmed as it was.
-void driverLost(MainContext& context);
+void driverLost(VehicleContext& context);
 
 // Whether the player's own toggles may arm the car now: the mission rule
 // ([Rules] AllowInMissions on a mission), and under Kids Drive only with
 // [Rules] KidsFlight.
-bool armingPermitted(const CarSession& session, const Settings& settings);
+bool armingPermitted(const VehicleTickView& tick, const Settings& settings);
 
 // One systems-toggle request. Allowed: the systems go on or off (a flying car
 // lands) with its message; not allowed: the refusal's message. The log text
 // is kept as the last event and logged with [Debug] Log on; it is returned.
 // The frame update calls it with fromApi false, the command API with true.
-const char* toggleSystems(MainContext& context, bool allowed, bool fromApi);
+const char* toggleSystems(VehicleContext& context, bool allowed, bool fromApi);
 
 // Every frame before the input: Kids Drive with [Rules] KidsFlight arms the
 // car once; without it keeps the systems off.
-void kidsDriveStep(MainContext& context);
+void kidsDriveStep(VehicleContext& context);
 
 // Every frame: the car's collision proof on while it flies, lands or is
 // caught with the player driving ([Flight] CrashProof), off otherwise.
-void crashProofStep(MainContext& context);
+void crashProofStep(VehicleContext& context);

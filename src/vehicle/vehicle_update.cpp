@@ -1,5 +1,6 @@
 #include "vehicle/vehicle_update.h"
 
+#include "base/platform_services.h"
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
@@ -9,7 +10,6 @@
 #include "dynamics/native_force_sink.h"
 #include "dynamics/stunts.h"
 #include "dynamics/wing.h"
-#include "host/context.h"
 #include "hud/hints.h"
 #include "hud/messages.h"
 #include "input/frame_input.h"
@@ -17,24 +17,17 @@
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/vehicle_context.h"
 
 namespace {
 
 constexpr int32_t kPadZero = 0;
 
-void logDiagnostic(const MainContext& context, const char* line) {
-    if (context.settings.debug.log) logText(context, line);
-}
-
-void show(MainContext& context, const char* text) {
-    showMessage(context.hud, context.natives, context.settings, text, messagesAllowed(context));
-}
-
 void emptyControls(VehicleFrame& frame) { frame.controls = FrameControls{}; }
 
 // ---- 1. Car sample ----
 
-void sampleCar(MainContext& context, float dt) {
+void sampleCar(VehicleContext& context, float dt) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     frame.carSampled = nativeGroupReady(context, FeatureGroup::Frame);
@@ -48,7 +41,7 @@ void sampleCar(MainContext& context, float dt) {
 
 // ---- 4. Driver-seat changes ----
 
-void followDriverSeat(MainContext& context) {
+void followDriverSeat(VehicleContext& context) {
     CarSession& session = context.session;
     if (session.wasDriving && !session.driving) driverLost(context);
     if (!session.wasDriving && session.driving) driverGained(context);
@@ -57,7 +50,7 @@ void followDriverSeat(MainContext& context) {
 
 // ---- 8. Input ----
 
-void takeInput(MainContext& context, bool inControl, bool permitted, uint32_t now) {
+void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t now) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     PauseState& pause = context.tick.pause;
@@ -87,7 +80,7 @@ void takeInput(MainContext& context, bool inControl, bool permitted, uint32_t no
 
 // ---- 10. Menu-gate transitions ----
 
-void menuGateTransitions(MainContext& context, bool inControl) {
+void menuGateTransitions(VehicleContext& context, bool inControl) {
     VehicleFrame& frame = context.vehicle;
     PauseState& pause = context.tick.pause;
     const bool gated = !inControl || pause.menuGated;
@@ -112,13 +105,13 @@ void menuGateTransitions(MainContext& context, bool inControl) {
 
 // ---- 11. Exit rule ----
 
-bool exitAskedFor(MainContext& context) {
+bool exitAskedFor(VehicleContext& context) {
     if (context.frameInput.exitHeld) return true;
     return nativeGroupReady(context, FeatureGroup::Controls) &&
            callNative<MainNative::IS_CONTROL_PRESSED>(context.natives, kPadZero, context.settings.controls.exit);
 }
 
-void exitRule(MainContext& context, float dt) {
+void exitRule(VehicleContext& context, float dt) {
     CarSession& session = context.session;
     if (!context.settings.rules.exitStops || !session.driving) {
         session.exitInProgress = false;
@@ -138,7 +131,8 @@ void exitRule(MainContext& context, float dt) {
     if (!context.vehicle.kinematics.inAir) session.exitTimerS += dt;
     bool seated = true;
     if (nativeGroupReady(context, FeatureGroup::Seat)) {
-        seated = callNative<MainNative::IS_CHAR_SITTING_IN_CAR>(context.natives, session.playerCharacter, session.car);
+        seated = callNative<MainNative::IS_CHAR_SITTING_IN_CAR>(context.natives, context.tick.player.character,
+                                                                session.car);
     }
     if (seated && !asked && session.exitTimerS > kExitGiveUpS) {
         session.exitInProgress = false;
@@ -167,41 +161,41 @@ void keepOnlySystemsToggles(FrameControls& controls) {
 
 // ---- 14. Systems-off prompt ----
 
-void systemsOffPrompt(MainContext& context, bool permitted) {
+void systemsOffPrompt(VehicleContext& context, bool permitted) {
     CarSession& session = context.session;
     const FrameControls& controls = context.vehicle.controls;
-    const bool kidsHoldOff = session.kidsDrive && !context.settings.rules.kidsFlight;
+    const bool kidsHoldOff = context.tick.kidsDrive && !context.settings.rules.kidsFlight;
     const bool pressed = controls.buttonEvents.count > 0 || controls.jumpOnPress;
     if (session.armed || kidsHoldOff || !session.driving || !permitted || !pressed) return;
     if (session.systemsOffCooldownS > 0.0f) return;
     session.systemsOffCooldownS = kSystemsOffPromptCooldownS;
     const char* text = isSwitchPlatform(context)       ? vehicle_text::kPromptSwitch
-                       : context.vehicle.promptUsesPad ? vehicle_text::kPromptPad
+                       : context.inputPrompt.usesPad ? vehicle_text::kPromptPad
                                                        : vehicle_text::kPromptKeyboard;
     show(context, text);
 }
 
 // ---- 15. Hint decision ----
 
-HintConditions hintConditions(const MainContext& context) {
+HintConditions hintConditions(const VehicleContext& context) {
     return HintConditions{isSwitchPlatform(context), nativeGroupReady(context, FeatureGroup::Hint),
                           nativeGroupReady(context, FeatureGroup::Hud)};
 }
 
-bool hudSuppressed(const MainContext& context) {
+bool hudSuppressed(const VehicleContext& context) {
     return context.vehicle.gatedThisFrame || context.tick.pause.neutralRelease;
 }
 
-void hintDecision(MainContext& context) {
+void hintDecision(VehicleContext& context) {
     const SessionHintFrame hint{hintConditions(context), hudSuppressed(context), context.session.driving,
-                                context.vehicle.carSampled, context.session.kidsDrive};
+                                context.vehicle.carSampled, context.tick.kidsDrive};
     sessionHintStep(context.hud, context.natives, context.settings, hint, context.session.hintPending,
                     context.platform.log);
 }
 
 // ---- 17. Wing-mode presses ----
 
-void wingModePresses(MainContext& context) {
+void wingModePresses(VehicleContext& context) {
     CarSession& session = context.session;
     if (!context.settings.features.wing) return;
     for (int32_t i = 0; i < context.vehicle.controls.wingModePresses; ++i) {
@@ -215,7 +209,7 @@ void wingModePresses(MainContext& context) {
 
 // ---- 19. Dynamics ----
 
-FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bool& refirePress) {
+FlightInputs flightInputs(VehicleContext& context, bool permitted, uint32_t now, bool& refirePress) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     const Settings& settings = context.settings;
@@ -223,7 +217,7 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     in.car = &frame.kinematics;
     in.settings = &settings;
     in.events = &frame.outcome.flightEvents;
-    in.gas = &context.gas;
+    in.gas = &session.gas;
     in.forces = &session.forces;
     in.armed = session.armed;
     // Only the driver flies the car: a car whose driver left the seat lands.
@@ -231,7 +225,7 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     in.tricksAllowed = settings.features.flips && permitted && session.driving;
     in.manualTricksAllowed = in.tricksAllowed;
     in.controls = pilotControls(frame.controls, context.controls, settings);
-    refirePress = fillPilotRequests(in, frame.controls, context.controls, settings, now, frame.pilot);
+    refirePress = fillPilotRequests(in, frame.controls, context.controls, settings, now, session.pilot);
     // Without the driver's seat the button's state is not the pilot's.
     if (!frame.controlsTaken) {
         in.jumpHeld = false;
@@ -279,27 +273,28 @@ void flightRequestsFromControls(const FrameControls& controls, const Settings& s
 }
 
 // 19.2 Flight and 19.3 stunts, in the flight controller's order.
-void flightAndStunts(MainContext& context, FlightInputs& in, bool refirePress) {
+void flightAndStunts(VehicleContext& context, FlightInputs& in, bool refirePress) {
     FlightRequestLists lists;
     flightRequestsFromControls(context.vehicle.controls, context.settings, in, refirePress, lists);
     runFlightFrame(context.session.flight, in, lists.requests);
 }
 
 // The lines of step 19.4 that belong to the flight controls: each once per activation.
-void logActivations(MainContext& context, const FlightInputs& in) {
+void logActivations(VehicleContext& context, const FlightInputs& in) {
     VehicleFrame& frame = context.vehicle;
     const bool rbManual = in.controls.trickHeld && in.manualTricksAllowed && context.settings.flight.rbManual &&
                           context.session.flight.mode == kModeFlight;
-    if (rbManual && !frame.rbManualActive) logDiagnostic(context, vehicle_text::kRbManualTricks);
-    frame.rbManualActive = rbManual;
+    CarSession& session = context.session;
+    if (rbManual && !session.rbManualActive) logDiagnostic(context, vehicle_text::kRbManualTricks);
+    session.rbManualActive = rbManual;
     const bool lookUp = frame.controls.lookUpClimb;
-    if (lookUp && !frame.lookUpClimbActive) logDiagnostic(context, vehicle_text::kLookUpClimb);
-    frame.lookUpClimbActive = lookUp;
+    if (lookUp && !session.lookUpClimbActive) logDiagnostic(context, vehicle_text::kLookUpClimb);
+    session.lookUpClimbActive = lookUp;
 }
 
 // With an exit in progress the flight is settled first; true when the car
 // stands on the ground and the rest of the dynamics are skipped.
-bool settleForExit(MainContext& context) {
+bool settleForExit(VehicleContext& context) {
     CarSession& session = context.session;
     if (!session.exitInProgress) return false;
     FlightState& flight = session.flight;
@@ -314,7 +309,7 @@ bool settleForExit(MainContext& context) {
     return false;
 }
 
-void dynamics(MainContext& context, bool permitted, uint32_t now) {
+void dynamics(VehicleContext& context, bool permitted, uint32_t now) {
     CarSession& session = context.session;
     if (!context.vehicle.forcesActive) {
         clearFrameRequests(session.forces);
@@ -338,7 +333,7 @@ void dynamics(MainContext& context, bool permitted, uint32_t now) {
 
 // ---- 21. Wing ----
 
-void wing(MainContext& context, const VehicleFrameView& view) {
+void wing(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
     const Settings& settings = view.settings;
     if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
@@ -362,7 +357,7 @@ void wing(MainContext& context, const VehicleFrameView& view) {
 
 // ---- 22. Runaway guard and 24. force application ----
 
-void runawayGuard(MainContext& context) {
+void runawayGuard(VehicleContext& context) {
     if (!context.vehicle.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
@@ -372,7 +367,7 @@ void runawayGuard(MainContext& context) {
     }
 }
 
-void applyFrameForces(MainContext& context) {
+void applyFrameForces(VehicleContext& context) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     frame.outcome.forceResult = ForceResult{};
@@ -388,7 +383,7 @@ void applyFrameForces(MainContext& context) {
 
 // ---- 27. Game sound of the session ----
 
-void sessionGameSound(MainContext& context) {
+void sessionGameSound(VehicleContext& context) {
     CarSession& session = context.session;
     const Settings& settings = context.settings;
     CarChanges& changes = session.changes;
@@ -413,7 +408,7 @@ void sessionGameSound(MainContext& context) {
 
 // Shows and logs what the steps so far asked for, in their order, and empties
 // the lists; the glue calls it right after a step that fills them.
-void flushFrameTexts(MainContext& context) {
+void flushFrameTexts(VehicleContext& context) {
     VehicleFrameOutcome& outcome = context.vehicle.outcome;
     for (int32_t i = 0; i < outcome.messages.count && i < kFrameTextCapacity; ++i) {
         show(context, outcome.messages.texts[i].c_str());
@@ -427,10 +422,10 @@ void flushFrameTexts(MainContext& context) {
 
 // ---- 30. Flight messages ----
 
-void reportFlight(MainContext& context, float dt) {
+void reportFlight(VehicleContext& context, float dt) {
     const FlightReporter reporter{
-        [](void* c, const char* text) { show(*static_cast<MainContext*>(c), text); },
-        [](void* c, const char* text) { logText(*static_cast<MainContext*>(c), text); },
+        [](void* c, const char* text) { show(*static_cast<VehicleContext*>(c), text); },
+        [](void* c, const char* text) { logText(*static_cast<VehicleContext*>(c), text); },
         &context};
     reportFlightEvents(context.vehicle.outcome.flightEvents, context.session.flight.mode, context.session.flightMessages,
                        reporter, context.settings, dt);
@@ -440,7 +435,7 @@ void reportFlight(MainContext& context, float dt) {
 
 // The player uses a pad: the companion's input prompt when it answers (bit 0
 // valid, bit 1 pad), else IS_USING_CONTROLLER.
-bool askPadInUse(MainContext& context) {
+bool askPadInUse(VehicleContext& context) {
     if (context.platform.getInputPromptState) {
         const int32_t state = context.platform.getInputPromptState();
         if ((state & 1) != 0) return (state & 2) != 0;
@@ -448,15 +443,15 @@ bool askPadInUse(MainContext& context) {
     return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
 }
 
-void refreshInputPromptCache(MainContext& context, float dt) {
-    VehicleFrame& frame = context.vehicle;
-    frame.promptCountdownS -= dt;
-    if (frame.promptCountdownS > 0.0f) return;
-    frame.promptCountdownS = kInputPromptPeriodS;
-    frame.promptUsesPad = isSwitchPlatform(context) || askPadInUse(context);
+void refreshInputPromptCache(VehicleContext& context, float dt) {
+    InputPromptCache& cache = context.inputPrompt;
+    cache.countdownS -= dt;
+    if (cache.countdownS > 0.0f) return;
+    cache.countdownS = kInputPromptPeriodS;
+    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
 }
 
-void hud(MainContext& context, float dt) {
+void hud(VehicleContext& context, float dt) {
     refreshInputPromptCache(context, dt);
     if (hudSuppressed(context)) return;
     // The systems panel is built and drawn here once it exists; it runs the
@@ -466,12 +461,19 @@ void hud(MainContext& context, float dt) {
 
 }  // namespace
 
-void resetVehicleFrame(VehicleFrame& frame) {
-    const bool usesPad = frame.promptUsesPad;
-    const float countdown = frame.promptCountdownS;
-    frame = VehicleFrame{};
-    frame.promptUsesPad = usesPad;
-    frame.promptCountdownS = countdown;
+void followLeftCar(VehicleContext& context, float dt) {
+    LeftCarWatch& watch = context.leftCar;
+    if (watch.car == 0 || watch.car == context.session.car) return;
+    watch.watchS -= dt;
+    watch.retryS -= dt;
+    if (watch.watchS <= 0.0f || !callNative<MainNative::DOES_VEHICLE_EXIST>(context.natives, watch.car)) {
+        watch = LeftCarWatch{};
+        return;
+    }
+    if (watch.retryS <= 0.0f && nativeGroupReady(context, FeatureGroup::Wing)) {
+        callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, watch.car, kWingDoor, 0, 0.0f);
+        watch.retryS = kLeftCarRetryS;
+    }
 }
 
 void stopCarForces(CarSession& session) {
@@ -480,10 +482,10 @@ void stopCarForces(CarSession& session) {
     session.kinematics = KinematicsMemory{};
 }
 
-VehicleFrameView vehicleFrameView(const MainContext& context, bool permitted, float dt, uint32_t now) {
+VehicleFrameView vehicleFrameView(const VehicleContext& context, bool permitted, float dt, uint32_t now) {
     const VehicleFrame& frame = context.vehicle;
     const CarSession& session = context.session;
-    VehicleFrameView view{frame.kinematics, frame.controls, context.settings, session.flight, context.gas};
+    VehicleFrameView view{frame.kinematics, frame.controls, context.settings, session.flight, session.gas};
     view.dt = dt;
     view.nowMs = now;
     view.carHandle = session.car;
@@ -493,20 +495,20 @@ VehicleFrameView vehicleFrameView(const MainContext& context, bool permitted, fl
     view.forcesActive = frame.forcesActive;
     view.controlsTaken = frame.controlsTaken;
     view.exitInProgress = session.exitInProgress;
-    view.kidsDrive = session.kidsDrive;
+    view.kidsDrive = context.tick.kidsDrive;
     view.hudSuppressed = hudSuppressed(context);
     view.switchPlatform = isSwitchPlatform(context);
-    view.usesPad = frame.promptUsesPad;
+    view.usesPad = context.inputPrompt.usesPad;
     view.platform = &context.platform;
     return view;
 }
 
-void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
+void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     CarSession& session = context.session;
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     beginVehicleFrameOutcome(frame.outcome, session.forces);
-    beginGasFrame(context.gas, settings);
+    beginGasFrame(session.gas, settings);
     // 1.
     sampleCar(context, dt);
     // 2. The tick asked GET_DRIVER_OF_CAR this tick.
@@ -516,7 +518,7 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     // 4.
     followDriverSeat(context);
     // 5.
-    const bool permitted = armingPermitted(session, settings);
+    const bool permitted = armingPermitted(context.tick, settings);
     // 6. The tick asked IS_PLAYER_CONTROL_ON this tick, set control lost and
     //    reset the controls when it came back.
     const bool inControl = !context.tick.pause.controlLost;
@@ -548,7 +550,7 @@ void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
     // 19.
     dynamics(context, permitted, now);
     // 20.
-    regenerate(context.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
+    regenerate(session.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
     // 21.
     wing(context, view);

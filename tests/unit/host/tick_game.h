@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -300,6 +301,12 @@ protected:
     }
 
     MainContext& context() { return processContext(); }
+    // The vehicle code's records of the context, as the tick hands them over.
+    VehicleContext& vehicleContext() {
+        vehicleRecords.emplace(vehicleContextOf(processContext()));
+        return *vehicleRecords;
+    }
+    std::optional<VehicleContext> vehicleRecords;
 
     TickGame game;
 };

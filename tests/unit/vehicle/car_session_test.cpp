@@ -5,7 +5,7 @@
 
 #include "../host/tick_game.h"
 #include "status/status_object.h"
-#include "status/status_report.h"
+#include "host/status_report.h"
 #include "vehicle/car_session.h"
 
 namespace {
@@ -206,7 +206,7 @@ TEST_F(CarSessionTest, LeavingAfterTheWingMovedKeepsTheBootDoorShut) {
     const size_t commands = game.doorCommands.size();
     runFor(2.0f);
     EXPECT_EQ(game.doorCommands.size(), commands);
-    EXPECT_EQ(context().tick.leftCar.car, 0u);
+    EXPECT_EQ(context().leftCar.car, 0u);
 }
 
 TEST_F(CarSessionTest, BootDoorWatchEndsAfterTwoMinutes) {
@@ -217,9 +217,9 @@ TEST_F(CarSessionTest, BootDoorWatchEndsAfterTwoMinutes) {
     game.seatPlayer(0);
     game.frameTimeS = 0.05f;
     runFor(119.0f);
-    EXPECT_EQ(context().tick.leftCar.car, car);
+    EXPECT_EQ(context().leftCar.car, car);
     runFor(2.0f);
-    EXPECT_EQ(context().tick.leftCar.car, 0u);
+    EXPECT_EQ(context().leftCar.car, 0u);
     const size_t commands = game.doorCommands.size();
     runFor(2.0f);
     EXPECT_EQ(game.doorCommands.size(), commands);
@@ -251,7 +251,7 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     game.seatPlayer(car);
     tick();
     ASSERT_EQ(game.driveByCalls.size(), 3u);
-    context().session.kidsDrive = true;  // Kids Drive came on meanwhile
+    context().tick.kidsDrive = true;  // Kids Drive came on meanwhile
     game.seatPlayer(0);
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);
@@ -287,21 +287,21 @@ TEST_F(CarSessionTest, ArmingOnEntry) {
     for (const ArmingCase& c : kArmingCases) {
         context().settings.rules.armedOnEnter = c.armedOnEnter;
         context().settings.rules.kidsFlight = c.kidsFlight;
-        context().session.kidsDrive = c.kidsDrive;
+        context().tick.kidsDrive = c.kidsDrive;
         const uint32_t car = game.addCar("skyvette");
-        startCarSession(context(), car);
+        startCarSession(vehicleContext(), car);
         const CarSession& session = context().session;
         EXPECT_EQ(session.armed, c.armed) << c.armedOnEnter << c.kidsDrive << c.kidsFlight;
         EXPECT_EQ(session.kidsFlightLatch, c.latch) << c.armedOnEnter << c.kidsDrive << c.kidsFlight;
         EXPECT_EQ(session.ventTimerS, c.vents ? context().settings.thrusters.armVentSeconds : 0.0f);
-        EXPECT_TRUE(session.kidsDrive == c.kidsDrive);  // belongs to the companion polling
-        endCarSession(context(), kSessionEndLeftCar);
+        EXPECT_TRUE(context().tick.kidsDrive == c.kidsDrive);  // belongs to the companion polling
+        endCarSession(vehicleContext(), kSessionEndLeftCar);
     }
 }
 
 TEST_F(CarSessionTest, NothingOfThePreviousCarSurvivesTheStart) {
     const uint32_t first = game.addCar("skyvette");
-    startCarSession(context(), first);
+    startCarSession(vehicleContext(), first);
     CarSession& session = context().session;
     session.changes.crashProofSet = true;
     session.disarmedInFlight = true;
@@ -309,7 +309,7 @@ TEST_F(CarSessionTest, NothingOfThePreviousCarSurvivesTheStart) {
     session.wing.angleDeg = 20.0f;
     session.wing.mode = kWingBrake;
     context().settings.wing.startMode = kWingStow;
-    startCarSession(context(), game.addCar("skyvette"));
+    startCarSession(vehicleContext(), game.addCar("skyvette"));
     EXPECT_FALSE(session.changes.crashProofSet);
     EXPECT_FALSE(session.disarmedInFlight);
     EXPECT_FALSE(session.exitInProgress);

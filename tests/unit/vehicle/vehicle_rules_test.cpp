@@ -68,7 +68,7 @@ TEST_F(VehicleWorld, WingKeyCyclesWhileArmedAndStaysAutoWhileDisarmed) {
 
 TEST_F(VehicleWorld, KidsDriveComingOnWithFlightArmsTheCarOnce) {
     useSettings("[Rules]\nArmedOnEnter=0\nKidsFlight=1\n");
-    each = [&](float t) { context().session.kidsDrive = t >= 0.5f && t < 2.0f; };
+    each = [&](float t) { context().tick.kidsDrive = t >= 0.5f && t < 2.0f; };
     std::vector<TimelineEvent> events;
     tapKey(events, 1.0f, kKeyArm);  // off again: the latch does not undo it
     run("kids on", 2.5f, events,
@@ -212,13 +212,13 @@ TEST_F(VehicleWorld, SystemsToggledFromTheCommandApiSayApiAndShowNothing) {
         {"Systems ARMED (API)"},
     };
     for (const auto& expected : cases) {
-        EXPECT_STREQ(toggleSystems(context(), true, true), expected[0].c_str());
+        EXPECT_STREQ(toggleSystems(vehicleContext(), true, true), expected[0].c_str());
         EXPECT_STREQ(context().lastEvent.c_str(), expected[0].c_str());
         EXPECT_EQ(countLines(expected[0]), 1u);
     }
     EXPECT_TRUE(context().session.armed);
     // The API's own refusal: the rules' message, its line, nothing changes.
-    EXPECT_STREQ(toggleSystems(context(), false, true), "Arming refused: rules");
+    EXPECT_STREQ(toggleSystems(vehicleContext(), false, true), "Arming refused: rules");
     EXPECT_TRUE(context().session.armed);
     run("after", 0.2f, {});
     EXPECT_EQ(countPrinted("Skyvette systems ON"), 0u);
