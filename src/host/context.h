@@ -11,6 +11,7 @@
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
+#include "dynamics/building_guard.h"
 #include "dynamics/wing.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
@@ -43,6 +44,7 @@ struct MainContext {
     VehicleFrame vehicle;       // this frame's records of the vehicle update
     InputPromptCache inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
+    BuildingProximityGuard buildingGuard;  // the building proximity guard: its sample and query counts
     HudState hud;
 
     EventText lastEvent;  // the most recent event text

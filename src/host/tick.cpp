@@ -228,9 +228,9 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car", the building
-    // proximity guard is reset and the sound engine gets an idle frame here
-    // once those are built.
+    // The replay driver hears "no-current-supported-car" and the sound engine
+    // gets an idle frame here once those are built.
+    resetBuildingGuard(context.buildingGuard);
     drainInputSamples(context);
     if (!context.tick.pause.overlaysSuppressed) {
         hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
@@ -263,10 +263,11 @@ void statusCadence(MainContext& context) {
 // A paused or time-stopped tick.
 void runStoppedPath(MainContext& context) {
     PauseState& pause = context.tick.pause;
-    // 1. Overlays and hints off. The building proximity guard is reset and
-    //    the replay driver hears "pause-or-fade" or "time-stopped" here once
-    //    those are built.
+    // 1. Overlays and hints off, the building proximity guard reset. The
+    //    replay driver hears "pause-or-fade" or "time-stopped" here once it
+    //    is built.
     pause.overlaysSuppressed = true;
+    resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
     // 2. The boarding adapter holds here once it is built, and 3. the sound
     //    engine gets its silent frame.

@@ -5,6 +5,7 @@
 #include "hud/hints.h"
 #include "input/control_state.h"
 #include "natives/native_call.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
@@ -100,8 +101,9 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     // 5. The force calibration starts here once it is built.
     // 6. The entry line.
     logEntered(context, car);
-    // 7. The boarding adapter's seat line and 8. the quaternion-convention
-    //    check of the self-righting come here once those are built.
+    // 7. The boarding adapter's seat line comes here once it is built.
+    // 8. The first check of the car's quaternion convention.
+    checkQuaternionConvention(context);
 }
 
 void endCarSession(VehicleContext& context, const char* reason) {

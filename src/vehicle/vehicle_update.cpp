@@ -17,6 +17,7 @@
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
 namespace {
@@ -309,7 +310,7 @@ bool settleForExit(VehicleContext& context) {
     return false;
 }
 
-void dynamics(VehicleContext& context, bool permitted, uint32_t now) {
+void dynamics(VehicleContext& context, const VehicleFrameView& view, bool permitted, uint32_t now) {
     CarSession& session = context.session;
     if (!context.vehicle.forcesActive) {
         clearFrameRequests(session.forces);
@@ -320,10 +321,12 @@ void dynamics(VehicleContext& context, bool permitted, uint32_t now) {
         return;
     }
     if (settleForExit(context)) return;
-    // 1. Water rescue runs here once it is built; a rescue owning the frame
-    //    skips 2 to 5.
+    // 1. The water rescue; a rescue that owns the frame skips 2 to 5.
+    waterRescueFrame(context, view);
+    if (context.vehicle.outcome.rescueOwnsFrame) return;
     bool refirePress = false;
     FlightInputs in = flightInputs(context, permitted, now, refirePress);
+    in.rightingSuppressed = rightingSuppressed(context);
     // 2. and 3.
     flightAndStunts(context, in, refirePress);
     // 4. Drift, donut, stand turns and pivots run here once they are built.
@@ -548,7 +551,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // The view of the frame for the steps from here on.
     const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
     // 19.
-    dynamics(context, permitted, now);
+    dynamics(context, view, permitted, now);
     // 20.
     regenerate(session.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
@@ -556,10 +559,13 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     wing(context, view);
     // 22.
     runawayGuard(context);
-    // 23. The building proximity guard and 24. the unfreeze watch's push
-    //     capture run here once they are built.
+    // 23.
+    buildingGuardFrame(context, view);
+    // 24. The unfreeze watch takes back pushes on a frozen car, then the force application.
+    unfreezeCaptureFrame(context, view);
     applyFrameForces(context);
-    // 25. The unfreeze guard runs here once it is built.
+    // 25.
+    unfreezeGuardFrame(context, view);
     // 26. The jets, trails and lights and the blast run here once they are
     //     built; until the jets count the vent timer down themselves, it
     //     counts down here.
@@ -568,7 +574,8 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     sessionGameSound(context);
     // 28.
     crashProofStep(context);
-    // 29. Self-righting runs here once it is built.
+    // 29. Self-righting's convention check and last resort.
+    rightingFrame(context, view);
     // 30.
     reportFlight(context, dt);
     // 31. Pops and the jets summary and 32. the replay bookkeeping and the

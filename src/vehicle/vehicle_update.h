@@ -14,6 +14,7 @@
 #include "dynamics/runaway_guard.h"
 #include "dynamics/vehicle_frame.h"
 #include "input/control_state.h"
+#include "water/water_rescue.h"
 #include "vehicle/pilot_inputs.h"
 
 struct CarSession;
@@ -53,6 +54,9 @@ struct VehicleFrame {
     bool gatedThisFrame = false;   // read by the HUD: keep the screen clear
     VehicleFrameOutcome outcome;   // the steps' outcome: forces, skip and hold flags, flight events; cleared every frame
     RunawayWarning runawayWarning; // the runaway guard's line of this frame
+    WaterRescueResult rescue;      // what the water rescue asked of the game this frame
+    bool unfreezePushAsked = false;    // the frame asked for a push (the unfreeze watch's view)
+    float unfreezeCapturedMps = 0.0f;  // [m/s] the push the unfreeze capture took back this frame
 };
 
 // Drops everything asked of the car's forces: the accumulator (upward request

@@ -8,6 +8,8 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
+#include "dynamics/vehicle_frame.h"
+#include "input/control_state.h"
 
 namespace {
 
@@ -50,10 +52,52 @@ constexpr float kSpareDecelG = (kLiftMaxG - 1.0f) * 0.8f * 2.0f;  // [g] twice t
 
 const char* const kPhaseNames[] = {"IDLE", "CATCH", "RIGHT", "POP", "CARRY", "SETDOWN", "FLOAT", "HANDOFF"};
 
+// What one frame reads, taken from the view and the game's answers.
+struct RescueInputs {
+    const CarKinematics* car = nullptr;
+    const Settings* settings = nullptr;
+    bool inWater = false;
+    bool driving = false;          // the player drives and [Features] Thrusters is on
+    bool inputAllowed = false;     // the frame is not gated and no exit is in progress
+    bool armed = false;            // armed and arming permitted
+    bool kidsDrive = false;
+    bool missionCar = false;
+    bool modeFlight = false;
+    bool modeLandingOrCatch = false;
+    bool buttonEvent = false;      // a Skyvette-button event this frame
+    bool doubleTap = false;        // a double-tapped one
+    GasTank* gas = nullptr;
+    ForceAccumulator* forces = nullptr;
+    const RescueProbes* probes = nullptr;
+};
+
+RescueInputs rescueInputs(const VehicleFrameView& view, const WaterRescueGame& game, ForceAccumulator* forces) {
+    RescueInputs in;
+    in.car = &view.car;
+    in.settings = &view.settings;
+    in.inWater = game.inWater;
+    in.driving = view.driving && view.settings.features.thrusters;
+    in.inputAllowed = !view.hudSuppressed && !view.exitInProgress;
+    in.armed = view.armed && view.permitted;
+    in.kidsDrive = view.kidsDrive;
+    in.missionCar = game.missionCar;
+    in.modeFlight = view.flight.mode == kModeFlight;
+    in.modeLandingOrCatch = view.flight.mode == kModeLanding || view.flight.mode == kModeCatch;
+    const auto& buttons = view.controls.buttonEvents;
+    in.buttonEvent = buttons.count > 0 || view.controls.jumpOnPress;
+    for (int32_t i = 0; i < buttons.count && i < kControlEventCapacity; ++i) {
+        if ((buttons.marks[i] & kEventDoubleTap) != 0) in.doubleTap = true;
+    }
+    in.gas = game.gas;
+    in.forces = forces;
+    in.probes = game.probes;
+    return in;
+}
+
 // One frame's working set: the inputs, the probes left and the outcome.
 struct RescueFrame {
     WaterRescueState& state;
-    const WaterRescueInputs& in;
+    const RescueInputs& in;
     WaterRescueResult& out;
     const CarKinematics& car;
     int32_t probesLeft = kRescueProbesPerFrame;
@@ -546,8 +590,10 @@ const char* rescuePhaseName(int32_t phase) {
     return phase >= kRescueIdle && phase <= kRescueHandOff ? kPhaseNames[phase] : kPhaseNames[kRescueIdle];
 }
 
-void waterRescueStep(WaterRescueState& state, const WaterRescueInputs& inputs, WaterRescueResult& result) {
+void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, const WaterRescueGame& game,
+                     VehicleFrameOutcome& outcome, WaterRescueResult& result) {
     result = WaterRescueResult{};
+    const RescueInputs inputs = rescueInputs(view, game, outcome.forces);
     RescueFrame f{state, inputs, result, *inputs.car};
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
@@ -608,6 +654,6 @@ void waterRescueStep(WaterRescueState& state, const WaterRescueInputs& inputs, W
             default: setPhase(f, kRescueIdle); break;
         }
     }
-    result.ownsFrame = activePhase(state.phase);
+    outcome.rescueOwnsFrame = activePhase(state.phase);
     hudText(f);
 }

@@ -14,10 +14,9 @@
 #include "base/text.h"
 #include "base/vec3.h"
 
-struct CarKinematics;
-struct ForceAccumulator;
 struct GasTank;
-struct Settings;
+struct VehicleFrameOutcome;
+struct VehicleFrameView;
 
 enum RescuePhase : int32_t {
     kRescueIdle = 0,
@@ -91,28 +90,15 @@ struct WaterRescueState {
     uint32_t floats = 0;
 };
 
-// What the frame update tells the rescue each frame.
-struct WaterRescueInputs {
-    const CarKinematics* car = nullptr;
-    const Settings* settings = nullptr;
-    bool inWater = false;          // IS_CAR_IN_WATER
-    bool driving = false;          // the player drives and [Features] Thrusters is on
-    bool inputAllowed = false;     // the frame is not gated and no exit is in progress
-    bool armed = false;            // armed and arming permitted
-    bool kidsDrive = false;
-    bool onMission = false;
-    bool missionCar = false;       // IS_CAR_A_MISSION_CAR
-    bool modeFlight = false;       // the flight mode is FLIGHT
-    bool modeLandingOrCatch = false;
-    bool buttonEvent = false;      // a Skyvette-button event this frame
-    bool doubleTap = false;        // a double-tapped Skyvette-button event this frame
-    GasTank* gas = nullptr;
-    ForceAccumulator* forces = nullptr;
+// What the rescue needs of the game beyond the frame's view; the glue asks it.
+struct WaterRescueGame {
+    bool inWater = false;     // IS_CAR_IN_WATER
+    bool missionCar = false;  // IS_CAR_A_MISSION_CAR
+    GasTank* gas = nullptr;   // the session's tank, which the rescue draws on
     const RescueProbes* probes = nullptr;
 };
 
 struct WaterRescueResult {
-    bool ownsFrame = false;      // the flight and stunt steps are skipped
     int32_t drowning = -1;       // -1 no change, 0 forbid, 1 allow
     bool rescued = false;        // the car was set down: its engine goes on
     bool handOff = false;        // the player takes the car flying
@@ -124,7 +110,13 @@ struct WaterRescueResult {
     int32_t probesUsed = 0;      // probes asked this frame
 };
 
-void waterRescueStep(WaterRescueState& state, const WaterRescueInputs& inputs, WaterRescueResult& result);
+// One frame. The view's flags give who drives and may act (the player drives
+// with [Features] Thrusters on, input allowed when the HUD is not suppressed
+// and no exit runs, armed and permitted) and the Skyvette-button events; the
+// rescue sets outcome.rescueOwnsFrame while it holds the car and adds its
+// velocity changes to *outcome.forces.
+void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, const WaterRescueGame& game,
+                     VehicleFrameOutcome& outcome, WaterRescueResult& result);
 
 namespace rescue_text {
 inline constexpr const char* kLifting = "Water rescue: lifting out";

@@ -11,24 +11,21 @@ using namespace scenario;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// The car turned about its own forward axis by rollDeg, at rest where it is.
-void rollCar(sim::Car* car, float rollDeg) {
-    const sim::Quat heading = sim::headingQuat(sim::headingOf(*car));
-    const sim::Quat roll = sim::axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, rollDeg * kPi / 180.0f);
-    sim::Vec3 origin = sim::carOrigin(*car);
-    origin.z += 1.0f;
+// The car laid on the flat ground at rest, turned about its own forward axis
+// by rollDeg: 180 on its roof, 90 on its side (the body box is 0.6 m from its
+// origin to the roof and 0.95 m to a side).
+void layCar(sim::Car* car, float headingDeg, float rollDeg) {
+    const sim::Quat heading = sim::headingQuat(headingDeg);
+    const sim::Quat roll = sim::axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, rollDeg * sim::kPi / 180.0f);
+    Vec3 origin = sim::carOrigin(*car);
+    origin.z = std::fabs(rollDeg) > 135.0f ? 0.62f : 0.97f;
     sim::placeCar(*car, origin, heading * roll);
 }
 
 class TroubleScenario : public FlightScenario {
 protected:
-    // Arms the car with its key and lets it settle.
-    void arm() {
-        std::vector<sim::TimelineEvent> events;
-        tap(events, 0.1f, kKeyArm);
-        run("arm", 0.5f, events, {});
-        ASSERT_TRUE(processContext().session.armed);
-    }
+    // The car is armed as the player enters it ([Rules] ArmedOnEnter).
+    void arm() { ASSERT_TRUE(processContext().session.armed); }
 };
 
 // ---- Self-righting ----
@@ -36,7 +33,7 @@ protected:
 TEST_F(TroubleScenario, ACarOnItsRoofRightsItselfAndSaysSoOnce) {
     start("[Debug]\nLog=1\n");
     arm();
-    rollCar(car, 180.0f);
+    layCar(car, 0.0f, 180.0f);
     float uprightAtS = -1.0f;
     run("roof", 8.0f, {}, {}, kDt, [&] {
         if (uprightAtS < 0.0f && up().z > 0.9f && !car->inAir && scenarioTimeS > 0.5f) uprightAtS = scenarioTimeS;
@@ -68,15 +65,15 @@ TEST_F(TroubleScenario, TheLastResortStandsAStuckCarUprightOnlyInAConfirmedConve
         // No pop and no couple: the righting cannot turn the car, and times out.
         start("[Debug]\nLog=1\n[Flips]\nRightingUpDv=0\nRightingTimeout=1\n[Flight]\nAttKp=0\nAttKd=0\n");
         arm();
-        sim::placeCar(*car, sim::carOrigin(*car), sim::headingQuat(35.0f) *
-                                                      sim::axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, 95.0f * kPi / 180.0f));
+        layCar(car, 35.0f, 90.0f);
         const float headingBefore = sim::headingOf(*car);
         run("stuck", 5.0f, {}, {});
-        EXPECT_EQ(logCount(c.line), 1u);
         if (c.upright) {
+            EXPECT_EQ(logCount(c.line), 1u);
             EXPECT_GT(up().z, 0.99f);
             EXPECT_NEAR(std::remainder(sim::headingOf(*car) - headingBefore, 360.0f), 0.0f, 1.0f);
         } else {
+            EXPECT_GE(logCount(c.line), 1u);  // each timed-out attempt says why
             EXPECT_LT(up().z, 0.5f);  // never turned over by a quaternion it cannot trust
         }
     }
@@ -93,7 +90,9 @@ TEST_F(TroubleScenario, ACarDrivenIntoTheLakeIsCarriedToDryGroundAndSetDown) {
     events.push_back({0.0f, sim::EventKind::CarVelocity, 0, 0, 12.0f, 0.0f, 0.0f, 0.0f});
     bool wasInWater = false;
     float lastDryAtS = -1.0f;
-    run("lake", 30.0f, events, {}, kDt, [&] {
+    const sim::ScenarioCheck carried{"the status file shows the carry", sim::CheckSubject::StatusText,
+                                     sim::CheckWhen::Sometime, 0.0f, 30.0f, 0, 0, 0, "\"phase\":\"CARRY\""};
+    run("lake", 30.0f, events, {carried}, kDt, [&] {
         wasInWater |= car->inWater;
         if (!car->inWater) lastDryAtS = scenarioTimeS;
     });
@@ -103,7 +102,7 @@ TEST_F(TroubleScenario, ACarDrivenIntoTheLakeIsCarriedToDryGroundAndSetDown) {
     // On dry ground, on its wheels, engine on, and not drowned.
     float water = 0.0f;
     const Vec3 at = origin();
-    EXPECT_FALSE(sim::waterSurface(world.terrain, at.x, at.y, &water) && water > car->position.z - 1.0f);
+    EXPECT_FALSE(sim::waterSurface(world.terrain, at.x, at.y, &water) && water > at.z - 1.0f);
     EXPECT_FALSE(car->inWater);
     EXPECT_GT(up().z, 0.9f);
     EXPECT_TRUE(car->engineOn);

@@ -10,6 +10,8 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
+#include "dynamics/vehicle_frame.h"
+#include "input/control_state.h"
 
 namespace {
 
@@ -47,16 +49,31 @@ struct Shore {
     }
 };
 
+// What the frame update would hand the rescue: the view's flags, the game's answers.
+struct RescueInputs {
+    bool inWater = true;
+    bool driving = true;
+    bool inputAllowed = true;
+    bool armed = true;
+    bool kidsDrive = false;
+    bool missionCar = false;
+    bool buttonEvent = false;  // a Skyvette-button tap this frame
+    bool doubleTap = false;    // ... the second of a double tap
+};
+
 struct RescueRig {
     Settings settings;
     Shore shore;
     RescueProbes probes{&Shore::water, &Shore::ground, &Shore::node, &shore};
     CarKinematics car;
+    FrameControls controls;
+    FlightState flight;
     ForceAccumulator forces;
     GasTank gas;
     WaterRescueState state;
-    WaterRescueInputs in;
+    RescueInputs in;
     WaterRescueResult out;
+    bool ownsFrame = false;
 
     RescueRig() {
         car.valid = true;
@@ -64,15 +81,25 @@ struct RescueRig {
         car.position = {30.0f, 0.0f, -0.2f};  // sitting in the water, 10 m from the shore at x 40
         car.groundValid = true;
         car.groundZ = -5.0f;
-        in.car = &car;
-        in.settings = &settings;
-        in.inWater = true;
-        in.driving = true;
-        in.inputAllowed = true;
-        in.armed = true;
-        in.gas = &gas;
-        in.forces = &forces;
-        in.probes = &probes;
+    }
+    void step() {
+        controls = FrameControls{};
+        if (in.buttonEvent || in.doubleTap) {
+            pushControlEvent(controls.buttonEvents, ControlEvent{}, in.doubleTap ? kEventDoubleTap : 0);
+        }
+        VehicleFrameView view{car, controls, settings, flight, gas};
+        view.dt = kDt;
+        view.driving = in.driving;
+        view.armed = in.armed;
+        view.permitted = true;
+        view.forcesActive = true;
+        view.hudSuppressed = !in.inputAllowed;
+        view.kidsDrive = in.kidsDrive;
+        const WaterRescueGame game{in.inWater, in.missionCar, &gas, &probes};
+        VehicleFrameOutcome outcome;
+        beginVehicleFrameOutcome(outcome, forces);
+        waterRescueStep(state, view, game, outcome, out);
+        ownsFrame = outcome.rescueOwnsFrame;
     }
     // Runs frames until `until` holds or `frames` ran; collects every message.
     template <typename Until>
@@ -80,7 +107,7 @@ struct RescueRig {
         for (int i = 0; i < frames; ++i) {
             forces = ForceAccumulator{};
             shore.probes = 0;
-            waterRescueStep(state, in, out);
+            step();
             EXPECT_LE(shore.probes, kRescueProbesPerFrame);
             EXPECT_EQ(out.probesUsed, shore.probes);
             if (!out.message.empty()) messages += std::string(out.message.c_str()) + "|";
@@ -98,7 +125,7 @@ TEST(WaterRescue, AnArmedCarInDeepWaterLiftsAfterAMomentAndFindsTheShore) {
     EXPECT_NEAR(frames * kDt, 0.15f, 2.0f * kDt);
     EXPECT_EQ(rig.state.phase, kRescuePop);
     EXPECT_STREQ(rig.out.message.c_str(), rescue_text::kLifting);
-    EXPECT_TRUE(rig.out.ownsFrame);
+    EXPECT_TRUE(rig.ownsFrame);
     rig.run(1, [] { return true; });
     EXPECT_GT(rig.forces.linearDv.z, 0.0f);  // climbing out
     EXPECT_STREQ(rig.out.hud.c_str(), "WATER RESCUE  LIFT");
@@ -150,7 +177,7 @@ TEST(WaterRescue, FloatsWithTheRightMessageWhenItMayNotLift) {
         EXPECT_EQ(rig.state.phase, kRescueFloat) << c.what;
         EXPECT_EQ(rig.messages, std::string(c.message) + "|") << c.what;
         EXPECT_STREQ(rig.out.hud.c_str(), "WATER  FLOATING") << c.what;
-        EXPECT_FALSE(rig.out.ownsFrame) << c.what;
+        EXPECT_FALSE(rig.ownsFrame) << c.what;
         if (c.missionCar) {
             EXPECT_EQ(rig.out.drowning, -1) << "a mission car may drown";
         }
@@ -222,7 +249,7 @@ TEST(WaterRescue, ADoubleTapInTheAirHandsTheCarToThePlayer) {
     EXPECT_EQ(rig.state.phase, kRescueHandOff);
     EXPECT_TRUE(rig.out.handOff);
     EXPECT_STREQ(rig.out.message.c_str(), rescue_text::kYouFly);
-    EXPECT_FALSE(rig.out.ownsFrame);
+    EXPECT_FALSE(rig.ownsFrame);
 }
 
 TEST(WaterRescue, ASetDownOnAllWheelsEndsRescued) {
