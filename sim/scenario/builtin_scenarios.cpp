@@ -103,7 +103,9 @@ constexpr char kRescueSettings[] =
     "RequireHostMenuState=0\r\n"
     "[Debug]\r\n"
     "Log=1\r\n"
-    "LogNatives=0\r\n";
+    "LogNatives=0\r\n"
+    "[Water]\r\n"
+    "Rescue=1\r\n";
 
 // The armed Skyvette 8 m west of the lake's shore (x 60), heading east.
 void setUpLakeRescue(World& world) {

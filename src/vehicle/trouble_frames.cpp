@@ -47,6 +47,17 @@ void applyDrowning(VehicleContext& context, int32_t permission) {
     session.changes.drowningChanged = permission == 0;
 }
 
+const CarWaterAnswers& askWater(VehicleContext& context) {
+    CarWaterAnswers& water = context.vehicle.water;
+    if (!water.asked) {
+        const uint32_t car = context.session.car;
+        water.asked = true;
+        water.inWater = callNative<MainNative::IS_CAR_IN_WATER>(context.natives, car);
+        water.missionCar = callNative<MainNative::IS_CAR_A_MISSION_CAR>(context.natives, car);
+    }
+    return water;
+}
+
 // ---- Quaternion convention ----
 
 CarAxes axesOfCar(VehicleContext& context) {
@@ -101,8 +112,9 @@ void waterRescueFrame(VehicleContext& context, const VehicleFrameView& view) {
     VehicleFrameOutcome& outcome = context.vehicle.outcome;
     const RescueProbes probes{&rescueWater, &rescueGround, &rescueRoadNode, &context};
     WaterRescueGame game;
-    game.inWater = callNative<MainNative::IS_CAR_IN_WATER>(context.natives, session.car);
-    game.missionCar = callNative<MainNative::IS_CAR_A_MISSION_CAR>(context.natives, session.car);
+    const CarWaterAnswers& water = askWater(context);
+    game.inWater = water.inWater;
+    game.missionCar = water.missionCar;
     game.gas = &session.gas;
     game.probes = &probes;
     WaterRescueResult& result = context.vehicle.rescue;
@@ -129,17 +141,13 @@ bool rightingSuppressed(const VehicleContext& context) {
 void buildingGuardFrame(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
     const bool ready = context.tick.ready;
-    bool inWater = false;
-    bool missionCar = false;
     const bool groupsOk = ready && isGroupAvailable(context.natives, FeatureGroup::State) &&
                           isGroupAvailable(context.natives, FeatureGroup::Water);
     const bool mayGrant = view.armed && view.driving && view.controlsTaken && !view.kidsDrive &&
                           !context.tick.missionFlag && groupsOk && context.settings.obstacle.buildingProximity;
-    // The water questions only when everything else grants, to spare the calls.
-    if (mayGrant) {
-        inWater = callNative<MainNative::IS_CAR_IN_WATER>(context.natives, session.car);
-        missionCar = !inWater && callNative<MainNative::IS_CAR_A_MISSION_CAR>(context.natives, session.car);
-    }
+    // The water questions only when everything else grants (the rescue has
+    // usually asked them this frame already).
+    const bool inOrMission = mayGrant && (askWater(context).inWater || askWater(context).missionCar);
     struct AreaContext {
         NativeAccess* natives;
     } area{&context.natives};
@@ -156,7 +164,7 @@ void buildingGuardFrame(VehicleContext& context, const VehicleFrameView& view) {
     in.maneuverRunning = view.flight.maneuver != kManeuverNone;
     in.controls = &view.controls;
     in.lbActionPending = view.controls.lbPress;
-    in.grant = mayGrant && !inWater && !missionCar;
+    in.grant = mayGrant && !inOrMission;
     in.carHandle = session.car;
     in.nowMs = view.nowMs;
     in.query = ready && isGroupAvailable(context.natives, FeatureGroup::BuildingProximity) ? &query : nullptr;

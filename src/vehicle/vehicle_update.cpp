@@ -511,6 +511,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     beginVehicleFrameOutcome(frame.outcome, session.forces);
+    frame.water = CarWaterAnswers{};
     beginGasFrame(session.gas, settings);
     // 1.
     sampleCar(context, dt);

@@ -45,6 +45,13 @@ struct InputPromptCache {
 };
 
 // This frame's records of the update (overwritten every frame).
+// The game's answers about the car and water, shared by the steps of one frame.
+struct CarWaterAnswers {
+    bool asked = false;
+    bool inWater = false;     // IS_CAR_IN_WATER
+    bool missionCar = false;  // IS_CAR_A_MISSION_CAR
+};
+
 struct VehicleFrame {
     CarKinematics kinematics;      // the car sample (empty when the natives are not ready)
     bool carSampled = false;       // sampleKinematics ran this frame
@@ -55,6 +62,7 @@ struct VehicleFrame {
     VehicleFrameOutcome outcome;   // the steps' outcome: forces, skip and hold flags, flight events; cleared every frame
     RunawayWarning runawayWarning; // the runaway guard's line of this frame
     WaterRescueResult rescue;      // what the water rescue asked of the game this frame
+    CarWaterAnswers water;         // IS_CAR_IN_WATER and IS_CAR_A_MISSION_CAR, asked at most once a frame
     bool unfreezePushAsked = false;    // the frame asked for a push (the unfreeze watch's view)
     float unfreezeCapturedMps = 0.0f;  // [m/s] the push the unfreeze capture took back this frame
 };
