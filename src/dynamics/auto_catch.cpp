@@ -6,6 +6,7 @@
 #include "dynamics/ballistics.h"
 #include "dynamics/attitude.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/flight_law.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"

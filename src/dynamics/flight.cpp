@@ -3,6 +3,7 @@
 // in the air, the held-jump flight, the hop top-up), and what each mode does.
 #include "dynamics/righting.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 
 #include <cmath>
 
@@ -279,7 +280,7 @@ void flightStep(FlightState& state, FlightInputs& inputs) {
         return;
     }
     landIfNotAllowed(state, inputs);
-    helixButton(state, inputs);
+    helixButtonFrame(state, inputs);
     climbTriggerInAir(state, inputs);
     heldJumpFlight(state, inputs);
     hopTopUp(state, inputs);
@@ -298,6 +299,7 @@ void setFlightMode(FlightState& state, int32_t mode) {
     state.climbReleasedSinceMode = false;
     state.landingBrake = false;
     state.autoCatchArmed = false;
+    state.burstUndoable = false;
     if (mode != kModeHop) state.chargeRunning = false;
 }
 

@@ -1,7 +1,25 @@
 #include "dynamics/flight_frame.h"
 
+#include "config/settings.h"
 #include "dynamics/flight.h"
 #include "dynamics/stunts.h"
+#include "dynamics/vehicle_frame.h"
+
+FlightInputs flightInputsFromView(const VehicleFrameView& view, VehicleFrameOutcome& outcome, GasTank& gas) {
+    const Settings& settings = view.settings;
+    FlightInputs in;
+    in.car = &view.car;
+    in.settings = &settings;
+    in.events = &outcome.flightEvents;
+    in.gas = &gas;
+    in.forces = outcome.forces;
+    in.armed = view.armed;
+    // Only the driver flies the car: a car whose driver left the seat lands.
+    in.flightPermitted = settings.features.flight && view.permitted && view.driving && !view.exitInProgress;
+    in.tricksAllowed = settings.features.flips && view.permitted && view.driving;
+    in.manualTricksAllowed = in.tricksAllowed;
+    return in;
+}
 
 void runFlightFrame(FlightState& state, FlightInputs& inputs, const FlightFrameRequests& requests) {
     for (int32_t i = 0; i < requests.kickFlipCount; ++i) {

@@ -8,6 +8,9 @@
 
 #include "dynamics/flight_state.h"
 
+struct VehicleFrameView;
+struct VehicleFrameOutcome;
+
 // A flip, roll or kick-flip asked for by a gesture: its stick direction.
 struct TrickRequest {
     float steer = 0.0f;  // -1 ... 1
@@ -32,6 +35,13 @@ struct FlightFrameRequests {
     const SpinRequest* spins = nullptr;       // the spin gesture, then the aerial spin
     int32_t spinCount = 0;
 };
+
+// The flight controller's inputs of a frame from the frame's view and
+// outcome: the sample, the settings, the flight events and the accumulator
+// of the outcome, the session's tank, and who may fly (only the driver, with
+// [Features] Flight, arming permitted and no exit in progress) and trick
+// ([Features] Flips). The pilot's controls and requests are the caller's.
+FlightInputs flightInputsFromView(const VehicleFrameView& view, VehicleFrameOutcome& outcome, GasTank& gas);
 
 // The kick-flips, the jump events, the LB press (inputs.lbPress), the re-fire
 // press, flightStep (while armed or the mode is not GROUND), the flips, the

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "dynamics/attitude.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
@@ -344,7 +345,7 @@ void flightLaw(FlightState& state, FlightInputs& inputs, bool landing) {
     frame.landing = landing;
     if (touchDown(state, inputs, frame)) return;                     // 1.
     if (!landing && state.helix.running) {
-        helixLaw(state, inputs);
+        applyFlightModeRequest(state, inputs, helixLaw(state, inputs));
         return;
     }
     readTriggers(state, inputs, frame);                              // 2.

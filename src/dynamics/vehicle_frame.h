@@ -44,7 +44,7 @@ struct VehicleFrameView {
     const GasTank& gas;            // the session's tank, current when the step runs
     float dt = 0.0f;               // [s] the clamped frame time
     uint32_t nowMs = 0;            // [ms] the tick's nowMs
-    uint32_t carHandle = 0;        // the session's car; for log lines and for the glue, never for natives
+    uint32_t carHandle = 0;        // the session's car, for log lines and the glue's native calls
     bool driving = false;          // the player is the car's driver this frame
     bool armed = false;            // the car's systems are on
     bool permitted = false;        // arming is permitted (missions, Kids Drive)

@@ -9,6 +9,7 @@
 
 struct Settings;
 struct CarKinematics;
+struct VehicleFrameView;
 
 enum WingMode : int32_t { kWingAuto = 0, kWingDown = 1, kWingBrake = 2, kWingStow = 3 };
 constexpr int32_t kWingModeCount = 4;
@@ -71,6 +72,11 @@ void cycleWingMode(WingState& wing, bool armed, FixedText<64>& message);
 // Speeds and slip from the frame's car sample; the controls and flight flags
 // stay for the caller.
 WingInputs wingInputsFromKinematics(const CarKinematics& kinematics, int32_t mode);
+
+// The wing's inputs of the frame: the sample, the steering and brake of the
+// frame's controls, the boost and flying flags of the flight state, and the
+// chosen mode while armed (AUTO while disarmed).
+WingInputs wingInputsFromView(const VehicleFrameView& view, int32_t chosenMode);
 
 // One frame of the wing; true when the door is to be sent this frame's
 // opening (wing.openingRatio) with CONTROL_CAR_DOOR(car, 5, 0, opening).

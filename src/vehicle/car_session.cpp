@@ -98,10 +98,10 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     applyArmingOnEntry(session, settings, context.tick.kidsDrive);
     // 4. The flags a fresh record already holds cleared; the hint waits.
     beginSessionHint(context.hud, session.hintPending);
-    // 5. The force calibration starts here once it is built.
+    // 5. (The force calibration starts.)
     // 6. The entry line.
     logEntered(context, car);
-    // 7. The boarding adapter's seat line comes here once it is built.
+    // 7. (The boarding adapter's seat line.)
     // 8. The first check of the car's quaternion convention.
     checkQuaternionConvention(context);
 }

@@ -64,7 +64,7 @@ void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t
             block = readGameControlBlock(context.natives, context.tick.ready, settings);
         }
         const FrameInputGates gates{pause.menuGated || pause.menuLatch || pause.neutralRelease, pause.menuGated};
-        // The replay player joins the frame here once it is built.
+        // (The replay player joins the frame input.)
         runFrameInputStep(context.controls, context.frameInput, context.platform, settings, now, block, gates,
                           pause.neutralRelease, nullptr);
         takeFrameControls(context.controls, settings, block, &frame.controls);
@@ -160,7 +160,27 @@ void keepOnlySystemsToggles(FrameControls& controls) {
     controls = kept;
 }
 
-// ---- 14. Systems-off prompt ----
+// ---- 14. Systems-off prompt and 33. the input-prompt cache ----
+
+// The player uses a pad: the companion's input prompt when it answers (bit 0
+// valid, bit 1 pad), else IS_USING_CONTROLLER.
+bool askPadInUse(VehicleContext& context) {
+    if (context.platform.getInputPromptState) {
+        const int32_t state = context.platform.getInputPromptState();
+        if ((state & 1) != 0) return (state & 2) != 0;
+    }
+    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
+}
+
+// Asks the source now and refreshes the cache with the answer; the cache's
+// countdown starts again, so the source is still asked at most twice a
+// second. True when the player uses a pad.
+bool askInputPrompt(VehicleContext& context) {
+    InputPromptCache& cache = context.inputPrompt;
+    cache.countdownS = kInputPromptPeriodS;
+    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
+    return cache.usesPad;
+}
 
 void systemsOffPrompt(VehicleContext& context, bool permitted) {
     CarSession& session = context.session;
@@ -170,9 +190,12 @@ void systemsOffPrompt(VehicleContext& context, bool permitted) {
     if (session.armed || kidsHoldOff || !session.driving || !permitted || !pressed) return;
     if (session.systemsOffCooldownS > 0.0f) return;
     session.systemsOffCooldownS = kSystemsOffPromptCooldownS;
-    const char* text = isSwitchPlatform(context)       ? vehicle_text::kPromptSwitch
-                       : context.inputPrompt.usesPad ? vehicle_text::kPromptPad
-                                                       : vehicle_text::kPromptKeyboard;
+    // Asked at the moment it shows: the cache may still hold what was true
+    // before the player picked up the pad (or put it down).
+    const bool usesPad = askInputPrompt(context);
+    const char* text = isSwitchPlatform(context) ? vehicle_text::kPromptSwitch
+                       : usesPad                 ? vehicle_text::kPromptPad
+                                                 : vehicle_text::kPromptKeyboard;
     show(context, text);
 }
 
@@ -210,25 +233,14 @@ void wingModePresses(VehicleContext& context) {
 
 // ---- 19. Dynamics ----
 
-FlightInputs flightInputs(VehicleContext& context, bool permitted, uint32_t now, bool& refirePress) {
-    VehicleFrame& frame = context.vehicle;
+// The flight inputs of the view with the pilot's controls and requests.
+FlightInputs flightInputs(VehicleContext& context, const VehicleFrameView& view, bool& refirePress) {
     CarSession& session = context.session;
-    const Settings& settings = context.settings;
-    FlightInputs in;
-    in.car = &frame.kinematics;
-    in.settings = &settings;
-    in.events = &frame.outcome.flightEvents;
-    in.gas = &session.gas;
-    in.forces = &session.forces;
-    in.armed = session.armed;
-    // Only the driver flies the car: a car whose driver left the seat lands.
-    in.flightPermitted = settings.features.flight && permitted && session.driving && !session.exitInProgress;
-    in.tricksAllowed = settings.features.flips && permitted && session.driving;
-    in.manualTricksAllowed = in.tricksAllowed;
-    in.controls = pilotControls(frame.controls, context.controls, settings);
-    refirePress = fillPilotRequests(in, frame.controls, context.controls, settings, now, session.pilot);
+    FlightInputs in = flightInputsFromView(view, context.vehicle.outcome, session.gas);
+    in.controls = pilotControls(view.controls, context.controls, view.settings);
+    refirePress = fillPilotRequests(in, view.controls, context.controls, view.settings, view.nowMs, session.pilot);
     // Without the driver's seat the button's state is not the pilot's.
-    if (!frame.controlsTaken) {
+    if (!view.controlsTaken) {
         in.jumpHeld = false;
         in.refireHeld = false;
         in.holdFraction = -1.0f;
@@ -293,45 +305,43 @@ void logActivations(VehicleContext& context, const FlightInputs& in) {
     session.lookUpClimbActive = lookUp;
 }
 
-// With an exit in progress the flight is settled first; true when the car
-// stands on the ground and the rest of the dynamics are skipped.
-bool settleForExit(VehicleContext& context) {
-    CarSession& session = context.session;
-    if (!session.exitInProgress) return false;
-    FlightState& flight = session.flight;
-    if (isAirborneMode(flight.mode)) {
-        endFlight(flight, context.vehicle.outcome.flightEvents, kModeLanding, flight_reason::kExit);
+// With an exit in progress the flight is settled first: an airborne car
+// lands ("exit"); a car standing on the ground gets its requests cleared and
+// the outcome's exitSettled skips the rest of the dynamics.
+void settleForExit(FlightState& flight, const VehicleFrameView& view, VehicleFrameOutcome& outcome) {
+    if (!view.exitInProgress) return;
+    if (isAirborneMode(flight.mode)) endFlight(flight, outcome.flightEvents, kModeLanding, flight_reason::kExit);
+    if (flight.mode == kModeGround && !view.car.inAir) {
+        clearFrameRequests(*outcome.forces);
+        outcome.exitSettled = true;
     }
-    if (flight.mode == kModeGround && !context.vehicle.kinematics.inAir) {
-        clearFrameRequests(session.forces);
-        context.vehicle.outcome.exitSettled = true;
-        return true;
-    }
-    return false;
 }
 
-void dynamics(VehicleContext& context, const VehicleFrameView& view, bool permitted, uint32_t now) {
+void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    if (!context.vehicle.forcesActive) {
-        clearFrameRequests(session.forces);
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    if (!view.forcesActive) {
+        // Without forces nothing is asked of the car, and the drowning
+        // permission goes back to the game.
+        clearFrameRequests(*outcome.forces);
         CarGiveBack how;
         how.moment = CarGiveBackMoment::kForcesOff;
         how.nativesReady = context.tick.ready;
         giveBackCarChanges(session.changes, context.natives, session.car, how);
         return;
     }
-    if (settleForExit(context)) return;
-    // 1. The water rescue; a rescue that owns the frame skips 2 to 5.
+    settleForExit(session.flight, view, outcome);
+    if (outcome.exitSettled) return;
+    // The water rescue; a rescue that owns the frame skips the rest.
     waterRescueFrame(context, view);
-    if (context.vehicle.outcome.rescueOwnsFrame) return;
+    if (outcome.rescueOwnsFrame) return;
     bool refirePress = false;
-    FlightInputs in = flightInputs(context, permitted, now, refirePress);
+    FlightInputs in = flightInputs(context, view, refirePress);
     in.rightingSuppressed = rightingSuppressed(context);
-    // 2. and 3.
+    // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
-    // 4. Drift, donut, stand turns and pivots run here once they are built.
+    // Ground tricks go here, then the activation lines, then the ground assists.
     logActivations(context, in);
-    // 5. Ground assists run here once they are built.
 }
 
 // ---- 21. Wing ----
@@ -340,11 +350,7 @@ void wing(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
     const Settings& settings = view.settings;
     if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
-        WingInputs in = wingInputsFromKinematics(view.car, view.armed ? session.wing.mode : kWingAuto);
-        in.steer = view.controls.steer;
-        in.brake = view.controls.brake;
-        in.boosting = view.flight.boosting;
-        in.flying = isFlyingMode(view.flight.mode);
+        const WingInputs in = wingInputsFromView(view, session.wing.mode);
         if (wingStep(session.wing, in, settings, view.dt)) {
             callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, session.car, kWingDoor, 0,
                                                      session.wing.openingRatio);
@@ -360,28 +366,29 @@ void wing(VehicleContext& context, const VehicleFrameView& view) {
 
 // ---- 22. Runaway guard and 24. force application ----
 
-void runawayGuard(VehicleContext& context) {
-    if (!context.vehicle.forcesActive) return;
+void runawayGuard(VehicleContext& context, const VehicleFrameView& view) {
+    if (!view.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
-    CarSession& session = context.session;
-    if (angularRunawayGuardStep(session.runawayGuard, frame.kinematics, session.forces, &context.platform,
-                                frame.runawayWarning)) {
+    if (angularRunawayGuardStep(context.session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
+                                frame.runawayWarning, stuntPeakRateRadS(view.flight, view.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
 
-void applyFrameForces(VehicleContext& context) {
-    VehicleFrame& frame = context.vehicle;
-    CarSession& session = context.session;
-    frame.outcome.forceResult = ForceResult{};
-    if (!frame.forcesActive || frame.outcome.harnessHoldsForces) {
-        resetForceAccumulator(session.forces);
+// The frame's one applyForces, unless the forces are off or the harness
+// holds them (then the accumulator is emptied).
+void applyFrameForces(VehicleContext& context, const VehicleFrameView& view) {
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    ForceAccumulator& forces = *outcome.forces;
+    outcome.forceResult = ForceResult{};
+    if (!view.forcesActive || outcome.harnessHoldsForces) {
+        resetForceAccumulator(forces);
         return;
     }
-    session.forces.verticalSpeedMps = frame.kinematics.worldVelocity.z;
-    NativeForceTarget target{&context.natives, session.car};
+    forces.verticalSpeedMps = view.car.worldVelocity.z;
+    NativeForceTarget target{&context.natives, view.carHandle};
     const ForceSink sink = nativeForceSink(target);
-    frame.outcome.forceResult = applyForces(session.forces, context.settings, frame.kinematics.axes, &sink);
+    outcome.forceResult = applyForces(forces, view.settings, view.car.axes, &sink);
 }
 
 // ---- 27. Game sound of the session ----
@@ -436,29 +443,17 @@ void reportFlight(VehicleContext& context, float dt) {
 
 // ---- 33. HUD ----
 
-// The player uses a pad: the companion's input prompt when it answers (bit 0
-// valid, bit 1 pad), else IS_USING_CONTROLLER.
-bool askPadInUse(VehicleContext& context) {
-    if (context.platform.getInputPromptState) {
-        const int32_t state = context.platform.getInputPromptState();
-        if ((state & 1) != 0) return (state & 2) != 0;
-    }
-    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
-}
-
 void refreshInputPromptCache(VehicleContext& context, float dt) {
-    InputPromptCache& cache = context.inputPrompt;
-    cache.countdownS -= dt;
-    if (cache.countdownS > 0.0f) return;
-    cache.countdownS = kInputPromptPeriodS;
-    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
+    context.inputPrompt.countdownS -= dt;
+    if (context.inputPrompt.countdownS > 0.0f) return;
+    askInputPrompt(context);
 }
 
 void hud(VehicleContext& context, float dt) {
     refreshInputPromptCache(context, dt);
     if (hudSuppressed(context)) return;
-    // The systems panel is built and drawn here once it exists; it runs the
-    // hint upkeep, which stands in its place until then.
+    // The systems panel runs the hint upkeep; until it is drawn here, the
+    // upkeep runs alone.
     hintUpkeep(context.hud, context.natives, context.settings, dt, true);
 }
 
@@ -513,78 +508,76 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     beginVehicleFrameOutcome(frame.outcome, session.forces);
     frame.water = CarWaterAnswers{};
     beginGasFrame(session.gas, settings);
-    // 1.
+    // 1. The car sample, and whether the forces are active.
     sampleCar(context, dt);
-    // 2. The tick asked GET_DRIVER_OF_CAR this tick.
+    // 2. Driving: the tick asked GET_DRIVER_OF_CAR this tick.
     session.driving = context.tick.player.driver;
-    // 3.
+    // 3. Kids Drive arms or keeps the systems off.
     kidsDriveStep(context);
-    // 4.
+    // 4. The driver's seat gained or lost.
     followDriverSeat(context);
-    // 5.
+    // 5. Arming permitted (missions, Kids Drive).
     const bool permitted = armingPermitted(context.tick, settings);
-    // 6. The tick asked IS_PLAYER_CONTROL_ON this tick, set control lost and
-    //    reset the controls when it came back.
+    // 6. Player control: the tick asked IS_PLAYER_CONTROL_ON this tick, set
+    //    control lost and reset the controls when it came back.
     const bool inControl = !context.tick.pause.controlLost;
-    // 7. A running replay is aborted here once it is built.
+    // 7. Without control or the driver's seat the controls are reset (and a
+    //    replay is aborted).
     if (!inControl || !session.driving) resetControls(context.controls);
-    // 8.
+    // 8. The frame's input.
     takeInput(context, inControl, permitted, now);
-    // 9. The test harness sees the controls here once it is built.
-    // 10.
+    // 9. (The test harness sees the controls.)
+    // 10. Menu-gate transitions.
     menuGateTransitions(context, inControl);
-    // 11.
+    // 11. The exit rule.
     exitRule(context, dt);
-    // 12.
+    // 12. The systems-off cooldown; the exit-held flag cleared for the next frame.
     session.systemsOffCooldownS = session.systemsOffCooldownS > dt ? session.systemsOffCooldownS - dt : 0.0f;
     context.frameInput.exitHeld = false;
-    // 13.
+    // 13. Without permission only the systems toggles stay.
     if (!permitted) keepOnlySystemsToggles(frame.controls);
-    // 14.
+    // 14. The systems-off prompt.
     systemsOffPrompt(context, permitted);
-    // 15.
+    // 15. The hint decision, once per session.
     hintDecision(context);
-    // 16.
+    // 16. The systems toggles.
     for (int32_t i = 0; i < frame.controls.systemsToggles; ++i) toggleSystems(context, permitted, false);
-    // 17.
+    // 17. The wing-mode presses.
     wingModePresses(context);
-    // 18. The force calibration steps here once it is built.
-    // The view of the frame for the steps from here on.
+    // From here on the steps take the frame's view and write its outcome.
     const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
-    // 19.
-    dynamics(context, view, permitted, now);
-    // 20.
-    regenerate(session.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
+    // 18. (The force calibration; outcome.calibrationDrove skips 19.)
+    // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
+    if (!frame.outcome.calibrationDrove) dynamics(context, view);
+    // 20. Gas regeneration; disarmed in flight ends on the ground.
+    regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
-    // 21.
+    // 21. The wing.
     wing(context, view);
-    // 22.
-    runawayGuard(context);
-    // 23.
+    // 22. The angular runaway guard.
+    runawayGuard(context, view);
+    // 23. The building proximity guard.
     buildingGuardFrame(context, view);
-    // 24. The unfreeze watch takes back pushes on a frozen car, then the force application.
+    // 24. The unfreeze watch takes back pushes on a frozen car, then the frame's one force application.
     unfreezeCaptureFrame(context, view);
-    applyFrameForces(context);
-    // 25.
+    applyFrameForces(context, view);
+    // 25. The unfreeze guard.
     unfreezeGuardFrame(context, view);
-    // 26. The jets, trails and lights and the blast run here once they are
-    //     built; until the jets count the vent timer down themselves, it
-    //     counts down here.
+    // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
     session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
-    // 27. The session's game sound; the sound cues follow once they are built.
+    // 27. The session's game sound (then the sound cues and effects bookkeeping).
     sessionGameSound(context);
-    // 28.
+    // 28. Crash-proofing.
     crashProofStep(context);
     // 29. Self-righting's convention check and last resort.
     rightingFrame(context, view);
-    // 30.
+    // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. Pops and the jets summary and 32. the replay bookkeeping and the
-    //     test harness step run here once they are built.
-    // 33.
+    // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
+    // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
     flushFrameTexts(context);
-    // 34.
+    // 34. The input log line.
     if (settings.debug.logInputs && session.driving) {
         stepInputLogLine(context.frameInput, context.platform, settings, context.natives, context.tick.ready, dt,
                          context.controls, frame.controls);
