@@ -63,6 +63,7 @@ struct AudioPlatform {
     void* (*commitMemory)(uint32_t bytes);
     // Appends one line to the log.
     void (*log)(const char* text);
-    // The sound folder, ending with a separator ("" for the current directory).
-    const char* soundFolder;
+    // The plug-in module's directory, ending with a separator ("" for the
+    // current directory); the sound folder is composed under it.
+    const char* moduleDirectory;
 };
