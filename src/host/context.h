@@ -19,6 +19,7 @@
 #include "input/frame_input.h"
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
+#include "sound/audio_shared.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_update.h"
@@ -42,6 +43,7 @@ struct MainContext {
     VehicleFrame vehicle;       // the per-frame vehicle update's own records
     GasTank gas;
     HudState hud;
+    AudioShared audio;          // the sound engine's record, shared with the audio thread
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text
