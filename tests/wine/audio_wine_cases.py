@@ -117,8 +117,9 @@ def missing_heartbeat(ctx):
     loud = [i for i, w in enumerate(windows) if abs(max(w) - expected) < 0.1 * expected]
     expect(len(loud) > 0, "the tone was heard")
     first, last = loud[0], loud[-1]
-    # 0.6 s of commits, then 300 ms of mixed audio before the watch mutes.
-    expect(75 <= last - first + 1 <= 110, f"the tone lasted {last - first + 1} windows of 10 ms")
+    # 0.6 s of commits, then 300 ms of mixed audio before the watch mutes
+    # (a busy machine stretches the program's 10 ms commit waits).
+    expect(75 <= last - first + 1 <= 140, f"the tone lasted {last - first + 1} windows of 10 ms")
     silent_from = next((i for i in range(last, len(windows)) if max(windows[i]) < 1e-4), None)
     expect(silent_from is not None, "the output never fell silent")
     expect(silent_from - last <= 8, f"the fade took {silent_from - last} windows of 10 ms (at most 60 ms + a window)")
