@@ -207,16 +207,24 @@ struct VirtualDevice {
         playing[count++] = header;
         return 0;
     }
+    static uint32_t reset(void*) {
+        for (uint32_t i = 0; i < count; ++i) playing[i]->flags |= kWaveHeaderDone;
+        count = 0;
+        playedUs = 0;
+        return 0;
+    }
     static uint32_t nothing(void*) { return 0; }
     static uint32_t unprepare(void*, WaveHeader*) { return 0; }
     static int32_t find(WaveOutApi* api) {
-        *api = WaveOutApi{open, prepare, unprepare, write, nothing, nothing, nullptr};
+        *api = WaveOutApi{open, prepare, unprepare, write, reset, nothing, nullptr};
         return 1;
     }
 };
 
 void mixReferenceSceneInTheAudioLoop(benchmark::State& state) {
     OwnScene scene;
+    VirtualDevice::count = 0;
+    VirtualDevice::playedUs = 0;
     auto device = std::make_unique<AudioDevice>();
     device->shared = scene.shared.get();
     device->platform.findWaveOut = VirtualDevice::find;

@@ -250,22 +250,28 @@ uint32_t selectAudibleVoices(AudioShared& shared, bool* picked) {
     uint32_t limit = shared.voiceLimit;
     if (limit < 1) limit = 1;
     if (limit > kMaxVoices) limit = kMaxVoices;
+    // Each voice's score once; -1 marks a voice that cannot be picked.
+    float scores[kMaxVoices];
+    for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
+        const Voice& voice = shared.voices[slot];
+        const bool eligible = voice.state != kVoiceFree && voice.targetGain >= kMinSelectableGain;
+        const float gainTerm = voice.targetGain < 1.0f ? voice.targetGain : 1.0f;
+        scores[slot] = eligible ? 4.0f * voice.priority + (voice.audible ? 6.0f : 0.0f) + 3.0f * gainTerm : -1.0f;
+    }
     uint32_t count = 0;
     for (; count < limit; ++count) {
         int32_t best = -1;
-        float bestScore = 0.0f;
+        float bestScore = -1.0f;
+        // A later voice wins only with a strictly higher score.
         for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
-            const Voice& voice = shared.voices[slot];
-            if (voice.state == kVoiceFree || picked[slot] || voice.targetGain < kMinSelectableGain) continue;
-            const float score = 4.0f * voice.priority + (voice.audible ? 6.0f : 0.0f) +
-                                3.0f * std::fmin(voice.targetGain, 1.0f);
-            if (best < 0 || score > bestScore) {
+            if (scores[slot] > bestScore) {
                 best = static_cast<int32_t>(slot);
-                bestScore = score;
+                bestScore = scores[slot];
             }
         }
         if (best < 0) break;
         picked[best] = true;
+        scores[best] = -1.0f;
     }
     for (uint32_t slot = 0; slot < kMaxVoices; ++slot) shared.voices[slot].audible = picked[slot] ? 1 : 0;
     return count;
@@ -293,6 +299,39 @@ bool advancePosition(uint64_t& position, uint64_t advance, const SoundSample& sa
         return true;
     }
     return frame + 1 < sample.frames;
+}
+
+// The one-pole low-pass y += (x - y) * c over `count` frames in place,
+// carrying its state across blocks. The recurrence is unrolled four frames
+// at a time (y4 = a^4 y0 + ..., a = 1 - c) so that each group waits on one
+// multiply-add of the previous group instead of four.
+void lowPassInPlace(float* x, uint32_t count, float c, float& state) {
+    float y = state;
+    if (c >= 1.0f) {
+        if (count > 0) y = x[count - 1];
+    } else {
+        const float a = 1.0f - c;
+        const float a2 = a * a;
+        const float a3 = a2 * a;
+        const float a4 = a2 * a2;
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const float p1 = c * x[i];
+            const float p2 = a * p1 + c * x[i + 1];
+            const float p3 = a * p2 + c * x[i + 2];
+            const float p4 = a * p3 + c * x[i + 3];
+            x[i] = a * y + p1;
+            x[i + 1] = a2 * y + p2;
+            x[i + 2] = a3 * y + p3;
+            y = a4 * y + p4;
+            x[i + 3] = y;
+        }
+        for (; i < count; ++i) {
+            y += (x[i] - y) * c;
+            x[i] = y;
+        }
+    }
+    state = flushTiny(y, 1e-15f);
 }
 
 // Step 8 of MixBlock for one voice: smoothing, then the frames into the bus.
@@ -340,20 +379,49 @@ bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames
         return advancePosition(voice.playPosition, step * frames, sample, false, loopStart, loopEnd);
     }
 
-    const float inverseFrames = 1.0f / static_cast<float>(frames);
-    const float coefficient = voice.filterCoefficient;
+    // Three passes over the block: the interpolated frames, the low-pass
+    // over them, then the gain ramps into the bus.
+    float input[2][kBusFrames];
     const int16_t* data = sample.data;
     const bool stereo = sample.channels == 2;
-    float gainLeft = voice.previousLeftGain;
-    float gainRight = voice.previousRightGain;
-    const float deltaLeft = (voice.leftGain - voice.previousLeftGain) * inverseFrames;
-    const float deltaRight = (voice.rightGain - voice.previousRightGain) * inverseFrames;
-    float stateLeft = voice.filterState[0];
-    float stateRight = voice.filterState[1];
     uint64_t position = voice.playPosition;
     bool playing = true;
-    for (uint32_t i = 0; i < frames; ++i) {
+    uint32_t produced = 0;
+    // Within a run of frames whose next frame follows directly, no loop or
+    // end check is needed: only the frame at the boundary takes the slow path.
+    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
+    while (produced < frames) {
         const uint32_t frame = static_cast<uint32_t>(position >> 32);
+        if (frame < runLimit && step > 0) {
+            const uint64_t room = ((static_cast<uint64_t>(runLimit) << 32) - position - 1) / step + 1;
+            const uint32_t run = room < frames - produced ? static_cast<uint32_t>(room) : frames - produced;
+            if (stereo) {
+                for (uint32_t k = 0; k < run; ++k) {
+                    const uint32_t f = static_cast<uint32_t>(position >> 32);
+                    const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    const float a = data[2 * f];
+                    const float c = data[2 * f + 1];
+                    input[0][produced + k] = a + (data[2 * f + 2] - a) * fraction;
+                    input[1][produced + k] = c + (data[2 * f + 3] - c) * fraction;
+                    position += step;
+                }
+            } else {
+                for (uint32_t k = 0; k < run; ++k) {
+                    const uint32_t f = static_cast<uint32_t>(position >> 32);
+                    const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
+                    const float a = data[f];
+                    input[0][produced + k] = a + (data[f + 1] - a) * fraction;
+                    position += step;
+                }
+            }
+            produced += run;
+            // The run may have stepped past the loop end: wrap (a one-shot ends below).
+            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
+                playing = false;
+                break;
+            }
+            continue;
+        }
         uint32_t next = frame + 1;
         if (looping && next >= loopEnd) next = loopStart;
         if (!looping && next >= sample.frames) {
@@ -361,32 +429,45 @@ bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames
             break;
         }
         const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
-        gainLeft += deltaLeft;
-        gainRight += deltaRight;
         if (stereo) {
             const float a = data[2 * frame];
             const float b = data[2 * next];
             const float c = data[2 * frame + 1];
             const float d = data[2 * next + 1];
-            stateLeft += (a + (b - a) * fraction - stateLeft) * coefficient;
-            stateRight += (c + (d - c) * fraction - stateRight) * coefficient;
-            shared.busLeft[i] += stateLeft * gainLeft * kSqrt2;
-            shared.busRight[i] += stateRight * gainRight * kSqrt2;
+            input[0][produced] = a + (b - a) * fraction;
+            input[1][produced] = c + (d - c) * fraction;
         } else {
             const float a = data[frame];
             const float b = data[next];
-            stateLeft += (a + (b - a) * fraction - stateLeft) * coefficient;
-            shared.busLeft[i] += stateLeft * gainLeft;
-            shared.busRight[i] += stateLeft * gainRight;
+            input[0][produced] = a + (b - a) * fraction;
         }
+        ++produced;
         if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
             playing = false;
             break;
         }
     }
     voice.playPosition = position;
-    voice.filterState[0] = flushTiny(stateLeft, 1e-15f);
-    voice.filterState[1] = flushTiny(stateRight, 1e-15f);
+    lowPassInPlace(input[0], produced, voice.filterCoefficient, voice.filterState[0]);
+    if (stereo) lowPassInPlace(input[1], produced, voice.filterCoefficient, voice.filterState[1]);
+
+    // A stereo sound adds each channel to its own side, sqrt(2) louder, so a
+    // centred pan (sqrt(1/2) each side) keeps the file's level.
+    const float channelScale = stereo ? kSqrt2 : 1.0f;
+    const float* left = input[0];
+    const float* right = stereo ? input[1] : input[0];
+    const float inverseFrames = 1.0f / static_cast<float>(frames);
+    const float startLeft = voice.previousLeftGain * channelScale;
+    const float startRight = voice.previousRightGain * channelScale;
+    const float deltaLeft = (voice.leftGain - voice.previousLeftGain) * channelScale * inverseFrames;
+    const float deltaRight = (voice.rightGain - voice.previousRightGain) * channelScale * inverseFrames;
+    float* busLeft = shared.busLeft;
+    float* busRight = shared.busRight;
+    for (uint32_t i = 0; i < produced; ++i) {
+        const float step = static_cast<float>(i + 1);
+        busLeft[i] += left[i] * (startLeft + deltaLeft * step);
+        busRight[i] += right[i] * (startRight + deltaRight * step);
+    }
     return playing;
 }
 
@@ -504,7 +585,10 @@ void MasterStage(AudioShared& shared, uint32_t frames) {
     MixerState& mixer = shared.mixer;
     float peak = 0.0f;
     for (uint32_t i = 0; i < frames; ++i) {
-        peak = std::fmax(peak, std::fmax(std::fabs(shared.busLeft[i]), std::fabs(shared.busRight[i])));
+        const float left = std::fabs(shared.busLeft[i]);
+        const float right = std::fabs(shared.busRight[i]);
+        peak = left > peak ? left : peak;
+        peak = right > peak ? right : peak;
     }
     const float threshold = clampFloat(shared.limiterCeiling, 0.1f, 1.0f);
     const float target = peak > 0.0f ? std::fmin(1.0f, threshold / peak) : 1.0f;
@@ -525,7 +609,8 @@ void MasterStage(AudioShared& shared, uint32_t frames) {
         const float right = softClip(shared.busRight[i] * gain);
         shared.busLeft[i] = left;
         shared.busRight[i] = right;
-        outputPeak = std::fmax(outputPeak, std::fmax(std::fabs(left), std::fabs(right)));
+        outputPeak = std::fabs(left) > outputPeak ? std::fabs(left) : outputPeak;
+        outputPeak = std::fabs(right) > outputPeak ? std::fabs(right) : outputPeak;
     }
     storePeak(shared, static_cast<uint32_t>(outputPeak * 1000.0f));
     shared.mixedBlocks.fetch_add(1, std::memory_order_relaxed);
