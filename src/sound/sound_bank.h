@@ -81,7 +81,3 @@ struct SoundBankLoad {
 // counted; a missing, refused or malformed file leaves its row cleared (not
 // loaded) and never stops the pass. The caller zeroes the engine's statistics.
 void LoadBank(const SoundBankLoad& load, SoundSample* samples, SoundBankStatus& status);
-
-// The sound folder: `moduleDirectory` (ending with a separator, or empty)
-// followed by "Skyvette\sfx\", cut at 259 characters.
-void composeSoundFolder(char (&folder)[kSoundPathCapacity], const char* moduleDirectory);

@@ -11,7 +11,6 @@ constexpr const char* kBadWav = "BAD WAV: ";
 constexpr const char* kStaysSilent = "; the sound stays silent";
 constexpr const char* kStereoFor3d = "REFUSED: stereo file for a 3D sound (mono only)";
 constexpr const char* kTruncated = ", TRUNCATED data chunk";
-constexpr const char* kSoundFolder = "Skyvette\\sfx\\";
 
 constexpr uint64_t kFourGiB = 0x100000000ull;
 
@@ -118,8 +117,4 @@ void LoadBank(const SoundBankLoad& load, SoundSample* samples, SoundBankStatus& 
     summary.append(" Hz, output ").appendUnsigned(load.outputRateHz).append(" Hz, ");
     summary.appendUnsigned(load.voices).append(" voices");
     sendLine(load.log, text);
-}
-
-void composeSoundFolder(char (&folder)[kSoundPathCapacity], const char* moduleDirectory) {
-    TextBuilder(folder, kSoundPathCapacity).append(moduleDirectory).append(kSoundFolder);
 }

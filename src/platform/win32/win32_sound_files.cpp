@@ -35,3 +35,28 @@ uint8_t* win32CommitSampleMemory(uint32_t bytes) {
     if (bytes == 0) return nullptr;
     return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 }
+
+namespace {
+
+void logBankLine(void*, const char* text) { win32Log(text); }
+
+}  // namespace
+
+void win32LoadSoundBank(const SoundDef* rows, uint32_t rowCount, uint8_t* memory, uint32_t budgetBytes,
+                        uint32_t mixRateHz, uint32_t outputRateHz, uint32_t voices, SoundSample* samples,
+                        SoundBankStatus& status) {
+    ModulePaths& paths = win32ModulePaths();
+    composeSoundFolderPath(paths);
+    SoundBankLoad load{};
+    load.rows = rows;
+    load.rowCount = rowCount;
+    load.folder = paths.soundFolder.c_str();
+    load.files = &kWin32SoundFiles;
+    load.memory = memory;
+    load.budgetBytes = budgetBytes;
+    load.log = SoundLog{&logBankLine, nullptr};
+    load.mixRateHz = mixRateHz;
+    load.outputRateHz = outputRateHz;
+    load.voices = voices;
+    LoadBank(load, samples, status);
+}
