@@ -63,7 +63,7 @@ struct AudioPlatform {
     void* (*commitMemory)(uint32_t bytes);
     // Appends one line to the log.
     void (*log)(const char* text);
-    // The plug-in module's directory, ending with a separator ("" for the
-    // current directory); the sound folder is composed under it.
-    const char* moduleDirectory;
+    // The sound folder: the plug-in module's directory + "Skyvette\sfx\"
+    // (relative to the current directory when the module's is unknown).
+    const char* soundFolder;
 };

@@ -439,7 +439,8 @@ void startAudioOn(AudioDevice& device, std::atomic<uint32_t>& started, AudioShar
     }
     // 2.
     AudioConfig config;
-    composeSoundFolder(config.folder, platform.moduleDirectory != nullptr ? platform.moduleDirectory : "");
+    TextBuilder folder(config.folder, sizeof config.folder);
+    folder.append(platform.soundFolder);
     config.initialBuffers = switchPlatform ? 6 : 4;
     config.maxBuffers = switchPlatform ? 12 : 10;
     // 3. Once per process.

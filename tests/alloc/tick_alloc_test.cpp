@@ -224,7 +224,6 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
-<<<<<<< HEAD
 // The sound engine's two sides: the script thread's starts, commands and
 // commits, and the audio thread's mixing of them into output buffers.
 TEST(SoundAllocations, NoneInPlaySoundCommitCommandsOrTheMixer) {
@@ -246,7 +245,8 @@ TEST(SoundAllocations, NoneInPlaySoundCommitCommandsOrTheMixer) {
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0u);
     EXPECT_GT(engine.s().mixedBlocks.load(), 600u);
-=======
+}
+
 // The sound bank's load pass, as the audio thread runs it once: every file is
 // read into the one block of sample memory and nothing else is allocated,
 // whatever the files hold.
@@ -310,7 +310,6 @@ TEST(BankLoadAllocations, NoneWhileTheBankLoads) {
     EXPECT_EQ(gAllocations.load(), 0u);
     EXPECT_EQ(status.loadedCount, 46u);
     EXPECT_EQ(gBankLines, 51u);
->>>>>>> sound-bank
 }
 
 }  // namespace

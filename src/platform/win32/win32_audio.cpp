@@ -168,7 +168,9 @@ AudioPlatform win32AudioPlatform() {
     platform.gameInForeground = gameInForeground;
     platform.commitMemory = commitMemory;
     platform.log = win32Log;
-    platform.moduleDirectory = win32ModulePaths().moduleDirectory.c_str();
+    ModulePaths& paths = win32ModulePaths();
+    composeSoundFolderPath(paths);
+    platform.soundFolder = paths.soundFolder.c_str();
     return platform;
 }
 

@@ -122,7 +122,7 @@ AudioPlatform scriptedPlatform() {
     platform.gameInForeground = [] { return 1; };
     platform.commitMemory = scriptedMemory;
     platform.log = [](const char* text) { gScript.log.emplace_back(text); };
-    platform.moduleDirectory = "C:\\game\\";
+    platform.soundFolder = "C:\\game\\Skyvette\\sfx\\";
     return platform;
 }
 
