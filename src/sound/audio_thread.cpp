@@ -171,7 +171,7 @@ void loadSoundBank(AudioDevice& device) {
     load.log = SoundLog{forwardBankLine, &device};
     load.mixRateHz = mixerRate(shared);
     load.outputRateHz = device.outputRate;
-    load.voices = kMaxVoices;
+    load.voices = shared.voiceLimit;  // as settled when the device opened
     if (shared.bank != nullptr && device.files != nullptr) {
         LoadBank(load, shared.samples, shared.bankStatus);
     } else {

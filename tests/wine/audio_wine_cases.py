@@ -72,7 +72,7 @@ case = registrar(CASES)
 OPEN_DIRECT = "sfx: waveOut open at 48000 Hz (direct), 4 x 480 frames (40 ms), up to 10 buffers"
 OPEN_CONVERTED = "sfx: waveOut open at 48000 Hz (converted by winmm), 4 x 480 frames (40 ms), up to 10 buffers"
 BANK_LINES = ["sfx: TONE (tone.wav) 48000 frames 48000 Hz 1ch (whole file)",
-              "sfx: bank loaded: 1/1 sounds, 93 KB of 8192 KB; mix 48000 Hz, output 48000 Hz, 32 voices"]
+              "sfx: bank loaded: 1/1 sounds, 93 KB of 8192 KB; mix 48000 Hz, output 48000 Hz, 12 voices"]
 
 
 def steady(windows, level):

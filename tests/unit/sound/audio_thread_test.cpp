@@ -201,7 +201,7 @@ TEST(AudioThreadSetUp, OpensTheDeviceOrSwitchesSoundOffWithOneLine) {
             EXPECT_EQ(gScript.playingCount, 4u);
             EXPECT_EQ(audio.engine.s().bankStatus.bankLoaded, 1);
             EXPECT_EQ(countLines("sfx: bank loaded: 0/4 sounds, 0 KB of 8192 KB; mix " + std::to_string(gScript.rate) +
-                                 " Hz, output " + std::to_string(gScript.rate) + " Hz, 32 voices"),
+                                 " Hz, output " + std::to_string(gScript.rate) + " Hz, 12 voices"),
                       1);
         } else {
             EXPECT_EQ(audio.state(), uint32_t{kAudioOff});
