@@ -142,7 +142,8 @@ struct AudioShared {
     uint32_t bankRows = 0;
     SoundSample samples[kSoundBankRows] = {};
     std::atomic<uint32_t> soundOn{1};  // 0 after a fatal failure: the script side sends nothing
-    SoundBankStatus bankStatus = {};
+    SoundBankStatus bankStatus = {};          // written by the audio thread before bankReady
+    std::atomic<uint32_t> bankReady{0};       // 1 once the device is open and the bank loaded
 
     // The command ring. The ring's head is publishedIndex, its tail readIndex;
     // writeIndex = head + pendingCommands (staged, not yet committed).
@@ -154,7 +155,7 @@ struct AudioShared {
     std::atomic<uint32_t> deviceFlags{0};
     std::atomic<uint32_t> activeVoices{0};
     std::atomic<uint32_t> audibleVoices{0};
-    std::atomic<uint32_t> peakPermille{0};    // read and cleared by the status writer
+    mutable std::atomic<uint32_t> peakPermille{0};  // read and cleared by the status writer
     std::atomic<uint32_t> limiterBlocks{0};
     std::atomic<uint32_t> heartbeatTimeouts{0};
     std::atomic<uint32_t> mixedBlocks{0};

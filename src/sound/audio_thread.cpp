@@ -315,6 +315,7 @@ bool audioThreadSetUp(AudioDevice& device) {
     loadSoundBank(device);
     // 8.
     shared.soundOn.store(1, std::memory_order_release);
+    shared.bankReady.store(1, std::memory_order_release);
     logOpenLine(device);
     // 9.
     device.queueLength = device.config.initialBuffers;

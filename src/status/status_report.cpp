@@ -94,6 +94,19 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
     s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
 }
 
+// The sound engine: ready once its thread has opened the device and loaded
+// the bank, until sound goes off. Taking the snapshot also reads and clears
+// the engine's output peak (not rendered).
+void takeSound(const MainContext& context, StatusSound& sound) {
+    const AudioShared& audio = context.audio;
+    audio.peakPermille.exchange(0, std::memory_order_relaxed);
+    sound.ready = audio.soundOn.load(std::memory_order_acquire) == 1 &&
+                  audio.bankReady.load(std::memory_order_acquire) == 1;
+    if (!sound.ready) return;
+    sound.loaded = audio.bankStatus.loadedCount;
+    sound.failed = audio.bankStatus.failedCount;
+}
+
 }  // namespace
 
 void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
@@ -108,6 +121,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.gasLocked = context.gas.locked;
     takeSettings(context, snapshot);
     takeMenu(context, snapshot.menu);
+    takeSound(context, snapshot.sound);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {

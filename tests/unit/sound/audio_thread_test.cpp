@@ -26,6 +26,7 @@ struct Script {
     bool writesFail = false;
     bool pinFails = false;
     bool threadFails = false;
+    bool foreground = true;       // the game's window is in front
     int opens = 0;
     int resets = 0;
     int threadsStarted = 0;
@@ -119,7 +120,7 @@ AudioPlatform scriptedPlatform() {
     platform.findWaveOut = scriptedFindWaveOut;
     platform.nowUs = [] { return gScript.nowUs; };
     platform.sleepMs = [](uint32_t ms) { advanceClock(uint64_t{ms} * 1000u); };
-    platform.gameInForeground = [] { return 1; };
+    platform.gameInForeground = [] { return gScript.foreground ? 1 : 0; };
     platform.commitMemory = scriptedMemory;
     platform.log = [](const char* text) { gScript.log.emplace_back(text); };
     platform.soundFolder = "C:\\game\\Skyvette\\sfx\\";
@@ -324,6 +325,31 @@ TEST(AudioThreadLoop, ThreeSecondsOfSilenceResetToIdleAndAPlayWakesIt) {
     EXPECT_EQ(audio.device->queueCount, 4u);
     EXPECT_GE(gScript.playingCount, 3u);
     EXPECT_EQ(audio.engine.s().activeVoices.load(), 1u);
+}
+
+TEST(AudioThreadLoop, LosingTheForegroundFadesOutWithin310MsAndComesBack) {
+    ScriptedAudio audio;
+    ASSERT_TRUE(audio.setUp());
+    audio.engine.play(sound_test::kTone, 0, 1, 0);
+    audio.runFor(300);
+    EXPECT_EQ(audio.engine.s().mixer.muteLevel, 1.0f);
+    gScript.foreground = false;
+    audio.runFor(250);
+    EXPECT_EQ(audio.engine.s().deviceFlags.load() & kDeviceBackground, kDeviceBackground);
+    // 60 ms of mixing after the check, less what the queue already held.
+    audio.runFor(60);
+    EXPECT_EQ(audio.engine.s().mixer.muteLevel, 0.0f);
+    gScript.foreground = true;
+    audio.runFor(330);
+    EXPECT_EQ(audio.engine.s().deviceFlags.load(), 0u);
+    EXPECT_EQ(audio.engine.s().mixer.muteLevel, 1.0f);
+    // Without muteInBackground the engine never looks.
+    ScriptedAudio ignoring;
+    ignoring.device->config.muteInBackground = 0;
+    ASSERT_TRUE(ignoring.setUp());
+    gScript.foreground = false;
+    ignoring.runFor(600);
+    EXPECT_EQ(ignoring.engine.s().deviceFlags.load(), 0u);
 }
 
 TEST(AudioThreadLoop, ReportsTheLatencyOnceASecond) {
