@@ -29,17 +29,16 @@ int runCheckSfx(int argc, char** argv) {
 
     SoundSample samples[kSoundBankRows];
     SoundBankStatus status{};
-    SoundBankLoad load{};
-    load.rows = kSoundBank;
-    load.rowCount = kSoundBankRows;
-    load.folder = folder.c_str();
-    load.files = &posixSoundFileAccess();
-    load.memory = gSampleMemory;
-    load.budgetBytes = kDefaultSampleMemoryBytes;
-    load.log = SoundLog{&printLine, nullptr};
-    load.mixRateHz = kCheckRateHz;
-    load.outputRateHz = kCheckRateHz;
-    load.voices = kCheckVoices;
+    const SoundBankLoad load{kSoundBank,
+                             kSoundBankRows,
+                             folder.c_str(),
+                             &posixSoundFileAccess(),
+                             gSampleMemory,
+                             kDefaultSampleMemoryBytes,
+                             SoundLog{&printLine, nullptr},
+                             kCheckRateHz,
+                             kCheckRateHz,
+                             kCheckVoices};
     LoadBank(load, samples, status);
     std::fflush(stdout);
     return status.loadedCount == kSoundBankRows ? 0 : 1;

@@ -307,7 +307,8 @@ Signal jetTransient(const Jet& jet, double seconds, bool start, int variation, R
             [&](double t) { return jet.toneHz * pitch * (0.55 + 0.45 * progress(t)); });
     addTone(s, 0, {jet.whineMix * 1.5}, [&](double t) { return jet.whineHz * pitch * (0.5 + 0.5 * progress(t)); });
     shape(s, [&](double t) {
-        if (start) return 0.15 + 0.85 * progress(t);
+        // A start hands over to its loop: it swells, then gives way over its last 80 ms.
+        if (start) return (0.15 + 0.85 * progress(t)) * (1.0 - smoothstep((t - (seconds - 0.08)) / 0.08));
         return progress(t) * (1.0 - smoothstep((t - (seconds - 0.06)) / 0.06));
     });
     if (start) {

@@ -47,16 +47,8 @@ void win32LoadSoundBank(const SoundDef* rows, uint32_t rowCount, uint8_t* memory
                         SoundBankStatus& status) {
     ModulePaths& paths = win32ModulePaths();
     composeSoundFolderPath(paths);
-    SoundBankLoad load{};
-    load.rows = rows;
-    load.rowCount = rowCount;
-    load.folder = paths.soundFolder.c_str();
-    load.files = &kWin32SoundFiles;
-    load.memory = memory;
-    load.budgetBytes = budgetBytes;
-    load.log = SoundLog{&logBankLine, nullptr};
-    load.mixRateHz = mixRateHz;
-    load.outputRateHz = outputRateHz;
-    load.voices = voices;
+    const SoundBankLoad load{rows,         rowCount,    paths.soundFolder.c_str(),       &kWin32SoundFiles,
+                             memory,       budgetBytes, SoundLog{&logBankLine, nullptr}, mixRateHz,
+                             outputRateHz, voices};
     LoadBank(load, samples, status);
 }
