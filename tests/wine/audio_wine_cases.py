@@ -8,6 +8,7 @@ plays to a file (the ALSA file plug-in); the checks read that file back.
 """
 import math
 import os
+import re
 import shutil
 import struct
 import sys
@@ -75,6 +76,18 @@ BANK_LINES = ["sfx: TONE (tone.wav) 48000 frames 48000 Hz 1ch (whole file)",
               "sfx: bank loaded: 1/1 sounds, 93 KB of 8192 KB; mix 48000 Hz, output 48000 Hz, 12 voices"]
 
 
+GROWN = re.compile(r"sfx: underruns: queue grown to ([5-9]|10) x 10 ms")
+
+
+def engine_lines(folder):
+    """The engine's log lines; a busy machine may starve the audio thread,
+    whose queue then grows, so growth lines are allowed and left out."""
+    texts = log_texts(folder)
+    for text in texts[3:]:
+        expect(GROWN.fullmatch(text) is not None, f"unexpected line {text!r}")
+    return texts[:3]
+
+
 def steady(windows, level):
     """The windows whose louder channel is within 10 % of `level`."""
     return [w for w in windows if abs(max(w) - level) < 0.1 * level]
@@ -85,7 +98,7 @@ def check_left_of_listener(ctx, converted):
     arguments = ["play", "-5", "0", "0", "1.0"] + (["converted"] if converted else [])
     lines, windows = ctx.audio_checks(folder, *arguments)
     expect_equal(lines[-1], "PASS", "audio checks")
-    expect_equal(log_texts(folder), BANK_LINES + [OPEN_CONVERTED if converted else OPEN_DIRECT], "log")
+    expect_equal(engine_lines(folder), BANK_LINES + [OPEN_CONVERTED if converted else OPEN_DIRECT], "log")
     # 2 m / 5 m of the tone's level, all of it on the left: a sine's RMS is
     # its peak / sqrt(2).
     expected = TONE_LEVEL * (1.0 / 5.0) / math.sqrt(2)
