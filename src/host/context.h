@@ -20,6 +20,7 @@
 #include "input/frame_input.h"
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
+#include "sound/audio_shared.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_context.h"
@@ -46,6 +47,7 @@ struct MainContext {
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
     BuildingProximityGuard buildingGuard;  // the building proximity guard: its sample and query counts
     HudState hud;
+    AudioShared audio;          // the sound engine's record, shared with the audio thread
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

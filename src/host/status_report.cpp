@@ -108,6 +108,19 @@ void takeTrouble(const MainContext& context, uint32_t nowMs, StatusSnapshot& s) 
     out.correctionWorld = guard.correction;
 }
 
+// The sound engine: ready once its thread has opened the device and loaded
+// the bank, until sound goes off. Taking the snapshot also reads and clears
+// the engine's output peak (not rendered).
+void takeSound(const MainContext& context, StatusSound& sound) {
+    const AudioShared& audio = context.audio;
+    audio.peakPermille.exchange(0, std::memory_order_relaxed);
+    sound.ready = audio.soundOn.load(std::memory_order_acquire) == 1 &&
+                  audio.bankReady.load(std::memory_order_acquire) == 1;
+    if (!sound.ready) return;
+    sound.loaded = audio.bankStatus.loadedCount;
+    sound.failed = audio.bankStatus.failedCount;
+}
+
 }  // namespace
 
 void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
@@ -123,6 +136,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeSettings(context, snapshot);
     takeTrouble(context, nowMs, snapshot);
     takeMenu(context, snapshot.menu);
+    takeSound(context, snapshot.sound);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {

@@ -12,6 +12,8 @@
 #include "input/frame_input.h"
 #include "natives/native_call.h"
 #include "host/status_report.h"
+#include "sound/audio_shared.h"
+#include "sound/sound_bank.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_update.h"
 
@@ -284,6 +286,20 @@ void runStoppedPath(MainContext& context) {
     // 6. The state word is composed here once the command API is built.
 }
 
+// The sound engine's start, once: the record's start-up values over the
+// bank, then the engine's thread through the services table. Without that
+// slot no thread drains the ring, so sound stays off.
+void startSoundEngine(MainContext& context) {
+    context.tick.soundStarted = true;
+    const bool switchPlatform = isSwitchPlatform(context);
+    initAudioShared(context.audio, switchPlatform, kSoundBank, kSoundBankRows);
+    if (context.platform.startAudio == nullptr) {
+        context.audio.soundOn.store(0);
+        return;
+    }
+    context.platform.startAudio(&context.audio, switchPlatform ? 1 : 0);
+}
+
 void runTick(MainContext& context) {
     TickState& tick = context.tick;
     // 1. Start-up gate: another thread still starting up makes the tick wait.
@@ -300,7 +316,8 @@ void runTick(MainContext& context) {
     upkeepThreadId(context);
     // 4. Idle: a core native is missing.
     if (!tick.ready || !tick.active) return;
-    // 5. The sound engine starts here, once, when it is built.
+    // 5. The sound engine starts, once.
+    if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
     // 7.

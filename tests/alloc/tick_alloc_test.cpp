@@ -15,6 +15,7 @@
 #include "sound/sound_bank.h"
 
 #include "support/sim_devices.h"
+#include "unit/sound/sound_fixture.h"
 #include "support/sim_plugin.h"
 
 namespace {
@@ -221,6 +222,29 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
     EXPECT_EQ(sim_plugin::countLogLines("Flight OFF: gas empty"), 1u);
     EXPECT_GE(sim_plugin::countLogLines("Burst"), 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}
+
+// The sound engine's two sides: the script thread's starts, commands and
+// commits, and the audio thread's mixing of them into output buffers.
+TEST(SoundAllocations, NoneInPlaySoundCommitCommandsOrTheMixer) {
+    gAllocations = 0;
+    sound_test::SoundEngine engine;
+    int16_t out[2 * 480];
+    gCounting = true;
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int i = 0; i < 3; ++i) engine.play(frame % 2 ? sound_test::kShot : sound_test::kTone, -5.0f, 1.0f, 0.0f);
+        SoundCommand listener = sound_test::listenerCommand({0.1f * frame, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+        pushSoundCommand(engine.s(), listener);
+        SoundCommand stopAll;
+        stopAll.type = kCommandStopAll;
+        stopAll.payload[0] = 20.0f;
+        if (frame % 50 == 49) pushSoundCommand(engine.s(), stopAll);
+        CommitCommands(engine.s());
+        FillBuffer(engine.s(), out, 480);
+    }
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0u);
+    EXPECT_GT(engine.s().mixedBlocks.load(), 600u);
 }
 
 // The sound bank's load pass, as the audio thread runs it once: every file is
