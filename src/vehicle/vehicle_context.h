@@ -10,6 +10,7 @@
 #include "natives/feature_group.h"
 
 struct BlastState;
+struct BuildingProximityGuard;
 struct CarSession;
 struct EffectChecks;
 struct ControlState;
@@ -50,6 +51,7 @@ struct VehicleTickView {
     const PlayerRecord& player;
     bool kidsDrive = false;      // Kids Drive is active (companion polling)
     bool missionFlag = false;    // GET_MISSION_FLAG this tick
+    bool missionEnded = false;   // the mission flag was set last tick and is clear now
 };
 
 struct VehicleContext {
@@ -63,6 +65,7 @@ struct VehicleContext {
     VehicleFrame& vehicle;       // this frame's records
     InputPromptCache& inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch& leftCar;       // the boot door of the car just left
+    BuildingProximityGuard& buildingGuard;  // the building proximity guard, across sessions
     HudState& hud;
     EffectChecks& effectChecks;  // the one-shot effect names as the last settings load found them
     BlastState& blast;           // the blast's record, kept for the process
