@@ -352,6 +352,21 @@ TEST_F(Blast, OneBlastMakesAtMostTwelveGameCallsAndPushesNoOneTwice) {
     for (const Thing& ped : game.peds) EXPECT_LE(ped.ragdolls, 3) << "not switched again within 1.5 s";
 }
 
+TEST_F(Blast, TheFramesPushesAreHandedToTheSoundCuesAsImpacts) {
+    game.cars.emplace_back(10, Vec3{0, -4.2f, 1.0f});
+    game.peds.emplace_back(30, Vec3{0.6f, -4.1404f, 1.4f});
+    boost(1.0f);
+    step();
+    ASSERT_EQ(outcome.blastImpactCount, 2) << "one car and one pedestrian pushed";
+    EXPECT_FALSE(outcome.blastImpacts[0].pedestrian);
+    EXPECT_NEAR(outcome.blastImpacts[0].position.y, -4.2f, 1e-4f);
+    const Vec3 pushed = game.cars[0].pushed;
+    EXPECT_NEAR(outcome.blastImpacts[0].strengthMps, std::sqrt(dot(pushed, pushed)), 1e-4f);
+    EXPECT_TRUE(outcome.blastImpacts[1].pedestrian);
+    step();  // no blast in this frame: its impacts are cleared
+    EXPECT_EQ(outcome.blastImpactCount, 0);
+}
+
 TEST_F(Blast, TheWindowCountsBecomeTheLastSecondsCounts) {
     game.cars.emplace_back(10, Vec3{0, -4.1404f, 1});
     boost(1.0f);
