@@ -7,6 +7,7 @@
 //   skyvette sim demo
 //   skyvette sim demo --ini ~/Games/Helm/Skyvette.ini --out /tmp/tuned
 //   skyvette sim hop --fps 30
+//   skyvette sim blast --moment 3.5    also moment.svg: the car, its nozzles and the blast from above
 //   skyvette sim panel --screens 1,3.5,6
 //   skyvette sim --list
 //
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/moment_svg.h"
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
@@ -40,6 +42,7 @@ struct SimArguments {
     bool varying = false;      // frame times at random between 20 and 144 fps
     uint32_t seed = 1;
     bool list = false;
+    float momentS = -1.0f;     // [s] when moment.svg shows the car from above; below 0 none
     bool screensGiven = false;
     std::vector<float> screens;  // [s] moments to picture
 };
@@ -62,7 +65,8 @@ bool parseScreenTimes(const char* text, std::vector<float>& times) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]]\n"
+                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] "
+                 "[--moment S]\n"
                  "                    [--screens T1,T2,...]\n"
                  "       skyvette sim --list\n");
     return 2;
@@ -89,6 +93,13 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
             args.screensGiven = true;
             if (!parseScreenTimes(argv[++i], args.screens)) {
                 std::fprintf(stderr, "skyvette sim: --screens takes moments in seconds, as 1.5,3,7.25\n");
+                return false;
+            }
+        } else if (a == "--moment" && hasValue) {
+            char* end = nullptr;
+            args.momentS = std::strtof(argv[++i], &end);
+            if (*end != 0 || !(args.momentS >= 0.0f)) {
+                std::fprintf(stderr, "skyvette sim: --moment takes a time in seconds, 0 or more\n");
                 return false;
             }
         } else if (a == "--varying-fps") {
@@ -204,7 +215,8 @@ void printOutputs(const std::string& folder) {
         {"Skyvette.log", "what the plug-in logged"},
         {"Skyvette.status.json", "its last status file"},
         {sim::kTrackCsvName, "the car's track: time, position, velocity, height, flight mode"},
-        {sim::kTrackSvgName, "a picture of height, speed and flight mode over time"},
+        {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
+        {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -233,6 +245,7 @@ int runSim(int argc, char** argv) {
     options.settingsText = args.iniFile ? settings.c_str() : nullptr;
     options.timing = timingFor(args, *scenario);
     options.timingGiven = true;
+    options.momentS = args.momentS;
     options.screenTimesGiven = args.screensGiven;
     options.screenTimes = args.screens.data();
     options.screenTimeCount = static_cast<uint32_t>(args.screens.size());
@@ -257,6 +270,17 @@ int runSim(int argc, char** argv) {
         std::printf("  %s\n", line);
         failed += !result.checks[i].passed && !result.checks[i].skipped;
     }
+    char effects[1024];
+    TextBuilder effectsLine(effects, sizeof effects);
+    sim::describeEffectRecord(*world, effectsLine);
+    std::printf("%s\n", effects);
+    if (args.momentS >= 0.0f) {
+        if (run->momentAtS < 0.0f) {
+            std::printf("moment %.2f s: the run ended before it\n", args.momentS);
+        } else if (!run->momentWritten) {
+            std::printf("moment.svg could not be written\n");
+        }
+    }
     printOutputs(args.outputFolder);
     printScreens(args.outputFolder, *run);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
@@ -270,7 +294,8 @@ int runSim(int argc, char** argv) {
 }
 
 const ToolCommandRegistration registration{
-    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--screens T1,T2,...] | --list",
+    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--screens T1,T2,...] "
+            "| --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
      "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,...",
      &runSim}};

@@ -340,6 +340,11 @@ bool describeScreen(const char* argument, TextBuilder& reply) {
     return written;
 }
 
+bool describeEffects(const char*, TextBuilder& reply) {
+    sim::describeEffectRecord(gWorld, reply);
+    return true;
+}
+
 struct WorldStep {
     const char* name;  // with a trailing ':' when the step takes an argument
     bool (*run)(const char* argument, TextBuilder& reply);
@@ -348,7 +353,7 @@ struct WorldStep {
 const WorldStep kWorldSteps[] = {
     {"dt:", setFrameTime},       {"drive", drive},        {"change", changeCar},
     {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
-    {"misuse", describeMisuse},  {"script-thread", describeScriptThread},
+    {"misuse", describeMisuse},  {"script-thread", describeScriptThread}, {"effects", describeEffects},
     {"screen:", describeScreen}, {"screen", describeScreen},
 };
 
