@@ -404,3 +404,42 @@ TEST(TickAllocations, NoneWhileTheJetsBlowOnParkedCarsAndPedestrians) {
     EXPECT_GT(gWorld.effectRecord.recorded, 20u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
+
+namespace {
+
+// The overlay module of the panel test: takes frames until told to decline.
+bool gOverlayTakes = true;
+int32_t takeOverlay(const OverlayFrame*) { return gOverlayTakes ? 1 : 0; }
+
+}  // namespace
+
+// The systems panel in the PANEL style: built, converted and handed to the
+// overlay module, then drawn by the plug-in when the module declines, while
+// the car hops, flies and a message shows.
+TEST(TickAllocations, NoneWhileThePanelIsBuiltHandedOverAndDrawn) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    sim_plugin::GameFolder folder("alloc-panel");
+    folder.write("Skyvette.ini", "[Rules]\nRequireHostMenuState=0\n[Hud]\nStyle=PANEL\n[Live]\nSerial=1\n");
+    sim::PluginHostOptions options;
+    options.moreServices = [](PlatformServices* services) {
+        sim_devices::addMenuCompanion(services);
+        services->setOverlay = takeOverlay;
+    };
+    gOverlayTakes = true;
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str(), options));
+    uint32_t mostRects = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        holdKey(frame, 30, 36, 'E');  // a hop, then a double tap: flight
+        holdKey(frame, 42, 48, 'E');
+        holdKey(frame, 320, 326, 'U');  // a wing message while drawn by the plug-in
+        gOverlayTakes = frame < 300;
+        countedFrame(1.0f / 60.0f);
+        if (gWorld.screen.rectCount > mostRects) mostRects = gWorld.screen.rectCount;
+    }
+    sim::stopPlugin();
+    EXPECT_EQ(gAllocations.load(), 0u);
+    EXPECT_GT(mostRects, 15u);  // the plug-in drew the box once the module declined
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}
