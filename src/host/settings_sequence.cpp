@@ -1,6 +1,7 @@
 #include "host/settings_sequence.h"
 
 #include "config/model_hashes.h"
+#include "host/command_api.h"
 #include "host/context.h"
 #include "natives/native_call.h"
 
@@ -33,7 +34,8 @@ void loadSettings(MainContext& context, bool reload) {
     if (context.tick.active && settings.blast.enabled && !context.natives.blast.resolution.resolved) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);
     }
-    // 15. The particle-effect names are checked here, 16. the game audio
-    //     alias takes [Audio] Key and Donor, and 17. the state word is
-    //     recomputed, once those subsystems are built.
+    // 15. The particle-effect names are checked here and 16. the game audio
+    //     alias takes [Audio] Key and Donor once those subsystems are built.
+    // 17.
+    publishStateWord(context);
 }

@@ -2,6 +2,7 @@
 
 #include "host/context.h"
 #include "host/version.h"
+#include "status/state_word.h"
 #include "status/status_object.h"
 
 namespace {
@@ -108,6 +109,8 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.gasLocked = context.gas.locked;
     takeSettings(context, snapshot);
     takeMenu(context, snapshot.menu);
+    renderStateString(processStateWord().load(std::memory_order_relaxed), kSkyvetteVersion, snapshot.apiText);
+    snapshot.api = snapshot.apiText;
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {
