@@ -82,6 +82,8 @@ HELM_ROWS = [
     ("harbor without export", [bare("HarborCore")], 0, "host-export-missing", False, True),
     ("helm without export", [bare("HelmInput")], 0, "host-export-missing", False, True),
     ("switch module on helm", [full("PadRelay", 1)], 0, "unexpected-host-module", False, True),
+    ("switch module without export on helm", [bare("PadRelay")], 0, "unexpected-host-module", False, True),
+    ("quiet module without export on helm", [bare("HushRide")], 0, "unexpected-host-module", False, True),
     ("quiet module open on helm", [full("HushRide", 2)], 0, "unexpected-host-module", True, True),
     ("heritage supported closed, host closed", [full("HarborCore", 1), heritage("supported", 0)], 1, "host-closed",
      False, False),
@@ -96,6 +98,10 @@ HELM_ROWS = [
 ]
 SWITCH_ROWS = [
     ("switch module closed", [full("PadRelay", 1)], 1, "host-closed", False, False),
+    ("switch module open", [full("PadRelay", 2)], 2, "host-open", True, True),
+    ("switch module out of range", [full("PadRelay", -1)], 0, "host-invalid-value", False, True),
+    ("switch module without export", [bare("PadRelay")], 0, "host-export-missing", False, True),
+    ("quiet module without export", [bare("HushRide")], 0, "host-export-missing", False, True),
     ("quiet module closed", [full("HushRide", 1)], 1, "host-closed", False, False),
     ("host open on switch", [full("HarborCore", 2)], 0, "unexpected-host-module", True, True),
     ("host closed on switch", [full("HarborCore", 1)], 0, "unexpected-host-module", False, True),
