@@ -114,6 +114,8 @@ def row_steps(modules):
         load.append(f"load:{folder}\\{name}")
         if answer is not None:
             load.append(f"set:{name},menu={answer}")
+        if name == HERITAGE:
+            load.append(f"report:{name}")
         unload.append(f"unload:{name}")
     return load + [ROW_FRAMES, "status"] + unload
 
@@ -135,6 +137,12 @@ def check_rows(ctx, rows, switch_pad, expected_mask):
         heritage_kind = next((m[0] for m in modules if m[1] == HERITAGE), None)
         expect_equal((menu["heritageLoaded"], menu["heritageSupported"]),
                      (heritage_kind is not None, heritage_kind == "supported"), f"row '{what}' heritage")
+    # The heritage doubles as loaded: the supported build's header, or the linker's.
+    for line in (l for l in out if l.startswith("report: " + HERITAGE)):
+        expect(line.endswith("timestamp=69A86643 image=001D2000") or "timestamp=69A86643" not in line, line)
+    supported = [l for l in out if l.startswith("report: " + HERITAGE) and l.endswith("timestamp=69A86643 image=001D2000")]
+    expect_equal(len(supported), sum(1 for _, m, *_ in rows for f, n, _ in m if n == HERITAGE and f == "supported"),
+                 "the supported heritage double carries its build's stamp and size when loaded")
     return game
 
 
