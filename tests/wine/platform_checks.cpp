@@ -20,6 +20,9 @@
 //   companion-ini            self-checking: readCompanionIni on files it writes
 //   companion-exports FOLDER self-checking: setOverlay and getInputPromptState
 //                            with the doubles of FOLDER (SlimPanel.asi, HelmInput.asi)
+//   sound-bank               the audio thread's bank step over Skyvette/sfx/
+//                            beside the program (lines to the log); prints the
+//                            bank's status and checks the samples lie in the block
 #include <windows.h>
 
 #include <cstdio>
@@ -29,7 +32,9 @@
 
 #include "host/platform_services.h"
 #include "check_program.h"
+#include "sound/sound_def.h"
 #include "win32_platform.h"
+#include "win32_sound_files.h"
 
 namespace {
 
@@ -478,6 +483,29 @@ int companionExports(int argc, char** argv) {
     return verdict();
 }
 
+// --- sound bank -------------------------------------------------------------
+
+int soundBank(int, char**) {
+    uint8_t* memory = win32CommitSampleMemory(kDefaultSampleMemoryBytes);
+    EXPECT(memory != nullptr);
+    if (!memory) return verdict();
+    static SoundSample samples[kSoundBankRows];
+    SoundBankStatus status{};
+    win32LoadSoundBank(kSoundBank, kSoundBankRows, memory, kDefaultSampleMemoryBytes, 48000, 48000, 12, samples,
+                       status);
+    std::printf("bank: %u loaded, %u failed, %u bytes used\n", status.loadedCount, status.failedCount,
+                status.bytesUsed);
+    EXPECT(status.bankLoaded == 1);
+    EXPECT(status.loadedCount + status.failedCount == kSoundBankRows);
+    for (const SoundSample& sample : samples) {
+        if (!sample.data) continue;
+        const uint8_t* first = reinterpret_cast<const uint8_t*>(sample.data);
+        const uint8_t* end = first + static_cast<size_t>(sample.frames) * sample.channels * 2;
+        EXPECT(first >= memory && end <= memory + status.bytesUsed);
+    }
+    return verdict();
+}
+
 const check_program::Command kCommands[] = {
     {"log", logLines},
     {"log-null", logNull},
@@ -499,6 +527,7 @@ const check_program::Command kCommands[] = {
     {"pad-relay-mode", padRelayMode},
     {"companion-ini", companionIni},
     {"companion-exports", companionExports},
+    {"sound-bank", soundBank},
 };
 
 }  // namespace
