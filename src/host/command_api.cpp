@@ -45,28 +45,30 @@ void armFromApi(MainContext& context, bool wantArmed, bool timeRunning) {
         refuseArming(context, api_text::kRefusedNotDriving, nullptr, timeRunning);
         return;
     }
-    const bool missionRule = !session.onMission || settings.rules.allowInMissions;
+    const bool kidsDrive = context.tick.kidsDrive;
+    const bool missionRule = !context.tick.missionFlag || settings.rules.allowInMissions;
     // 2. and 3.
-    if (session.kidsDrive && !(settings.rules.kidsFlight && missionRule)) {
+    if (kidsDrive && !(settings.rules.kidsFlight && missionRule)) {
         refuseArming(context, api_text::kRefusedKids, session_text::kRefusedKidsMessage, timeRunning);
         return;
     }
-    if (!session.kidsDrive && !missionRule) {
+    if (!kidsDrive && !missionRule) {
         refuseArming(context, api_text::kRefusedRules, session_text::kRefusedRulesMessage, timeRunning);
         return;
     }
     // 5. The session's own toggle, marked as the API's: no message.
-    toggleSystems(context, true, true);
+    VehicleContext vehicle = vehicleContextOf(context);
+    toggleSystems(vehicle, true, true);
 }
 
 void setKidsFromApi(MainContext& context, bool on) {
-    CarSession& session = context.session;
-    const int32_t rule = context.settings.rules.kids;
-    session.kidsDrive = requestKidsDriveFromApi(context.kidsSource, on, rule, session.kidsDrive);
-    if (!on || !session.kidsDrive || session.car == 0) return;
+    bool& kidsDrive = context.tick.kidsDrive;
+    kidsDrive = requestKidsDriveFromApi(context.kidsSource, on, context.settings.rules.kids, kidsDrive);
+    if (!on || !kidsDrive || context.session.car == 0) return;
     context.lastEvent.set(api_text::kKidsApplied);
     logDiagnostic(context, api_text::kKidsApplied);
-    kidsDriveStep(context);
+    VehicleContext vehicle = vehicleContextOf(context);  // after the flag changed: the view copies it
+    kidsDriveStep(vehicle);
 }
 
 }  // namespace
@@ -129,14 +131,14 @@ void publishStateWord(MainContext& context) {
         in.wingDeg = session.wing.angleDeg;
         in.flightMode = session.flight.mode;
     } else {
-        in.armed = session.kidsDrive ? settings.rules.kidsFlight : settings.rules.armedOnEnter;
+        in.armed = context.tick.kidsDrive ? settings.rules.kidsFlight : settings.rules.armedOnEnter;
         in.wingMode = settings.wing.startMode;
     }
     in.blast = settings.blast.enabled;
     in.hud = settings.hud.show;
     in.crazyDownforce = settings.downforce.mode == kDownforceCrazy;
-    in.gasPercent = context.gas.amount / kGasFull * 100.0f;
-    in.kids = session.kidsDrive;
+    in.gasPercent = session.gas.amount / kGasFull * 100.0f;
+    in.kids = context.tick.kidsDrive;
     in.water = settings.water.rescue;
     processStateWord().store(composeStateWord(in), std::memory_order_relaxed);
 }

@@ -8,5 +8,5 @@ void pollCompanions(MainContext& context) {
     const KidsSourceServices services{platform.readCompanionIni, platform.readPadRelayMode, platform.log};
     const KidsSourceFrame frame{context.settings.rules.kids, isSwitchPlatform(context), context.tick.missionFlag,
                                 context.settings.debug.log, context.tick.dtS};
-    context.session.kidsDrive = kidsDriveSourceStep(context.kidsSource, services, frame);
+    context.tick.kidsDrive = kidsDriveSourceStep(context.kidsSource, services, frame);
 }

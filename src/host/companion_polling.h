@@ -4,5 +4,5 @@
 struct MainContext;
 
 // Runs the Kids Drive source with this tick's dt and mission flag and gives
-// its result to the car session's Kids Drive flag.
+// its result to the tick's Kids Drive flag.
 void pollCompanions(MainContext& context);

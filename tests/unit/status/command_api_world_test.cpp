@@ -145,14 +145,14 @@ TEST_F(CommandApiInWorld, KidsDriveFromTheApiTurnsTheSystemsOff) {
     start();
     ASSERT_TRUE(context().session.armed);
     send("kids:on");
-    EXPECT_TRUE(context().session.kidsDrive);
+    EXPECT_TRUE(context().tick.kidsDrive);
     EXPECT_FALSE(context().session.armed) << "Kids Drive without [Rules] KidsFlight keeps the systems off";
     EXPECT_EQ(count("Kids Drive (API): systems off"), 1u);
     EXPECT_EQ(stateValue("kids"), "1");
     frames(200);
-    EXPECT_TRUE(context().session.kidsDrive) << "the request stays in force over the companions' polls";
+    EXPECT_TRUE(context().tick.kidsDrive) << "the request stays in force over the companions' polls";
     send("kids:off");
-    EXPECT_FALSE(context().session.kidsDrive);
+    EXPECT_FALSE(context().tick.kidsDrive);
     EXPECT_EQ(stateValue("kids"), "0");
 }
 
@@ -160,7 +160,7 @@ TEST_F(CommandApiInWorld, KidsRequestsDoNothingUnderAFixedRule) {
     start("[Rules]\nKids=0\n");
     send("kids:on");
     frames(3);
-    EXPECT_FALSE(context().session.kidsDrive);
+    EXPECT_FALSE(context().tick.kidsDrive);
     EXPECT_TRUE(context().session.armed);
 }
 

@@ -280,7 +280,7 @@ TEST_F(VehicleWorld, MovingToAPassengerSeatKeepsTheSessionAndGivesBackDriveByAnd
     EXPECT_NE(context().session.flight.mode, kModeFlight);
     EXPECT_TRUE(world.player.canDoDriveBy);
     for (const bool proof : car->proofs) EXPECT_FALSE(proof);
-    EXPECT_FALSE(context().session.crashProofSet);
+    EXPECT_FALSE(context().session.changes.crashProofSet);
 }
 
 TEST_F(VehicleWorld, LeavingTheCarShutsTheBootDoorAndKeepsItShut) {
@@ -305,7 +305,7 @@ TEST_F(VehicleWorld, LeavingTheCarShutsTheBootDoorAndKeepsItShut) {
     EXPECT_EQ(targetAfterLeaving, 0.0f);
     EXPECT_EQ(targetAfterReopening, 0.0f);  // within the half-second retry
     EXPECT_LT(car->doors[5].ratio, 0.05f);
-    EXPECT_EQ(context().tick.leftCar.car, car->handle);
+    EXPECT_EQ(context().leftCar.car, car->handle);
 }
 
 }  // namespace

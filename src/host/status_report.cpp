@@ -1,0 +1,121 @@
+#include "host/status_report.h"
+
+#include "host/context.h"
+#include "host/version.h"
+#include "status/state_word.h"
+#include "status/status_object.h"
+
+namespace {
+
+const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
+// The attitude assist by maneuver phase: none, a flip turning, levelling, righting.
+const char* const kManeuverNames[] = {"none", "SPIN", "LEVEL", "RIGHTING"};
+constexpr const char kWaterPhaseIdle[] = "IDLE";
+
+const char* waterModeName(int32_t rescue) {
+    return rescue >= 0 && rescue <= 2 ? kWaterModeNames[rescue] : kWaterModeNames[0];
+}
+
+void takeMenu(const MainContext& context, StatusMenu& out) {
+    const MenuState& menu = context.menu;
+    const PauseState& pause = context.tick.pause;
+    out.state = static_cast<uint32_t>(menu.state);
+    out.sources = menu.sources;
+    out.capabilities = menu.capabilities;
+    out.hostRaw = static_cast<uint32_t>(menu.hostRaw);
+    out.heritageRaw = static_cast<uint32_t>(menu.heritageRaw);
+    out.expectedMask = menu.expectedMask;
+    out.helmRaw = static_cast<uint32_t>(menu.helmRaw);
+    out.switchRaw = static_cast<uint32_t>(menu.switchRaw);
+    out.hushRaw = static_cast<uint32_t>(menu.hushRaw);
+    out.reason = menu.reason ? menu.reason : "";
+    out.heritageLoaded = menu.heritageLoaded != 0;
+    out.heritageSupported = menu.heritageSupported != 0;
+    out.required = context.settings.rules.requireHostMenuState;
+    out.blocking = pause.menuGated;
+    out.knownOpen = menu.knownOpen != 0;
+    out.controlLost = pause.controlLost;
+    out.neutralPending = pause.neutralRelease;
+    out.overlaysSuppressed = pause.overlaysSuppressed;
+}
+
+void takeSession(const MainContext& context, StatusSnapshot& s) {
+    const CarSession& session = context.session;
+    s.inCar = session.car != 0;
+    s.playerDrives = s.inCar && context.tick.player.driver;
+    s.armed = session.armed;
+    s.kids = context.tick.kidsDrive;
+    s.mode = flightModeName(session.flight.mode);
+    const int32_t maneuver = session.flight.maneuver;
+    s.flip = maneuver >= kManeuverNone && maneuver <= kManeuverRighting ? kManeuverNames[maneuver] : "none";
+    s.wing.mode = wingModeName(session.wing.mode);
+    s.wing.deg = session.wing.angleDeg;
+    s.wing.ratio = session.wing.openingRatio;
+    s.wing.readback = session.wing.readBackRatio;
+    // Below -0.5 renders null: no read-back has answered yet.
+    s.doorRatio = session.wing.readBackTaken ? session.wing.readBackRatio : -1.0f;
+}
+
+// The frame's car sample, while a car session is open.
+void takeCarSample(const MainContext& context, StatusSnapshot& s) {
+    if (context.session.car == 0) return;
+    const CarKinematics& car = context.vehicle.kinematics;
+    s.speedKmh = car.speed * 3.6f;
+    s.vLocal = car.localVelocity;
+    s.pos = car.position;
+    s.height = car.height;
+    s.upZ = car.axes.up.z;
+    s.onGround = context.vehicle.carSampled && !car.inAir;
+}
+
+void takeTick(const MainContext& context, StatusSnapshot& s) {
+    const TickState& tick = context.tick;
+    s.mission = tick.missionFlag;
+    s.forceCalls = tick.stats.forceCalls;
+    s.forceCallsMax = tick.stats.forceCallsMax;
+    s.nativeCalls = tick.stats.nativeCalls;
+    s.fps = tick.stats.fps;
+    s.dt = tick.stats.dtS;
+    s.missingGroups = context.natives.main.resolution.missingGroups;
+    s.missingNatives = context.natives.main.resolution.missingCount;
+    s.lastEvent = context.lastEvent.c_str();
+    s.lastError = context.lastError.c_str();
+}
+
+void takeSettings(const MainContext& context, StatusSnapshot& s) {
+    const Settings& settings = context.settings;
+    s.waterMode = waterModeName(settings.water.rescue);
+    s.waterPhase = kWaterPhaseIdle;
+    s.driftEnabled = settings.drift.enabled;
+    s.buildingProximity.enabled = settings.obstacle.buildingProximity;
+    s.boarding.validationRequested = settings.boarding.validation;
+    s.boarding.ped = settings.boarding.ped;
+    s.boarding.car = settings.boarding.car;
+    s.boarding.seat = settings.boarding.seat;
+    s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
+}
+
+}  // namespace
+
+void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
+    snapshot = StatusSnapshot{};
+    snapshot.build = kSkyvetteVersion;
+    snapshot.platform = isSwitchPlatform(context) ? "switch" : "helm";
+    snapshot.timeMs = nowMs;
+    takeSession(context, snapshot);
+    takeCarSample(context, snapshot);
+    takeTick(context, snapshot);
+    snapshot.gas = context.session.gas.amount;
+    snapshot.gasLocked = context.session.gas.locked;
+    takeSettings(context, snapshot);
+    takeMenu(context, snapshot.menu);
+    renderStateString(processStateWord().load(std::memory_order_relaxed), kSkyvetteVersion, snapshot.apiText);
+    snapshot.api = snapshot.apiText;
+}
+
+void writeStatus(MainContext& context, uint32_t nowMs) {
+    if (!context.settings.debug.statusJson || !context.platform.writeStatusFile) return;
+    takeStatusSnapshot(context, nowMs, context.statusSnapshot);
+    const uint32_t length = renderStatusObject(context.statusSnapshot, context.statusBuffer, kStatusBufferBytes);
+    context.platform.writeStatusFile(context.statusBuffer, length);
+}
