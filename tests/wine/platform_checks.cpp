@@ -338,7 +338,7 @@ int clockCheck(int, char**) {
 int servicesCheck(int, char**) {
     void* const* slots = reinterpret_cast<void* const*>(&gServices);
     for (int slot = 0; slot <= 18; ++slot) {
-        const bool served = slot <= 12 || slot >= 15;  // 13 is reserved, 14 waits for the sound engine
+        const bool served = slot != 13;  // 13 is reserved
         if ((slots[slot] != nullptr) != served) {
             std::printf("slot %d is %s\n", slot, served ? "empty" : "filled");
             ++check_program::failures();
