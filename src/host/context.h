@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "companions/kids_source.h"
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
@@ -41,6 +42,7 @@ struct MainContext {
 
     TickState tick;
     MenuState menu;             // this tick's copy, for gating and the status file
+    KidsDriveSource kidsSource; // the automatic Kids Drive from the companions, and the API's request
     ControlState controls;      // the gesture trackers behind the frame's controls
     FrameInput frameInput;      // the frame's input samples
     CarSession session;         // the records of the current car

@@ -1,6 +1,7 @@
 #include "host/settings_sequence.h"
 
 #include "config/model_hashes.h"
+#include "host/command_api.h"
 #include "host/context.h"
 #include "natives/native_call.h"
 #include "effects/blast.h"
@@ -41,6 +42,7 @@ void loadSettings(MainContext& context, bool reload) {
         verifyEffectSettings(context.effectChecks, settings, log);
         verifyBlastSettings(context.blast, settings, log);
     }
-    // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
-    //     word is recomputed, once those subsystems are built.
+    // 16. The game audio alias takes [Audio] Key and Donor here once it is built.
+    // 17.
+    publishStateWord(context);
 }

@@ -2,6 +2,7 @@
 
 #include "host/context.h"
 #include "host/version.h"
+#include "status/state_word.h"
 #include "status/status_object.h"
 
 namespace {
@@ -152,6 +153,8 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeSettings(context, snapshot);
     takeTrouble(context, nowMs, snapshot);
     takeMenu(context, snapshot.menu);
+    renderStateString(processStateWord().load(std::memory_order_relaxed), kSkyvetteVersion, snapshot.apiText);
+    snapshot.api = snapshot.apiText;
     takeEffects(context, snapshot);
     takeSound(context, snapshot.sound);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/command_api.h"
+#include "host/companion_polling.h"
 #include "host/context.h"
 #include "host/host_binding.h"
 #include "host/platform_services.h"
@@ -288,7 +290,8 @@ void runStoppedPath(MainContext& context) {
     }
     // 5.
     drainInputSamples(context);
-    // 6. The state word is composed here once the command API is built.
+    // 6.
+    publishStateWord(context);
 }
 
 // The sound engine's start, once: the record's start-up values over the
@@ -331,7 +334,8 @@ void runTick(MainContext& context) {
     pollLiveSerial(context);
     // 9.
     const float frameTimeS = readPauseAndFrameTime(context);
-    // 10. Up to eight queued API commands run here once the command API is built.
+    // 10.
+    runQueuedApiCommands(context, !tick.pause.paused && !tick.pause.timeStopped);
     // 11.
     updateMenuGating(context);
     // 12.
@@ -348,8 +352,8 @@ void runTick(MainContext& context) {
     tick.dtS = clampFrameTime(frameTimeS);
     // 15.
     readMissionFlag(context);
-    // 16. Companion polling (Kids Drive source, Switch status) runs here once
-    //     it is built.
+    // 16.
+    pollCompanions(context);
     // 17. The wing's watch of the car just left.
     VehicleContext watch = vehicleContextOf(context);
     followLeftCar(watch, tick.dtS);
@@ -370,7 +374,8 @@ void runTick(MainContext& context) {
     countTickStatistics(context);
     // 25.
     statusCadence(context);
-    // 26. The state word is composed here once the command API is built.
+    // 26.
+    publishStateWord(context);
 }
 
 }  // namespace
