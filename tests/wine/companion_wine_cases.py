@@ -10,6 +10,7 @@ frame time, so that a status file comes every 15 frames.
 """
 import json
 import os
+import re
 import shutil
 import sys
 
@@ -179,6 +180,34 @@ def platform_files_and_exports(ctx):
     log = log_texts(folder)
     expect_equal(log.count("Systems panel: SlimPanel HC_SetOverlayV1 found; the panel is drawn by SlimPanel (D3DX)."), 1,
                  "the overlay's line, once")
+
+
+@case("companions-panel-handed-to-the-overlay-module")
+def panel_to_overlay(ctx):
+    """The PANEL style with SlimPanel loaded: the module gets the 7176-byte frame and the plug-in draws
+    nothing; when the module declines, the plug-in draws the box itself in the same frame; the TEXT style
+    withdraws the module's frame."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n[Features]\r\nHint=0\r\n"
+                                "[Hud]\r\nStyle=PANEL\r\n")
+    out = ctx.world(game, "load:full\\SlimPanel.asi", "drive", "frames:50", "report:SlimPanel.asi", "screen",
+                    "set:SlimPanel.asi,overlay=0", "frames:1", "report:SlimPanel.asi", "screen")
+    reports = [dict(item.split("=", 1) for item in line.split()[2:]) for line in out
+               if line.startswith("report: SlimPanel.asi ")]
+    screens = [line for line in out if re.fullmatch(r"screen: \d+ rectangles, \d+ texts", line)]
+    expect_equal(len(reports), 2, "two reports")
+    expect_equal(len(screens), 2, "two screen records")
+    taken = reports[0]
+    expect(int(taken["overlay-calls"]) >= 40, f"a frame each tick: {taken}")
+    expect_equal(taken["size"], "7176", "the frame's size")
+    expect(int(taken["items"]) > 40, f"the segmented box for the module: {taken}")
+    expect_equal(screens[0], "screen: 0 rectangles, 0 texts", "the module draws it: the plug-in draws nothing")
+    declined = reports[1]
+    expect_equal(int(declined["overlay-calls"]), int(taken["overlay-calls"]) + 2,
+                 "the declined frame, then the empty one that withdraws it")
+    expect_equal(declined["items"], "0", "the last frame sent is empty")
+    rects = int(screens[1].split()[1])
+    expect(rects >= 20, f"declined: the plug-in drew the box in the same frame ({screens[1]})")
+    expect(any(line.endswith('"SKYVETTE"') for line in out), "and its title")
 
 
 @case("companions-commands-from-four-threads")
