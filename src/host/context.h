@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "config/settings_load.h"
 #include "dynamics/gas.h"
+#include "gameaudio/game_audio.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -42,6 +43,7 @@ struct MainContext {
     VehicleFrame vehicle;       // the per-frame vehicle update's own records
     GasTank gas;
     HudState hud;
+    GameAudioAlias gameAudio;  // the game audio alias, started by the ready step
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

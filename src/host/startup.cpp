@@ -31,6 +31,20 @@ const KnownGameBuild kKnownGameBuilds[] = {
 constexpr const char kUnknownBuildName[] = "unknown build (natives-only mode)";
 constexpr uint32_t kSwitchBuildTimeStamp = 0x57C6FB75u;
 
+// The alias reads and writes the game only through the page-checked services.
+void startGameAudio(MainContext& context) {
+    const PlatformServices& platform = context.platform;
+    GameAudioStart start{};
+    start.mode = context.settings.audio.mode;
+    start.key = context.settings.audio.key;
+    start.donor = context.settings.audio.donor;
+    start.memory.read = platform.readMemory;
+    start.memory.write = platform.writeMemory;
+    start.memory.callMember = platform.callMember;
+    if (platform.getGameImageInfo) platform.getGameImageInfo(&start.timeStamp, &start.imageSize);
+    startGameAudioAlias(context.gameAudio, start, platform.log);
+}
+
 }  // namespace
 
 GameBuildClass classifyGameBuild(uint32_t timeStamp, uint32_t imageSize) {
@@ -121,5 +135,6 @@ void runReadyStep(MainContext& context, const NativeResolvers& resolvers) {
     ready.append(isSwitchPlatform(context) ? "Switch" : "Helm").append(", ");
     ready.append(context.buildDescription.c_str());
     logText(context, line);
-    // 5.6 The game audio alias takes the build and starts here once it is built.
+    // 5.6 The game audio alias.
+    startGameAudio(context);
 }

@@ -347,7 +347,8 @@ void runTick(MainContext& context) {
     followLeftCar(context);
     // 18.
     const bool present = detectPlayerAndCar(context);
-    // 19. The game audio alias upkeep runs here once it is built.
+    // 19.
+    gameAudioUpkeep(context.gameAudio, context.session.car != 0, tick.dtS, context.platform.log);
     // 20. and 21.
     checkPlayerControl(context, present);
     // 22.

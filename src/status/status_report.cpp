@@ -1,6 +1,7 @@
 #include "status/status_report.h"
 
 #include "host/context.h"
+#include "gameaudio/game_audio.h"
 #include "host/version.h"
 #include "status/status_object.h"
 
@@ -108,6 +109,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.gasLocked = context.gas.locked;
     takeSettings(context, snapshot);
     takeMenu(context, snapshot.menu);
+    snapshot.audio = gameAudioStateName(context.gameAudio);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {
