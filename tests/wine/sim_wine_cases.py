@@ -25,10 +25,12 @@ case = registrar(CASES)
 
 # The game's main module differs: gamehost.exe under Wine, none in-process.
 GAME_IMAGE = re.compile(r"game EXE timestamp=[0-9A-F]{8} image=[0-9A-F]{8}")
+AUDIO_IMAGE = re.compile(r"unknown game EXE \(timestamp [0-9A-F]{8}, image [0-9A-F]{8}\)")
 
 
 def comparable(texts):
-    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts]
+    return [AUDIO_IMAGE.sub("unknown game EXE (…)", GAME_IMAGE.sub("game EXE timestamp=… image=…", text))
+            for text in texts]
 
 
 class SimContext(Context):
