@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "boarding/boarding.h"
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
@@ -44,6 +45,7 @@ struct MainContext {
     GasTank gas;
     HudState hud;
     GameAudioAlias gameAudio;  // the game audio alias, started by the ready step
+    BoardingState boarding;    // the boarding adapter and its validation request
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

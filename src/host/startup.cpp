@@ -14,6 +14,8 @@ constexpr int kImageHexDigits = 8;
 
 constexpr const char kBannerSeparator[] = "----";
 constexpr const char kIdleReason[] = "A core native is missing: Skyvette stays idle";
+constexpr const char kBoardingHookedLine[] =
+    "Boarding adapter hooked; route/occupancy/clip and shared ownership approval required";
 
 struct KnownGameBuild {
     uint32_t timeStamp;  // link time stamp of the game's main module
@@ -119,9 +121,10 @@ void runReadyStep(MainContext& context, const NativeResolvers& resolvers) {
     }
     // 5.1 The supported models.
     rebuildModelHashList(context);
-    // 5.2 The boarding table; the boarding adapter is prepared here once it
-    //     is built.
+    // 5.2 The boarding table and the adapter.
     resolveBoardingNatives(natives, resolvers);
+    prepareBoardingAdapter(context.boarding, natives, settings);
+    if (settings.debug.log) logText(context, kBoardingHookedLine);
     // 5.3
     tick.ready = true;
     // 5.4 The blast natives, when the blast is on.
