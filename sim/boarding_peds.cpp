@@ -25,6 +25,24 @@ void walk(Ped& ped, PedTask& task, float dtS) {
     ped.headingDeg = std::atan2(-dx, dy) * 57.29578f;
 }
 
+// A door that fails on request stays where it is, whichever command it gets.
+void holdFailingDoors(World& world) {
+    const BoardingFailure failAt = world.boarding.failAt;
+    if (failAt != BoardingFailure::DoorOpen && failAt != BoardingFailure::DoorShut) return;
+    for (Car& car : world.cars) {
+        if (!car.exists) continue;
+        for (uint32_t i = 0; i < 4; ++i) {
+            Door& door = car.doors[i];
+            if (failAt == BoardingFailure::DoorOpen) {
+                door.ratio = 0.0f;
+                door.target = 0.0f;
+            } else if (door.ratio >= 0.5f) {
+                door.target = 1.0f;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 PedTask* pedTask(World& world, const Ped* ped) {
@@ -44,6 +62,7 @@ bool animDictionaryLoaded(const World& world, const char* dictionary) {
 }
 
 void stepBoardingPeds(World& world, float dtS) {
+    holdFailingDoors(world);
     for (uint32_t i = 0; i < kMaxPeds && i < kBoardingPedSlots; ++i) {
         Ped& ped = world.peds[i];
         PedTask& task = world.boarding.tasks[i];

@@ -359,7 +359,8 @@ void seatSnapshot(BoardingState& b, NativeAccess& natives, uint32_t ped, uint32_
     BoardingValidation& v = b.validation;
     v.capacity = 0;
     v.model = 0;
-    if (b.inert || car == 0) return;
+    if (car == 0) return;
+    // An inert adapter still reads what its resolved natives can tell.
     callNative<BoardingNative::GET_MAXIMUM_NUMBER_OF_PASSENGERS>(natives, car, &v.capacity);
     callNative<BoardingNative::GET_CAR_MODEL>(natives, car, &v.model);
     callNative<BoardingNative::GET_DOOR_ANGLE_RATIO>(natives, car, boardingDoorOfSeat(seat), &v.lastDoorRatio);
@@ -386,7 +387,7 @@ void boardingValidation(BoardingState& b, NativeAccess& natives, const Settings&
         logLine(log, line);
     }
     // 3. The first refusal that matches.
-    const bool gateOpen = gate.currentCar != 0 && gate.playerDrives && gate.systemsOff && !gate.kidsDrive &&
+    const bool gateOpen = gate.currentCar != 0 && gate.playerDrives && gate.onGround && !gate.kidsDrive &&
                           !gate.exitInProgress && !gate.carOwnedElsewhere;
     const char* refusal = nullptr;
     if (!settings.boarding.validation || !settings.boarding.exclusiveWriter) {
@@ -462,10 +463,10 @@ void boardingStep(BoardingState& b, NativeAccess& natives, const Settings& setti
                              v.armedPed == static_cast<uint32_t>(settings.boarding.ped) &&
                              v.armedCar == static_cast<uint32_t>(settings.boarding.car) &&
                              v.armedSeat == settings.boarding.seat;
-        if (now - v.armedMs > kBoardingArmedWindowMs || !matches || changed) {
+        if (now - v.armedMs > kBoardingArmedWindowMs || !matches) {
             v.armed = false;
             v.refusal.set(kRefusalExpired);
-        } else {
+        } else if ((b.evaluation = evaluate(b, natives, v.armedPed, v.armedCar, v.armedSeat)).intentValid) {
             // Admission. A member of the player's group is a passenger of the
             // game's own behaviour: the exclusive writer takes it over.
             a = BoardingAttempt{};

@@ -124,7 +124,7 @@ struct BoardingState {
 struct BoardingGate {
     uint32_t currentCar = 0;  // the supported car held, 0 without one
     bool playerDrives = false;
-    bool systemsOff = false;  // the car's forces are off: nothing pushes it while a passenger boards
+    bool onGround = false;    // the flight mode is GROUND: no flight or hop moves the car while a passenger boards
     bool kidsDrive = false;
     bool exitInProgress = false;
     bool carOwnedElsewhere = false;  // a calibration or a replay drives the car
