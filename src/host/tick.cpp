@@ -262,7 +262,7 @@ void runBoarding(MainContext& context) {
         BoardingGate gate;
         gate.currentCar = session.car;
         gate.playerDrives = context.tick.player.driver;
-        gate.systemsOff = !session.armed;
+        gate.onGround = session.flight.mode == kModeGround;
         gate.kidsDrive = session.kidsDrive;
         gate.exitInProgress = session.exitInProgress;
         boardingValidation(context.boarding, context.natives, context.settings, gate, context.platform.log);
