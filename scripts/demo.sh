@@ -37,6 +37,16 @@ mkdir -p "$ROOT/dist/Skyvette/sfx"
 # The build keeps its debug information; the player's copy does not need it.
 i686-w64-mingw32-strip --strip-debug -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
 cp "$HOST/Skyvette.ini" "$ROOT/dist/"
+# The synthesized sound pack (skyvette gen-sfx, made by the host build), checked
+# as the plug-in's bank load will read it.
+cp "$HOST"/sfx/*.wav "$ROOT/dist/Skyvette/sfx/"
+echo "== skyvette check-sfx dist/Skyvette/sfx"
+if ! "$HOST/tools/skyvette" check-sfx "$ROOT/dist/Skyvette/sfx" > "$HOST/check-sfx.txt"; then
+    cat "$HOST/check-sfx.txt"
+    echo "the package's sound pack does not load whole" >&2
+    exit 1
+fi
+tail -n 1 "$HOST/check-sfx.txt"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"
