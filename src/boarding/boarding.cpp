@@ -443,21 +443,22 @@ void boardingStep(BoardingState& b, NativeAccess& natives, const Settings& setti
         return;
     }
     b.held = false;
+    // Idle without an armed request: nothing to read.
+    if (!running(a) && !v.armed) return;
     const uint32_t now = gameTimer(natives);
     // The player, his group and the car he uses.
     const int32_t id = callNative<BoardingNative::GET_PLAYER_ID>(natives);
     const int32_t player = callNative<BoardingNative::CONVERT_INT_TO_PLAYERINDEX>(natives, id);
     uint32_t character = 0, group = 0, used = 0;
     callNative<BoardingNative::GET_PLAYER_CHAR>(natives, player, &character);
-    if (running(a) || v.armed) {
-        callNative<BoardingNative::GET_PLAYER_GROUP>(natives, player, &group);
-        if (character != 0) callNative<BoardingNative::GET_CAR_CHAR_IS_USING>(natives, character, &used);
-    }
+    callNative<BoardingNative::GET_PLAYER_GROUP>(natives, player, &group);
+    if (character != 0) callNative<BoardingNative::GET_CAR_CHAR_IS_USING>(natives, character, &used);
     // A change of player or car ends what was running.
-    const bool changed = character != b.lastPlayerChar || currentCar != b.lastCar;
+    if (running(a) && (character != b.lastPlayerChar || currentCar != b.lastCar)) {
+        finish(b, kBoardingResultCancelled, now, debug, log);
+    }
     b.lastPlayerChar = character;
     b.lastCar = currentCar;
-    if (changed && running(a)) finish(b, kBoardingResultCancelled, now, debug, log);
     if (!running(a) && v.armed) {
         const bool matches = v.armedCar == currentCar && used == currentCar &&
                              v.armedPed == static_cast<uint32_t>(settings.boarding.ped) &&

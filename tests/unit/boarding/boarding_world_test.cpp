@@ -280,4 +280,20 @@ TEST(BoardingWorld, APedestrianWhoDiesOnTheWayCancelsTheAttempt) {
     EXPECT_EQ(w.world.boarding.doorCommands, 0u) << "no door was touched";
 }
 
+TEST(BoardingWorld, APauseHoldsThePedestrianAndTheBoardingGoesOnAfter) {
+    BoardingWorld w;
+    w.start(w.settings(true, 1));
+    w.play(10.0f, [&] { return w.task().kind == sim::PedTaskKind::GoStraight; });
+    w.play(0.5f);
+    const Vec3 held = w.ped->position;
+    w.world.frame.pauseMenu = true;
+    w.play(2.0f);
+    EXPECT_EQ(w.task().kind, sim::PedTaskKind::StandStill) << "held where it is";
+    EXPECT_FLOAT_EQ(w.ped->position.x, held.x);
+    w.world.frame.pauseMenu = false;
+    w.play(20.0f, [&] { return w.logged("Boarding RESULT"); });
+    EXPECT_TRUE(w.logged("Boarding RESULT seated"));
+    EXPECT_EQ(w.car->passengers[0], w.ped->handle);
+}
+
 }  // namespace
