@@ -114,6 +114,10 @@ TEST(BoardingWorld, APedestrianBoardsTheNamedSeatStepByStep) {
                                                "door-shut", "verify"}));
     EXPECT_EQ(worldSays, (std::vector<std::string>{"at the door", "door open", "get-in played", "seated", "door shut"}));
     ASSERT_TRUE(w.logged("Boarding RESULT seated"));
+    EXPECT_EQ(sim_plugin::countLogLines(
+                  "Boarding adapter hooked; route/occupancy/clip and shared ownership approval required"),
+              1u)
+        << "the ready step's boarding line";
     EXPECT_EQ(w.car->passengers[0], w.ped->handle);
     EXPECT_EQ(w.ped->car, w.car->handle);
     EXPECT_EQ(w.world.diag.misuseCount, 0u) << w.world.diag.misuse[0].c_str();
