@@ -44,6 +44,7 @@ constexpr int32_t kWalkMoveState = 2;
 constexpr int32_t kStandStillMs = 10000;
 constexpr float kAnimSpeed = 8.0f;
 constexpr float kAreaHalfM = 0.4f;      // [m] half the side of the box the door sweeps
+constexpr float kDoorSweepM = 1.0f;     // [m] reach of a side door's swing from its door-side point
 
 constexpr const char* const kRefusalDisabled = "validation-or-exclusive-disabled";
 constexpr const char* const kRefusalGate = "safety-gate";
@@ -107,7 +108,7 @@ BoardingEvaluation evaluate(const BoardingState& b, NativeAccess& natives, uint3
     e.seatFree = callNative<BoardingNative::IS_CAR_PASSENGER_SEAT_FREE>(natives, car, seat);
     e.seatedExact = seatedExactly(natives, ped, car, seat);
     const float fromDoor = horizontalDistance(pedPosition(natives, ped), doorSidePoint(b, natives, car, seat));
-    e.outsideSweep = e.seatedExact || fromDoor > b.sweepFactor * b.route.approachM + 1.0f;
+    e.outsideSweep = e.seatedExact || fromDoor > kDoorSweepM + b.sweepFactor * b.route.approachM;
     e.closeSafe = e.seatedExact && e.outsideSweep;
 
     bool valid = callNative<BoardingNative::DOES_CHAR_EXIST>(natives, ped) &&
