@@ -1,6 +1,7 @@
 #include "host/command_api.h"
 
 #include "companions/kids_source.h"
+#include "effects/blast.h"
 #include "host/context.h"
 #include "host/version.h"
 #include "hud/hints.h"
@@ -100,9 +101,7 @@ void runApiCommand(MainContext& context, int32_t command, bool timeRunning) {
                                     context.platform.log);
             }
             break;
-        case kApiBlastOff:
-            // The blast's state is reset here once the blast is built.
-            break;
+        case kApiBlastOff: resetBlast(context.blast); break;
         case kApiHintShow: requestHint(context.hud); break;
         case kApiKidsOn: setKidsFromApi(context, true); break;
         case kApiKidsOff: setKidsFromApi(context, false); break;

@@ -36,6 +36,9 @@
 //                  N commands each through SV_Command (thread t the (t mod n)-th
 //                  command), sending a refused one again when RETRY is 1
 //   flood-wait:NAME  wait for them and print what got in
+//   game-audio:VARIANT  (first) lay out the synthetic game's audio metadata
+//                  and carry its build's header (synthetic_audio_game.h)
+//   game-audio-table  print the synthetic game's count, table and lookups
 // Once world:NAME has set a world up, frames:N plays N frames of it without
 // its timeline (the world steps, then the threads tick; paced to real time),
 // and these steps reach the world:
@@ -64,6 +67,7 @@
 #include <cstring>
 #include <string>
 
+#include "gamehost/synthetic_audio_game.h"
 #include "natives/call_record.h"
 #include "scripthook/script_hook_double.h"
 
@@ -249,6 +253,7 @@ bool loadPlugin() {
         return false;
     }
     std::printf("plugin: loaded\n");
+    watchPluginPageChecks(gPlugin);
     return true;
 }
 
@@ -571,6 +576,8 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "report:", 7) == 0) return reportCompanion(step + 7);
     if (std::strncmp(step, "flood:", 6) == 0) return startFlood(step + 6);
     if (std::strncmp(step, "flood-wait:", 11) == 0) return waitFlood(step + 11);
+    if (std::strncmp(step, "game-audio:", 11) == 0) return layOutSyntheticAudioGame(step + 11);
+    if (std::strcmp(step, "game-audio-table") == 0) return printSyntheticAudioTable();
     bool known = false;
     const bool done = runWorldStep(step, known);
     if (!known) std::printf("unknown step %s\n", step);
@@ -583,9 +590,10 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
-                    "natives-by:HOW world:NAME run status serial:N edit command:TEXT state load:PATH unload:NAME "
-                    "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME, and with a world until-log:N,TEXT dt:S "
-                    "drive change pause:0|1 pace:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread effects screen[:FILE])\n");
+                    "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
+                    "command:TEXT state load:PATH unload:NAME set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS "
+                    "flood-wait:NAME, and with a world until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 "
+                    "pad:B[,LX,LY,LT,RT] car misuse script-thread effects screen[:FILE])\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

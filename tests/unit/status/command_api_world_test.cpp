@@ -217,6 +217,16 @@ TEST_F(CommandApiInWorld, SettingCommandsShowInTheStateString) {
     EXPECT_EQ(context().settingsLoad.overrides.stick, 0);
 }
 
+TEST_F(CommandApiInWorld, BlastOffResetsTheBlastsCounts) {
+    start();
+    context().blast.lastSecondCars = 3;  // as if the blast had pushed cars a moment ago
+    context().blast.windowPeds = 2;
+    send("blast:off");
+    EXPECT_FALSE(context().settings.blast.enabled);
+    EXPECT_EQ(context().blast.lastSecondCars, 0);
+    EXPECT_EQ(context().blast.windowPeds, 0);
+}
+
 TEST_F(CommandApiInWorld, HintShowAsksTheHudForTheHint) {
     start();
     runApiCommand(context(), kApiHintShow, true);
