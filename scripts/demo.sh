@@ -77,11 +77,12 @@ echo "== gamehost.exe under Wine (hook with the world, the plug-in, InitializeAS
 python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" --timeout 300 \
     --dll-overrides "xinput1_3=n,b" -- \
     gamehost.exe hook world:demo plugin init run screen:screen-end.svg destroy || status=$?
-# The PANEL style under Wine: the panel scenario in a folder of its own (the
-# world writes the scenario's Skyvette.ini), its last screen recorded.
+# The PANEL style under Wine: the panel scenario in a folder of its own with
+# the settings of its in-process run, its last screen recorded.
 PANEL_GAME="$BUILD/demo/panel"
 mkdir -p "$PANEL_GAME"
 cp -r "$ROOT/dist/." "$PANEL_GAME/"
+cp "$PANEL_SIM/Skyvette.ini" "$PANEL_GAME/Skyvette.ini"
 cp "$BUILD/testhost/scripthook/world/ScriptHook.dll" "$BUILD/testhost/gamehost/gamehost.exe" \
    "$BUILD/testhost/worldpad/xinput1_3.dll" "$PANEL_GAME/"
 echo
@@ -91,9 +92,12 @@ python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$PANEL_GAM
     gamehost.exe hook world:panel plugin init run screen:screen-end.svg destroy || status=$?
 
 # 3. The same log texts? (time stamps and the game's EXE header aside)
+# The audio thread's lines ("sfx: ") come only from the Wine run, and the game
+# audio alias names the game EXE's header, as the Wine case compares them.
 texts() {
-    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' \
-        -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' "$1"
+    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' \
+        -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' \
+        -e 's/unknown game EXE (timestamp [0-9A-F]*, image [0-9A-F]*)/unknown game EXE (...)/' "$1"
 }
 echo
 if texts "$SIM/Skyvette.log" > "$BUILD/demo/in-process.txt" && texts "$GAME/Skyvette.log" > "$BUILD/demo/wine.txt" &&
