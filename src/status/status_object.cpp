@@ -3,23 +3,34 @@
 namespace {
 
 // Members of one JSON object: `"key":value`, separated by ",", no blanks.
+// Member names are literals: their length is known, so each goes in as one block.
 struct JsonMembers {
     TextBuilder& text;
     bool first = true;
 
-    TextBuilder& key(const char* name) {
-        if (!first) text.appendChar(',');
+    template <uint32_t N>
+    TextBuilder& key(const char (&name)[N]) {
+        text.appendBytes(first ? "\"" : ",\"", first ? 1 : 2);
         first = false;
-        return text.appendChar('"').append(name).append("\":");
+        return text.appendBytes(name, N - 1).appendBytes("\":", 2);
     }
-    void string(const char* name, const char* value) { key(name).appendJsonString(value); }
-    void unsignedValue(const char* name, uint64_t value) { key(name).appendUnsigned(value); }
-    void signedValue(const char* name, int64_t value) { key(name).appendSigned(value); }
-    void boolean(const char* name, bool value) { key(name).appendBool(value); }
-    void number(const char* name, double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
-    void triple(const char* name, const Vec3& value, int decimals) { key(name).appendJsonTriple(value, decimals); }
+    template <uint32_t N>
+    void string(const char (&name)[N], const char* value) { key(name).appendJsonString(value); }
+    template <uint32_t N>
+    void unsignedValue(const char (&name)[N], uint64_t value) { key(name).appendUnsigned(value); }
+    template <uint32_t N>
+    void signedValue(const char (&name)[N], int64_t value) { key(name).appendSigned(value); }
+    template <uint32_t N>
+    void boolean(const char (&name)[N], bool value) { key(name).appendBool(value); }
+    template <uint32_t N>
+    void number(const char (&name)[N], double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
+    template <uint32_t N>
+    void triple(const char (&name)[N], const Vec3& value, int decimals) {
+        key(name).appendJsonTriple(value, decimals);
+    }
     // A nested object: its key and "{"; close it with closeObject.
-    JsonMembers object(const char* name) {
+    template <uint32_t N>
+    JsonMembers object(const char (&name)[N]) {
         key(name).appendChar('{');
         return JsonMembers{text};
     }
