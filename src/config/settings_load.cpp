@@ -11,6 +11,11 @@ namespace {
 
 constexpr uint32_t kSummaryLineBytes = 160;
 
+// Said after the summary when the file is longer than the reader uses.
+constexpr const char* kFileCutLine = "Skyvette.ini is longer than 49151 bytes: the rest is ignored";
+constexpr const char* kFileCutLineDropped =
+    "Skyvette.ini is longer than 49151 bytes: the rest is ignored, and the line cut there is not used";
+
 constexpr const char* kBackendDirectLine =
     "Physics backend 'direct' is not built into this version; using the native backend";
 
@@ -103,11 +108,12 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
 // Step 1: the file into the buffer; false when it is absent or unreadable.
 bool readFileIntoBuffer(SettingsReader& reader, const PlatformServices& platform, uint32_t* length) {
     if (!platform.readSettingsFile) return false;
-    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsBufferBytes));
+    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
     if (count < 0) return false;
-    // Never trust the count beyond what the buffer holds.
-    *length = static_cast<uint32_t>(count) > kSettingsBufferBytes - 1 ? kSettingsBufferBytes - 1
-                                                                      : static_cast<uint32_t>(count);
+    // Never trust the count beyond what the buffer holds; a count past the
+    // used bytes tells the parse that the file goes on.
+    *length = static_cast<uint32_t>(count) > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1
+                                                                    : static_cast<uint32_t>(count);
     return true;
 }
 
@@ -147,6 +153,9 @@ void loadSettingsFile(SettingsLoadState& state, Settings& settings, const Platfo
     state.loaded = true;
     // 7.
     logSummary(state, reload, platform);
+    if (state.reader.stats.fileCut) {
+        logLine(platform, state.reader.stats.cutLines > 0 ? kFileCutLineDropped : kFileCutLine);
+    }
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
         logSettingsDump(settings, platform.log);
