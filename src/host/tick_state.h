@@ -42,6 +42,9 @@ struct TickStatistics {
     uint32_t forceCalls = 0;   // APPLY_FORCE_TO_CAR calls in the last running tick
     uint32_t forceCallsMax = 0;  // the largest per-tick force-call count seen
     uint32_t nativeCalls = 0;  // native calls in the last running tick
+    uint32_t statusWritesLost = 0;  // status files not written (the previous complete one stayed)
+    uint32_t statusOverflows = 0;   // status objects too long for the buffer, written shorter
+    bool statusFailing = false;     // the latest status write was lost (said once per run of them)
 };
 
 struct PlayerRecord {

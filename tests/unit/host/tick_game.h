@@ -205,7 +205,10 @@ inline void* resolveByName(const char* name) {
 
 inline uint32_t serviceNowMs() { return activeGame->nowMs; }
 inline void serviceLog(const char* text) { activeGame->log.push_back(text ? text : ""); }
-inline void serviceWriteStatus(const char* bytes, uint32_t length) { activeGame->statusWrites.emplace_back(bytes, length); }
+inline int32_t serviceWriteStatus(const char* bytes, uint32_t length) {
+    activeGame->statusWrites.emplace_back(bytes, length);
+    return 1;
+}
 inline int32_t serviceReadSettings(char* buffer, int32_t capacity) {
     if (!activeGame->settingsPresent || capacity <= 0) return -1;
     const size_t n = std::min(activeGame->settings.size(), static_cast<size_t>(capacity - 1));
