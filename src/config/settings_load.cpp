@@ -125,22 +125,42 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.loaded = false;
     state.loadCount = 0;
     state.fileAbsent = false;
+    state.fileEverRead = false;
     state.unboundInputs = 0;
+    state.fileChecksum = 0;
+    state.fileLength = 0;
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
     for (const SettingDef& def : kSettingCatalogue) readSetting(reader, def, settings);
 }
 
-void loadSettingsFile(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
-                      bool reload) {
-    // 1-2. Read and parse; an absent file leaves no entries, so every key
-    // takes its default.
-    uint32_t length = 0;
-    state.fileAbsent = !readFileIntoBuffer(state.reader, platform, &length);
-    if (state.fileAbsent) {
+bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
+                           uint32_t* checksum) {
+    *length = 0;
+    *checksum = 0;
+    if (!readFileIntoBuffer(state.reader, platform, length)) return false;
+    // FNV-1a: cheap next to the parse, and a changed byte changes it.
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < *length; ++i) {
+        hash ^= static_cast<unsigned char>(state.reader.buffer[i]);
+        hash *= 16777619u;
+    }
+    *checksum = hash;
+    return true;
+}
+
+void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                            bool reload, bool absent, uint32_t length, uint32_t checksum) {
+    // 1-2. Parse; an absent file leaves no entries, so every key takes its
+    // default.
+    state.fileAbsent = absent;
+    state.fileChecksum = absent ? 0 : checksum;
+    state.fileLength = absent ? 0 : length;
+    if (absent) {
         resetSettingsReader(state.reader);
     } else {
+        state.fileEverRead = true;
         parseSettingsBuffer(state.reader, length);
     }
     // 3. Every catalogue key.
@@ -165,4 +185,12 @@ void loadSettingsFile(SettingsLoadState& state, Settings& settings, const Platfo
         logLine(platform, kBackendDirectLine);
     }
     ++state.loadCount;
+}
+
+void loadSettingsFile(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                      bool reload) {
+    uint32_t length = 0;
+    uint32_t checksum = 0;
+    const bool read = readSettingsFileBytes(state, platform, &length, &checksum);
+    applySettingsFileBytes(state, settings, platform, reload, !read, length, checksum);
 }
