@@ -289,6 +289,9 @@ void runTick(MainContext& context) {
         const HostBinding& binding = processHostBinding();
         runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
     }
+    // 7, taken before step 3: the counters count every native call of the
+    // tick, the thread-id call too.
+    resetNativeCallCounters(context.natives);
     // 3.
     upkeepThreadId(context);
     // 4. Idle: a core native is missing.
@@ -296,8 +299,7 @@ void runTick(MainContext& context) {
     // 5. The sound engine starts here, once, when it is built.
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
-    // 7.
-    resetNativeCallCounters(context.natives);
+    // 7. The counters were reset before step 3.
     // 8.
     pollLiveReload(context);
     // 9.
