@@ -42,22 +42,30 @@ uint32_t writeBytes(FileHandle file, const void* bytes, uint32_t count) {
 void closeFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
 // A deleted file may live on until its last handle closes (a pending
-// deletion, or no link left): then, or when nothing of that size and time is
-// at the path any more, the handle no longer writes the file at the path.
+// deletion): the path then no longer opens, or opens another file. The
+// file's identity (volume and file index) tells the two apart.
+bool sameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) return true;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow &&
+           first.nNumberOfLinks > 0;
+}
+
 bool stillAtPath(FileHandle file, const char* path) {
     const HANDLE handle = reinterpret_cast<HANDLE>(file);
     FILE_STANDARD_INFO standard;
     if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-        (standard.DeletePending || standard.NumberOfLinks == 0)) {
+        standard.DeletePending) {
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION opened;
-    WIN32_FILE_ATTRIBUTE_DATA atPath;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &atPath)) return false;
-    if (!GetFileInformationByHandle(handle, &opened)) return true;  // nothing to compare: keep it
-    // Another file at the path (the log renamed away and a new one made).
-    return opened.nFileSizeHigh == atPath.nFileSizeHigh && opened.nFileSizeLow == atPath.nFileSizeLow &&
-           CompareFileTime(&opened.ftCreationTime, &atPath.ftCreationTime) == 0;
+    const HANDLE atPath = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (atPath == INVALID_HANDLE_VALUE) return false;
+    const bool same = sameFile(handle, atPath);
+    CloseHandle(atPath);
+    return same;
 }
 
 int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity) {
