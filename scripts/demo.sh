@@ -42,6 +42,16 @@ if i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" >/dev/null 2>&1; then
     exit 1
 fi
 cp "$HOST/Skyvette.ini" "$ROOT/dist/"
+# The synthesized sound pack (skyvette gen-sfx, made by the host build), checked
+# as the plug-in's bank load will read it.
+cp "$HOST"/sfx/*.wav "$ROOT/dist/Skyvette/sfx/"
+echo "== skyvette check-sfx dist/Skyvette/sfx"
+if ! "$HOST/tools/skyvette" check-sfx "$ROOT/dist/Skyvette/sfx" > "$HOST/check-sfx.txt"; then
+    cat "$HOST/check-sfx.txt"
+    echo "the package's sound pack does not load whole" >&2
+    exit 1
+fi
+tail -n 1 "$HOST/check-sfx.txt"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"

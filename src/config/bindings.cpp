@@ -7,7 +7,13 @@
 namespace {
 
 constexpr uint32_t kKeyLineBytes = 80;
+constexpr uint32_t kPadLineBytes = 96;
 constexpr uint32_t kOverlapLineBytes = 96;
+
+// The buttons the game owns keep their line as it always was; a mask that
+// holds a cancel button names those too.
+constexpr const char* kReservedGameButtons = " in [Pad] ignored (A, B, X, Y, D-pad Down, Start)";
+constexpr const char* kReservedAllButtons = " in [Pad] ignored (A, B, X, Y, D-pad Down, Left, Right, Start)";
 
 // [Pad] Aerial is deliberately not checked.
 constexpr int32_t Settings::PadSettings::*kCheckedPadButtons[] = {
@@ -45,11 +51,11 @@ int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
     for (int32_t Settings::PadSettings::*binding : kCheckedPadButtons) {
         int32_t& mask = settings.pad.*binding;
         if ((mask & kReservedPadMask) == 0) continue;
-        char line[kKeyLineBytes];
-        TextBuilder(line, kKeyLineBytes)
+        char line[kPadLineBytes];
+        TextBuilder(line, kPadLineBytes)
             .append("Reserved pad button 0x")
             .appendHex(static_cast<uint32_t>(mask), 4)
-            .append(" in [Pad] ignored (A, B, X, Y, D-pad Down, Start)");
+            .append((mask & kReservedCancelPadMask) != 0 ? kReservedAllButtons : kReservedGameButtons);
         logLine(log, line);
         mask &= ~kReservedPadMask;
         ++removed;

@@ -11,8 +11,12 @@ struct Settings;
 constexpr int32_t kReservedKeyFirst = 116;  // F5
 constexpr int32_t kReservedKeyLast = 122;   // F11
 constexpr int32_t kReservedKeyTab = 9;
-// Reserved XInput buttons: A, B, X, Y, D-pad down, Start.
-constexpr int32_t kReservedPadMask = 0xF012;
+// Reserved XInput buttons: A, B, X, Y, D-pad down, Start, which the game
+// owns, and D-pad left and right, which cancel the frame's gestures (X does
+// too): a binding on them could never act.
+constexpr int32_t kReservedGamePadMask = 0xF012;
+constexpr int32_t kReservedCancelPadMask = 0x000C;
+constexpr int32_t kReservedPadMask = kReservedGamePadMask | kReservedCancelPadMask;
 
 // Unbinds reserved keys ([Keys]), clears reserved buttons from [Pad] Button,
 // Hover and SystemsClick, then clears from SystemsClick the bits it shares

@@ -1,5 +1,6 @@
 #include "config/settings_reader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "config/settings_values.h"
@@ -239,10 +240,13 @@ SettingRead peekVectorSetting(const SettingsReader& reader, const char* section,
     return peekValue(reader, section, key, [&](const char* value) {
         double xyz[3];
         if (!parseSettingVector(value, xyz)) return false;
-        float* components[3] = {&destination->x, &destination->y, &destination->z};
+        float converted[3];
         for (int i = 0; i < 3; ++i) {
-            *components[i] = clamp ? clampSettingReal(xyz[i], minimum, maximum) : static_cast<float>(xyz[i]);
+            converted[i] = clamp ? clampSettingReal(xyz[i], minimum, maximum) : static_cast<float>(xyz[i]);
+            // Finite as a double, yet beyond a float: refused like any bad value.
+            if (!std::isfinite(converted[i])) return false;
         }
+        *destination = Vec3{converted[0], converted[1], converted[2]};
         return true;
     });
 }

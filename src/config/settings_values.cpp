@@ -190,13 +190,21 @@ bool parseNozzleValue(const char* text, Nozzle* nozzle) {
     const int32_t type = findSettingWord(skipBlanks(word), kNozzleTypeWords, 3);
     if (type < 0) return false;
 
-    const double norm = std::sqrt(values[3] * values[3] + values[4] * values[4] + values[5] * values[5]);
-    if (!(norm >= kNozzleMinDirectionLength) || !std::isfinite(norm)) return false;
+    // The direction is scaled by its largest component first, so that a very
+    // long one normalises instead of overflowing the squares.
+    const double largest = std::fmax(std::fabs(values[3]), std::fmax(std::fabs(values[4]), std::fabs(values[5])));
+    if (!(largest > 0.0)) return false;
+    const double scaled[3] = {values[3] / largest, values[4] / largest, values[5] / largest};
+    const double scaledNorm = std::sqrt(scaled[0] * scaled[0] + scaled[1] * scaled[1] + scaled[2] * scaled[2]);
+    if (!(largest * scaledNorm >= kNozzleMinDirectionLength)) return false;
 
-    nozzle->position = {static_cast<float>(values[0]), static_cast<float>(values[1]),
-                        static_cast<float>(values[2])};
-    nozzle->direction = {static_cast<float>(values[3] / norm), static_cast<float>(values[4] / norm),
-                         static_cast<float>(values[5] / norm)};
+    // A position finite as a double may still be beyond a float.
+    const Vec3 position{static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return false;
+
+    nozzle->position = position;
+    nozzle->direction = {static_cast<float>(scaled[0] / scaledNorm), static_cast<float>(scaled[1] / scaledNorm),
+                         static_cast<float>(scaled[2] / scaledNorm)};
     nozzle->type = type;
     return true;
 }

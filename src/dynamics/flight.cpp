@@ -301,6 +301,7 @@ void setFlightMode(FlightState& state, int32_t mode) {
     state.climbReleasedSinceMode = false;
     state.landingBrake = false;
     state.autoCatchArmed = false;
+    state.burstUndoable = false;
     if (mode != kModeHop) state.chargeRunning = false;
 }
 

@@ -30,6 +30,17 @@ bool takeHopGas(FlightInputs& inputs) {
 
 bool canStartFlight(const FlightInputs& inputs) { return inputs.flightPermitted && isGasUsable(*inputs.gas); }
 
+// A refused flight start says why: flight switched off in the settings, or
+// not enough gas. When the session does not allow flying just now (no
+// driver, an exit under way) it says nothing.
+void refuseFlightStart(const FlightInputs& inputs) {
+    if (!inputs.settings->features.flight) {
+        inputs.events->flightSwitchedOff = true;
+    } else if (inputs.flightPermitted) {
+        inputs.events->notEnoughGas = true;
+    }
+}
+
 void hop(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
@@ -82,12 +93,28 @@ void press(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
             break;
         default: break;
     }
+    const float gasBefore = inputs.gas->amount;
     if (!takeHopGas(inputs)) return;
     if (state.mode == kModeFlight) {
+        const float startVzMps = inputs.car->worldVelocity.z;
         burst(state, inputs);
+        state.burstUndoable = true;
+        state.burstGasUnits = std::fmax(gasBefore - inputs.gas->amount, 0.0f);
+        state.burstStartVzMps = startVzMps;
     } else {
         hop(state, event, inputs);
     }
+}
+
+// The double tap that drops the car takes back the burst its first tap
+// fired: the climb the burst added to the vertical speed goes with one
+// world-vertical change (from the carry-over, as it may exceed one frame's
+// budget; the drop has cleared the rest of the request), and its gas comes
+// back. The car drops from where it is instead of rising first.
+void takeBackBurst(const FlightState& state, FlightInputs& inputs) {
+    const float addedMps = inputs.car->worldVelocity.z - state.burstStartVzMps;
+    if (addedMps > 0.0f) addCarryOverWorld(*inputs.forces, {0.0f, 0.0f, -addedMps});
+    refund(*inputs.gas, state.burstGasUnits);
 }
 
 // The release of a press that fired at the press: a short tap tops the hop
@@ -106,19 +133,21 @@ void release(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
     state.chargeRunning = false;
 }
 
-void doubleTap(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
+// `afterBurst`: the event before this one fired a burst (its first tap).
+void doubleTap(FlightState& state, const JumpEvent& event, FlightInputs& inputs, bool afterBurst) {
     if (state.mode == kModeFlight) {
         if (inputs.settings->input.airLB) {
             press(state, event, inputs);
         } else {
             dropFlight(state, inputs);
+            if (afterBurst) takeBackBurst(state, inputs);
         }
         return;
     }
     if (canStartFlight(inputs)) {
         enterFlight(state, *inputs.car, *inputs.events, false);
     } else {
-        inputs.events->notEnoughGas = true;
+        refuseFlightStart(inputs);
     }
 }
 
@@ -141,11 +170,14 @@ bool swallowedByLb(FlightState& state, const FlightInputs& inputs) {
 
 void onJumpEvent(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
     if (!inputs.armed) return;
+    // Only the event right after a burst may take it back.
+    const bool afterBurst = state.burstUndoable;
+    state.burstUndoable = false;
     if (swallowedByLb(state, inputs)) return;
     switch (event.kind) {
         case kJumpPress: press(state, event, inputs); break;
         case kJumpRelease: release(state, event, inputs); break;
-        case kJumpDoubleTap: doubleTap(state, event, inputs); break;
+        case kJumpDoubleTap: doubleTap(state, event, inputs, afterBurst); break;
         default: break;
     }
 }
@@ -166,7 +198,7 @@ void onLbPress(FlightState& state, FlightInputs& inputs) {
     const bool airMode = state.mode == kModeHop || state.mode == kModeFreefall || state.mode == kModeCatch;
     if (!(airMode || airborneGround) || state.maneuver != kManeuverNone) return;
     if (!canStartFlight(inputs)) {
-        inputs.events->notEnoughGas = true;
+        refuseFlightStart(inputs);
         return;
     }
     const bool sinking = car.worldVelocity.z < 0.0f;
@@ -182,7 +214,7 @@ void onRefirePress(FlightState& state, FlightInputs& inputs) {
     if (state.mode != kModeHop && state.mode != kModeFreefall && state.mode != kModeCatch) return;
     if (state.maneuver != kManeuverNone || state.helix.running || state.cooldownS > 0.0f) return;
     if (!canStartFlight(inputs)) {
-        inputs.events->notEnoughGas = true;
+        refuseFlightStart(inputs);
         return;
     }
     if (!takeHopGas(inputs)) return;

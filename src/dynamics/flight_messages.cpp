@@ -47,6 +47,7 @@ void reportFlightEvents(const FlightEvents& events, int32_t mode, FlightMessageS
                         const FlightReporter& reporter, const Settings& settings, float dt) {
     const Report report{reporter, settings.debug.log};
     if (messages.notEnoughGasHoldS > 0.0f) messages.notEnoughGasHoldS -= dt;
+    if (messages.switchedOffHoldS > 0.0f) messages.switchedOffHoldS -= dt;
     if (events.flightOn) {
         if (!events.heldJump) report.show(kFlightOnMessage);
         report.log(events.heldJump ? kFlightOnHeldLog : kFlightOnLog);
@@ -69,5 +70,10 @@ void reportFlightEvents(const FlightEvents& events, int32_t mode, FlightMessageS
         report.show(kNotEnoughGasMessage);
         report.log(kNotEnoughGasLog);
         messages.notEnoughGasHoldS = kNotEnoughGasRepeatS;
+    }
+    if (events.flightSwitchedOff && messages.switchedOffHoldS <= 0.0f) {
+        report.show(kSwitchedOffMessage);
+        report.log(kSwitchedOffLog);
+        messages.switchedOffHoldS = kNotEnoughGasRepeatS;
     }
 }

@@ -32,9 +32,11 @@ inline constexpr const char* kSpinLog = "Spin ";
 inline constexpr const char* kSelfRighting = "Self-righting";
 inline constexpr const char* kNotEnoughGasMessage = "Not enough gas";
 inline constexpr const char* kNotEnoughGasLog = "Refused: not enough gas";
+inline constexpr const char* kSwitchedOffMessage = "Flight is switched off";
+inline constexpr const char* kSwitchedOffLog = "Refused: flight is switched off ([Features] Flight=0)";
 }  // namespace flight_text
 
-// "Not enough gas" shows at most this often [s].
+// "Not enough gas" and "Flight is switched off" show at most this often [s].
 constexpr float kNotEnoughGasRepeatS = 1.0f;
 
 // After the controllers, once per frame: messages through the reporter, log

@@ -110,6 +110,12 @@ struct FlightState {
     // Buttons.
     bool swallowNextJump = false;     // a flight start by LB eats the next jump event
     bool lbSwallowDone = false;       // this frame's LB press has eaten its jump event
+    // The burst of the last jump press: a double tap that follows it drops
+    // the car and takes the burst back. Any other jump event, and every mode
+    // change, forgets it.
+    bool burstUndoable = false;
+    float burstGasUnits = 0.0f;       // [units] gas the burst took (0 from an infinite tank)
+    float burstStartVzMps = 0.0f;     // [m/s] world vertical speed just before the burst
 
     // Stunts (flips, spins, helix, manual tricks) and self-righting.
     int32_t maneuver = kManeuverNone;  // ManeuverPhase
@@ -164,6 +170,7 @@ struct FlightEvents {
     bool burst = false;
     bool spin = false;
     bool notEnoughGas = false;
+    bool flightSwitchedOff = false;    // a flight start was refused because [Features] Flight is off
     bool gasEmpty = false;
     bool selfRighting = false;
     bool lastResortRequest = false;
@@ -213,4 +220,5 @@ struct JumpEvent {
 // The flight messages' own state.
 struct FlightMessageState {
     float notEnoughGasHoldS = 0.0f;  // [s] "Not enough gas" shows again only after this
+    float switchedOffHoldS = 0.0f;   // [s] "Flight is switched off" shows again only after this
 };

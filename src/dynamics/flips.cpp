@@ -180,3 +180,7 @@ void flipStep(FlightState& state, FlightInputs& inputs) {
         levellingStep(state, inputs);
     }
 }
+
+float flipPeakRateRadS(const FlightState& state, const Settings& settings) {
+    return state.maneuver == kManeuverFlip ? kTwoPi / flipTurnTimeS(settings) : 0.0f;
+}

@@ -70,6 +70,12 @@ bool takeOnce(GasTank& tank, float cost) {
     return false;
 }
 
+void refund(GasTank& tank, float units) {
+    if (tank.infinite || !(units > 0.0f) || !std::isfinite(units)) return;
+    const float refunded = tank.amount + units;
+    tank.amount = refunded < kGasFull ? refunded : kGasFull;
+}
+
 void regenerate(GasTank& tank, const Settings& settings, bool inAir, float speedMps, float dt) {
     if (tank.usedThisFrame) return;
     const auto& gas = settings.gas;

@@ -28,6 +28,10 @@ float takeAtRate(GasTank& tank, float ratePerS, float dt);
 // leaves the tank as it was.
 bool takeOnce(GasTank& tank, float cost);
 
+// Gives back `units` that a takeOnce took (the tank holds at most 100). A
+// locked tank stays locked; regeneration unlocks it as usual.
+void refund(GasTank& tank, float units);
+
 // Refills at [Gas] RegenAir in the air, at [Gas] RegenGround (faster with
 // speed [m/s] up to [Gas] RegenSpeedKmh) on the ground; skipped in a frame
 // in which gas was used. Unlocks at [Gas] Unlock.

@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr float kSpinRadS = 20.0f;        // [rad/s] faster than any stunt turns the car
+constexpr float kSpinRadS = 20.0f;        // [rad/s] the spin limit while no fast stunt is commanded
+// A commanded turn overshoots its target a little while the rate control
+// catches up; the spin limit keeps this share above the commanded peak.
+constexpr float kCommandedMargin = 1.25f;
 constexpr float kCouplesOffS = 2.0f;      // [s] how long a trip switches the couples off
 constexpr float kStillSpinningS = 0.5f;   // [s] the timer's floor while the car still spins
 constexpr float kAskedRadS = 1e-4f;       // [rad/s] an angular request at least this big counts
@@ -32,9 +35,11 @@ void buildWarning(RunawayWarning& warning, int32_t againstFrames, float angularS
 
 bool angularRunawayGuardStep(AngularRunawayGuard& guard, const CarKinematics& kinematics,
                              ForceAccumulator& forces, const PlatformServices* services,
-                             RunawayWarning& warning) {
+                             RunawayWarning& warning, float commandedRadS) {
     const bool airborne = kinematics.inAir;
     const float angularSpeed = kinematics.angularSpeed;
+    const float commandedLimit = commandedRadS * kCommandedMargin;
+    const float spinLimitRadS = commandedLimit > kSpinRadS ? commandedLimit : kSpinRadS;
 
     // 1. Against: the car's rate moved opposite to last frame's couple.
     if (airborne && guard.wasAirborne) {
@@ -51,7 +56,7 @@ bool angularRunawayGuardStep(AngularRunawayGuard& guard, const CarKinematics& ki
     }
 
     // 2. Spin: fast turning while a couple is asked for, or while they are off.
-    if (angularSpeed > kSpinRadS) {
+    if (angularSpeed > spinLimitRadS) {
         if (vectorLength(forces.angularDv) > kAskedRadS || guard.couplesOffS > 0.0f) {
             ++guard.spinFrames;
         }
@@ -72,7 +77,7 @@ bool angularRunawayGuardStep(AngularRunawayGuard& guard, const CarKinematics& ki
     if (guard.couplesOffS > 0.0f) {
         forces.angularDv = Vec3{};
         guard.couplesOffS -= kinematics.dt;
-        if (angularSpeed > kSpinRadS && guard.couplesOffS < kStillSpinningS) {
+        if (angularSpeed > spinLimitRadS && guard.couplesOffS < kStillSpinningS) {
             guard.couplesOffS = kStillSpinningS;
         }
     }

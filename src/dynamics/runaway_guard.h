@@ -15,7 +15,7 @@ struct PlatformServices;
 
 struct AngularRunawayGuard {
     float couplesOffS = 0.0f;       // [s] while above 0 no couple is issued
-    int32_t spinFrames = 0;         // successive frames above 20 rad/s with a couple asked or off
+    int32_t spinFrames = 0;         // successive frames above the spin limit with a couple asked or off
     int32_t againstFrames = 0;      // successive airborne frames turning against the last couple
     Vec3 previousAngularVelocity;   // [rad/s] car frame, last frame's measurement
     bool wasAirborne = false;       // the car was in the air last frame
@@ -27,6 +27,9 @@ using RunawayWarning = FixedText<160>;
 // Steps 1 to 5 of the guard. While the couples are off it zeroes the
 // frame's angular request. When it trips it writes the line to `warning`,
 // logs it through `services` (when its log slot is set) and returns true.
+// `commandedRadS` [rad/s] is the fastest turn the plug-in's own stunts ask
+// for this frame (0 when none runs): the spin limit stays a margin above it,
+// so a spin or flip the settings allow is never taken for a runaway.
 bool angularRunawayGuardStep(AngularRunawayGuard& guard, const CarKinematics& kinematics,
                              ForceAccumulator& forces, const PlatformServices* services,
-                             RunawayWarning& warning);
+                             RunawayWarning& warning, float commandedRadS = 0.0f);

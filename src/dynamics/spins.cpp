@@ -47,6 +47,11 @@ bool spinMustStop(const FlightState& state, const FlightInputs& inputs) {
            mode == kModeFreefall || mode == kModeCatch || inputs.car->axes.up.z <= 0.3f || state.helix.running;
 }
 
+// [rad/s] The braked spin's full rate: 1.3 angle / duration.
+float spinPeakRateRadS(const SpinState& spin) {
+    return spin.durationS > 0.0f ? 1.3f * spin.angleRad / spin.durationS : 0.0f;
+}
+
 // The turn rate wanted now [rad/s] and the change toward it, eased on the
 // ground (steps 1 and 2).
 float spinRateChange(SpinState& spin, const CarKinematics& car, bool eased, float rate) {
@@ -60,7 +65,7 @@ float spinRateChange(SpinState& spin, const CarKinematics& car, bool eased, floa
         spin.previousTargetRadS = target;
         return std::fmin(1.0f, 12.0f * dt) * (target - rate);
     }
-    const float peak = 1.3f * angle / spin.durationS;
+    const float peak = spinPeakRateRadS(spin);
     const float target = std::fmin(peak, std::sqrt(peak * peak / (0.6f * angle) * 2.0f *
                                                    std::fmax(angle - spin.progressRad, 0.0f)));
     float change = (target - rate) * std::fmin(1.0f, 30.0f * dt);
@@ -69,8 +74,10 @@ float spinRateChange(SpinState& spin, const CarKinematics& car, bool eased, floa
     return change;
 }
 
-// Step 4: the velocity turns with the car (TURN, and SHOW after its first
-// turn) or is kept as it was (SLIDE, 360, SHOW before a full turn).
+// Step 4: the horizontal velocity turns with the car (TURN, and SHOW after
+// its first turn) or is kept as it was (SLIDE, 360, SHOW before a full turn).
+// Only the horizontal part: the climb or fall stays with gravity and the
+// vertical channel, so a spin in a hop does not stop the hop in mid-air.
 void spinVelocity(SpinState& spin, FlightInputs& inputs) {
     const CarKinematics& car = *inputs.car;
     const bool turnsWithCar =
@@ -85,7 +92,8 @@ void spinVelocity(SpinState& spin, FlightInputs& inputs) {
         spin.savedVelocity = turned;
         return;
     }
-    const Vec3 keep = limitLength(spin.savedVelocity - velocity, inputs.settings->physics.maxDvPerFrame);
+    const Vec3 horizontalChange{spin.savedVelocity.x - velocity.x, spin.savedVelocity.y - velocity.y, 0.0f};
+    const Vec3 keep = limitLength(horizontalChange, inputs.settings->physics.maxDvPerFrame);
     addLinearWorld(*inputs.forces, keep, car.axes);
 }
 
@@ -168,4 +176,10 @@ void spinStep(FlightState& state, FlightInputs& inputs) {
         return;
     }
     runSpin(state, inputs);
+}
+
+float stuntPeakRateRadS(const FlightState& state, const Settings& settings) {
+    // The eased ground spin stays below the braked spin's peak.
+    const float spinRadS = state.spin.running ? spinPeakRateRadS(state.spin) : 0.0f;
+    return std::fmax(spinRadS, flipPeakRateRadS(state, settings));
 }

@@ -6,6 +6,8 @@
 
 #include "dynamics/flight_state.h"
 
+struct Settings;
+
 // ---- Flips (flips.cpp) ----
 
 // A flip or roll in the air from the trick stick (x right, y forward); a
@@ -19,7 +21,15 @@ void kickFlip(FlightState& state, float steer, float lean, FlightInputs& inputs)
 // Phase 1 (rotation) and phase 2 (levelling) of a running flip.
 void flipStep(FlightState& state, FlightInputs& inputs);
 
+// [rad/s] The full rate of a flip that is turning (phase 1); 0 otherwise.
+float flipPeakRateRadS(const FlightState& state, const Settings& settings);
+
 // ---- Spins (spins.cpp) ----
+
+// [rad/s] The fastest turn the running stunts ask for: a spin's peak rate
+// (1.3 angle / duration), a turning flip's full rate; 0 when none runs. The
+// runaway guard keeps its limit above it.
+float stuntPeakRateRadS(const FlightState& state, const Settings& settings);
 
 // A spin in `direction` (+1 right, -1 left); trickHeld asks for the 360.
 void startSpin(FlightState& state, float direction, bool trickHeld, FlightInputs& inputs);

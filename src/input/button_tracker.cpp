@@ -15,16 +15,22 @@ void startPress(ButtonState& button, const TrackerInput& input) {
     button.firedOnPress = false;
 }
 
-void trackButton(ControlState& state, ButtonState& button, bool held, const TrackerInput& input,
+// `takenAtPress`: the press belongs to the chord or a cancel button from its
+// first sample on (LB and R3, or LB and X, went down together, or X was
+// already held). It then queues nothing and fires no jump, whatever the order
+// in which the trackers look at that sample.
+void trackButton(ControlState& state, ButtonState& button, bool held, bool takenAtPress, const TrackerInput& input,
                  const Settings& settings, uint32_t source) {
     const Edge edge = stepEdge(button.edge, held);
     FrameControls& pending = state.pending;
     // 1. Press: its time and the stick.
     if (edge == Edge::Press) {
         startPress(button, input);
+        button.consumed = takenAtPress;
         // 3. A ground press is marked at the press; with [Hop] JumpOnPress it
         //    fires the jump now and its release will not jump again.
-        if (input.onGround && (settings.hop.jumpOnPress || settings.hop.groundJumpPriority)) {
+        if (!button.consumed && !input.cancel && input.onGround &&
+            (settings.hop.jumpOnPress || settings.hop.groundJumpPriority)) {
             button.firedOnPress = true;
             if (settings.hop.jumpOnPress) {
                 pending.jumpOnPress = true;
@@ -55,8 +61,11 @@ void trackButton(ControlState& state, ButtonState& button, bool held, const Trac
 }  // namespace
 
 void trackSkyvetteButtons(ControlState& state, const TrackerInput& input, const Settings& settings) {
-    trackButton(state, state.buttonKey, inputKey(input, kKeySlotButton), input, settings, kSourceKeyboard);
-    trackButton(state, state.buttonPad, inputPad(input, settings.pad.button), input, settings, kSourcePad);
+    trackButton(state, state.buttonKey, inputKey(input, kKeySlotButton), false, input, settings, kSourceKeyboard);
+    // The chord tracker has already seen this sample: a chord under way owns
+    // an LB press that starts now.
+    const bool padTaken = state.chord.insideChord || input.cancel;
+    trackButton(state, state.buttonPad, inputPad(input, settings.pad.button), padTaken, input, settings, kSourcePad);
 }
 
 // 5. Pairs taps into double taps. A tap (held less than [Input] TapMs) whose

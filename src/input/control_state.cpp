@@ -27,7 +27,10 @@ TrackerInput trackerInput(const ControlState& state, const InputSnapshot& sample
 }
 
 // Everything queued this frame goes; the counts of systems toggles and wing
-// presses are requests of their own and stay.
+// presses are requests of their own and stay, and so does a jump that a press
+// fired before the cancel button went down: it happened at the press, and a
+// cancel in a later frame could not take it back either. (A press made while
+// a cancel button is held fires nothing; button_tracker.cpp.)
 void dropPendingEvents(FrameControls& pending) {
     pending.buttonEvents.count = 0;
     pending.trickEvents.count = 0;
@@ -35,7 +38,6 @@ void dropPendingEvents(FrameControls& pending) {
     pending.spin = 0;
     pending.spinAcro = false;
     pending.stepDowns = 0;
-    pending.jumpOnPress = false;
     pending.lbPress = false;
     pending.aerial = AerialResults{};
 }

@@ -10,14 +10,13 @@ void trackPadChord(ControlState& state, const TrackerInput& input, const Setting
     ChordState& chord = state.chord;
     const bool lb = inputPad(input, settings.pad.button);
     const bool r3 = inputPad(input, settings.pad.systemsClick);
-    // 1. A cancel button breaks a chord under way.
+    // 1. A cancel button breaks a chord under way. R3-down keeps following R3,
+    //    so that an R3 press that saw the cancel can never become the click
+    //    of a chord once the cancel button is let go.
     if (input.cancel) {
-        if (chord.armed) {
-            chord.r3Down = false;
-            chord.insideChord = false;
-        } else {
-            chord.armed = true;
-        }
+        if (chord.armed) chord.insideChord = false;
+        chord.armed = true;
+        chord.r3Down = r3;
         return;
     }
     // 2. Not armed: wait until both are released.
@@ -27,7 +26,8 @@ void trackPadChord(ControlState& state, const TrackerInput& input, const Setting
         return;
     }
     // 3. R3 goes down; inside the chord when LB is held. The LB press then
-    //    belongs to the chord and makes no button event.
+    //    belongs to the chord and makes no button event (an LB press in this
+    //    same sample is taken by the button tracker, which runs next).
     if (r3 && !chord.r3Down) {
         chord.r3Down = true;
         if (lb) {

@@ -166,7 +166,27 @@ void keepOnlySystemsToggles(FrameControls& controls) {
     controls = kept;
 }
 
-// ---- 14. Systems-off prompt ----
+// ---- 14. Systems-off prompt and 33. the input-prompt cache ----
+
+// The player uses a pad: the companion's input prompt when it answers (bit 0
+// valid, bit 1 pad), else IS_USING_CONTROLLER.
+bool askPadInUse(MainContext& context) {
+    if (context.platform.getInputPromptState) {
+        const int32_t state = context.platform.getInputPromptState();
+        if ((state & 1) != 0) return (state & 2) != 0;
+    }
+    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
+}
+
+// Asks the source now and refreshes the cache with the answer; the cache's
+// countdown starts again, so the source is still asked at most twice a
+// second. True when the player uses a pad.
+bool askInputPrompt(MainContext& context) {
+    VehicleFrame& frame = context.vehicle;
+    frame.promptCountdownS = kInputPromptPeriodS;
+    frame.promptUsesPad = isSwitchPlatform(context) || askPadInUse(context);
+    return frame.promptUsesPad;
+}
 
 void systemsOffPrompt(MainContext& context, bool permitted) {
     CarSession& session = context.session;
@@ -176,9 +196,12 @@ void systemsOffPrompt(MainContext& context, bool permitted) {
     if (session.armed || kidsHoldOff || !session.driving || !permitted || !pressed) return;
     if (session.systemsOffCooldownS > 0.0f) return;
     session.systemsOffCooldownS = kSystemsOffPromptCooldownS;
-    const char* text = isSwitchPlatform(context)       ? vehicle_text::kPromptSwitch
-                       : context.vehicle.promptUsesPad ? vehicle_text::kPromptPad
-                                                       : vehicle_text::kPromptKeyboard;
+    // Asked at the moment it shows: the cache may still hold what was true
+    // before the player picked up the pad (or put it down).
+    const bool usesPad = askInputPrompt(context);
+    const char* text = isSwitchPlatform(context) ? vehicle_text::kPromptSwitch
+                       : usesPad                 ? vehicle_text::kPromptPad
+                                                 : vehicle_text::kPromptKeyboard;
     show(context, text);
 }
 
@@ -352,7 +375,7 @@ void runawayGuard(MainContext& context) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     if (angularRunawayGuardStep(session.runawayGuard, frame.kinematics, session.forces, &context.platform,
-                                frame.runawayWarning)) {
+                                frame.runawayWarning, stuntPeakRateRadS(session.flight, context.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
@@ -407,22 +430,10 @@ void reportFlight(MainContext& context, float dt) {
 
 // ---- 33. HUD ----
 
-// The player uses a pad: the companion's input prompt when it answers (bit 0
-// valid, bit 1 pad), else IS_USING_CONTROLLER.
-bool askPadInUse(MainContext& context) {
-    if (context.platform.getInputPromptState) {
-        const int32_t state = context.platform.getInputPromptState();
-        if ((state & 1) != 0) return (state & 2) != 0;
-    }
-    return nativeGroupReady(context, FeatureGroup::PadInfo) && callNative<MainNative::IS_USING_CONTROLLER>(context.natives);
-}
-
 void refreshInputPromptCache(MainContext& context, float dt) {
-    VehicleFrame& frame = context.vehicle;
-    frame.promptCountdownS -= dt;
-    if (frame.promptCountdownS > 0.0f) return;
-    frame.promptCountdownS = kInputPromptPeriodS;
-    frame.promptUsesPad = isSwitchPlatform(context) || askPadInUse(context);
+    context.vehicle.promptCountdownS -= dt;
+    if (context.vehicle.promptCountdownS > 0.0f) return;
+    askInputPrompt(context);
 }
 
 void hud(MainContext& context, float dt) {

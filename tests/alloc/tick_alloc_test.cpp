@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
 #include "dynamics/flight_state.h"
+#include "sound/sound_bank.h"
 
 #include "support/sim_devices.h"
 #include "support/sim_plugin.h"
@@ -218,6 +221,71 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
     EXPECT_EQ(sim_plugin::countLogLines("Flight OFF: gas empty"), 1u);
     EXPECT_GE(sim_plugin::countLogLines("Burst"), 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}
+
+// The sound bank's load pass, as the audio thread runs it once: every file is
+// read into the one block of sample memory and nothing else is allocated,
+// whatever the files hold.
+struct MemoryFile {
+    char path[kSoundPathCapacity];
+    uint8_t bytes[128];
+    uint32_t size;
+};
+MemoryFile gBankFiles[kSoundBankRows];
+const MemoryFile* gOpenFile = nullptr;
+uint32_t gBankLines = 0;
+alignas(16) uint8_t gSampleMemory[1 << 16];
+
+SoundFileHandle openMemoryFile(const char* path) {
+    for (const MemoryFile& file : gBankFiles) {
+        if (std::strcmp(file.path, path) == 0 && file.size > 0) {
+            gOpenFile = &file;
+            return 1;
+        }
+    }
+    return kNoSoundFile;
+}
+bool memoryFileSize(SoundFileHandle, uint64_t* size) {
+    *size = gOpenFile->size;
+    return true;
+}
+uint32_t readMemoryFile(SoundFileHandle, void* destination, uint32_t count) {
+    const uint32_t n = count < gOpenFile->size ? count : gOpenFile->size;
+    std::memcpy(destination, gOpenFile->bytes, n);
+    return n;
+}
+void closeMemoryFile(SoundFileHandle) {}
+void countBankLine(void*, const char*) { ++gBankLines; }
+
+TEST(BankLoadAllocations, NoneWhileTheBankLoads) {
+    // A mono 16-bit file of 20 frames with a loop, then variants that the load refuses.
+    const uint8_t header[] = {'R', 'I', 'F', 'F', 0,   0,   0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                              16,  0,   0,   0,   1,   0,   1, 0, 0x80, 0xBB, 0, 0, 0, 0x77, 1, 0,
+                              2,   0,   16,  0,   'd', 'a', 't', 'a', 40, 0, 0, 0};
+    for (uint32_t i = 0; i < kSoundBankRows; ++i) {
+        MemoryFile& file = gBankFiles[i];
+        std::snprintf(file.path, sizeof file.path, "sfx/%s", kSoundBank[i].file);
+        std::memcpy(file.bytes, header, sizeof header);
+        std::memset(file.bytes + sizeof header, 0x11, 40);
+        file.size = sizeof header + 40;
+    }
+    gBankFiles[3].size = 0;          // missing
+    gBankFiles[7].bytes[22] = 2;     // stereo (block align left at 2: malformed)
+    gBankFiles[9].size = 30;         // cut inside the fmt chunk
+    gBankFiles[12].bytes[36] = 'D';  // no data chunk
+
+    const SoundFileAccess files = {openMemoryFile, memoryFileSize, readMemoryFile, closeMemoryFile};
+    static SoundSample samples[kSoundBankRows];
+    SoundBankStatus status{};
+    const SoundBankLoad load{kSoundBank, kSoundBankRows, "sfx/", &files, gSampleMemory, sizeof gSampleMemory,
+                             SoundLog{&countBankLine, nullptr}, 48000, 48000, 12};
+    gAllocations = 0;
+    gCounting = true;
+    LoadBank(load, samples, status);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0u);
+    EXPECT_EQ(status.loadedCount, 46u);
+    EXPECT_EQ(gBankLines, 51u);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 //   image-info               getGameImageInfo
 //   memory-reserved-tail, memory-no-access, memory-guard, memory-protections,
 //   memory-bounds, call-member, clock, services      self-checking
+//   sound-bank               the audio thread's bank step over Skyvette/sfx/
+//                            beside the program (lines to the log); prints the
+//                            bank's status and checks the samples lie in the block
 #include <windows.h>
 
 #include <cstdio>
@@ -25,7 +28,9 @@
 
 #include "host/platform_services.h"
 #include "check_program.h"
+#include "sound/sound_def.h"
 #include "win32_platform.h"
+#include "win32_sound_files.h"
 
 namespace {
 
@@ -340,6 +345,29 @@ int servicesCheck(int, char**) {
     return verdict();
 }
 
+// --- sound bank -------------------------------------------------------------
+
+int soundBank(int, char**) {
+    uint8_t* memory = win32CommitSampleMemory(kDefaultSampleMemoryBytes);
+    EXPECT(memory != nullptr);
+    if (!memory) return verdict();
+    static SoundSample samples[kSoundBankRows];
+    SoundBankStatus status{};
+    win32LoadSoundBank(kSoundBank, kSoundBankRows, memory, kDefaultSampleMemoryBytes, 48000, 48000, 12, samples,
+                       status);
+    std::printf("bank: %u loaded, %u failed, %u bytes used\n", status.loadedCount, status.failedCount,
+                status.bytesUsed);
+    EXPECT(status.bankLoaded == 1);
+    EXPECT(status.loadedCount + status.failedCount == kSoundBankRows);
+    for (const SoundSample& sample : samples) {
+        if (!sample.data) continue;
+        const uint8_t* first = reinterpret_cast<const uint8_t*>(sample.data);
+        const uint8_t* end = first + static_cast<size_t>(sample.frames) * sample.channels * 2;
+        EXPECT(first >= memory && end <= memory + status.bytesUsed);
+    }
+    return verdict();
+}
+
 const check_program::Command kCommands[] = {
     {"log", logLines},
     {"log-null", logNull},
@@ -358,6 +386,7 @@ const check_program::Command kCommands[] = {
     {"call-member", callMember},
     {"clock", clockCheck},
     {"services", servicesCheck},
+    {"sound-bank", soundBank},
 };
 
 }  // namespace

@@ -86,6 +86,23 @@ TEST(BindingValidation, ReservedPadButtonsAreClearedAndTheRestKept) {
     EXPECT_EQ(settings.pad.aerial, 0xF012);
 }
 
+// D-pad left and right cancel the frame's gestures: bound, the action would
+// never work, so they are refused like the buttons the game owns.
+TEST(BindingValidation, TheCancelButtonsAreRefusedAsBindings) {
+    Settings settings;
+    settings.pad.button = 0x0004;        // D-pad left
+    settings.pad.hover = 0x0208;         // D-pad right and the right shoulder
+    settings.pad.systemsClick = 0x1084;  // A, D-pad left and the right stick click
+    EXPECT_EQ(validate(settings), 3);
+    ASSERT_EQ(gLines.size(), 3u);
+    EXPECT_EQ(gLines[0], "Reserved pad button 0x0004 in [Pad] ignored (A, B, X, Y, D-pad Down, Left, Right, Start)");
+    EXPECT_EQ(gLines[1], "Reserved pad button 0x0208 in [Pad] ignored (A, B, X, Y, D-pad Down, Left, Right, Start)");
+    EXPECT_EQ(gLines[2], "Reserved pad button 0x1084 in [Pad] ignored (A, B, X, Y, D-pad Down, Left, Right, Start)");
+    EXPECT_EQ(settings.pad.button, 0);
+    EXPECT_EQ(settings.pad.hover, 0x0200);
+    EXPECT_EQ(settings.pad.systemsClick, 0x0080);
+}
+
 TEST(BindingValidation, SystemsClickLosesWhatItSharesWithButton) {
     Settings settings;
     settings.pad.systemsClick = settings.pad.button;

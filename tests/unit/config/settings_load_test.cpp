@@ -275,6 +275,23 @@ TEST_F(SettingsLoad, NozzleKeysReplaceValidNozzlesAndKeepTheRest) {
     EXPECT_EQ(stats().defaulted, kCatalogueReads - 1 - 6);
 }
 
+// A value finite as a double but beyond a float is refused and counted,
+// never stored as infinity (the dump would show "inf").
+TEST_F(SettingsLoad, NozzleValuesBeyondAFloatAreRefused) {
+    const Lines lines = load(
+        "[Debug]\nLog=1\nLogNatives=1\n"
+        "[Nozzles]\n"
+        "T3 = 1e39, 0, 0, 0, 0, 1, lift\n"
+        "T1Rot = 0, -1e39, 0\n"
+        "T2Rot = 1, 2, 3\n");
+    EXPECT_FLOAT_EQ(settings.nozzles[2].position.x, kDefaultNozzles[2].position.x);
+    EXPECT_FALSE(settings.nozzles[0].hasRotation);
+    EXPECT_FLOAT_EQ(settings.nozzles[0].rotationDeg.y, kDefaultNozzles[0].rotationDeg.y);
+    EXPECT_TRUE(settings.nozzles[1].hasRotation);
+    EXPECT_EQ(stats().invalid, 2);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+}
+
 TEST_F(SettingsLoad, ReloadDropsNozzleChangesTheFileNoLongerHas) {
     loadQuiet("[Nozzles]\nT1 = 0, 0, 0, 1, 0, 0, lateral\nT1Rot = 1, 2, 3\n");
     EXPECT_EQ(settings.nozzles[0].type, kNozzleLateral);

@@ -155,6 +155,8 @@ TEST(NozzleValues, RefuseBrokenValuesWithoutTouchingTheNozzle) {
         "1,2,3,0,1,0,rocket",          // unknown type word
         "1,2,x,0,1,0,boost",           // not a number
         "1,2,3,0,1e999,0,boost",       // not finite
+        "1e39,0,0,0,0,1,lift",         // finite as a double, beyond a float
+        "0,0,-1e39,0,0,1,lift",
         "1,2,3,0,1,0,boostboostboostboost",  // longer than a type word can be
         "",
     };
@@ -164,6 +166,18 @@ TEST(NozzleValues, RefuseBrokenValuesWithoutTouchingTheNozzle) {
         EXPECT_FLOAT_EQ(nozzle.position.x, kDefaultNozzles[8].position.x) << text;
         EXPECT_EQ(nozzle.type, kDefaultNozzles[8].type) << text;
     }
+}
+
+TEST(NozzleValues, AVeryLongDirectionIsNormalisedNotRefused) {
+    Nozzle nozzle{};
+    ASSERT_TRUE(parseNozzleValue("0,0,0,3e300,0,4e300,boost", &nozzle));
+    EXPECT_FLOAT_EQ(nozzle.direction.x, 0.6f);
+    EXPECT_FLOAT_EQ(nozzle.direction.z, 0.8f);
+    ASSERT_TRUE(parseNozzleValue("0,0,0,0,-1e308,-1e308,lift", &nozzle));
+    EXPECT_FLOAT_EQ(nozzle.direction.y, -0.70710678f);
+    EXPECT_FLOAT_EQ(nozzle.direction.z, -0.70710678f);
+    // Tiny components still make a too-short direction.
+    EXPECT_FALSE(parseNozzleValue("0,0,0,1e-300,0,0,lift", &nozzle));
 }
 
 TEST(NozzleValues, TypeWordFieldHoldsFifteenCharactersBeforeTrimming) {

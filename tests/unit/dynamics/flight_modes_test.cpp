@@ -178,18 +178,46 @@ TEST(FlightStart, ADoubleTapAfterAHopHoldsTheTopOfTheRise) {
     EXPECT_NEAR(world.car.position.z, top, 0.1f);
 }
 
-TEST(FlightStart, RefusedWhenFlightIsNotPermittedOrTheTankIsLocked) {
-    for (int variant = 0; variant < 2; ++variant) {
+// A refused flight start names its real cause: the tank, or flight switched
+// off in the settings; a session that does not allow flying just now says
+// nothing.
+TEST(FlightStart, ARefusalNamesItsCause) {
+    struct Case {
+        const char* name;
+        bool flightFeature;
+        bool permitted;
+        bool tankLocked;
+        const char* message;  // shown and logged; null: nothing
+        const char* line;
+    };
+    const Case cases[] = {
+        {"tank locked", true, true, true, "Not enough gas", "Refused: not enough gas"},
+        {"flight switched off", false, false, false, "Flight is switched off",
+         "Refused: flight is switched off ([Features] Flight=0)"},
+        {"switched off, tank locked", false, false, true, "Flight is switched off",
+         "Refused: flight is switched off ([Features] Flight=0)"},
+        {"not allowed now", true, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
         FlightWorld world;
-        if (variant == 0) world.flightPermitted = false;
-        if (variant == 1) {
+        world.settings.features.flight = c.flightFeature;
+        world.settings.debug.log = true;
+        world.flightPermitted = c.permitted;
+        if (c.tankLocked) {
             world.gas.amount = 0.0f;
             world.gas.locked = true;
         }
         world.doubleTapJump();
         world.step(kDt);
-        EXPECT_EQ(world.state.mode, kModeGround) << variant;
-        EXPECT_TRUE(world.events.notEnoughGas) << variant;
+        EXPECT_EQ(world.state.mode, kModeGround) << c.name;
+        EXPECT_EQ(world.shown("Not enough gas"), c.message && std::string(c.message) == "Not enough gas") << c.name;
+        EXPECT_EQ(world.shown("Flight is switched off"),
+                  c.message && std::string(c.message) == "Flight is switched off")
+            << c.name;
+        if (c.line) {
+            EXPECT_TRUE(world.logged(c.line)) << c.name;
+        }
+        EXPECT_EQ(world.messages.size(), c.message ? 1u : 0u) << c.name;
     }
 }
 
@@ -313,6 +341,51 @@ TEST_F(Flying, ADoubleTapDropsAndTheCatchLandsTheCar) {
     EXPECT_EQ(world.state.mode, kModeCatch);
     ASSERT_TRUE(world.runUntil(5.0f, kDt, [](const FlightWorld& w) { return w.state.mode == kModeGround; }));
     EXPECT_TRUE(world.logged("Landed"));
+}
+
+// The double tap's first tap fired a burst; the drop takes it back: the
+// climb it added goes, its gas returns. Any other event in between, or a
+// burst from an infinite tank, leaves nothing to give back.
+TEST_F(Flying, ADoubleTapAfterABurstTakesTheBurstBack) {
+    struct Case {
+        const char* name;
+        bool eventBetween;  // a press refused by the burst's cooldown came between
+        bool infinite;
+        float refundedUnits;
+    };
+    const Case cases[] = {
+        {"burst, then double tap", false, false, 8.0f},
+        {"a refused press between", true, false, 0.0f},
+        {"infinite tank", false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        world = FlightWorld{};
+        SetUp();
+        world.settings.gas.infinite = c.infinite;
+        world.settings.gas.flightPerS = 0.0f;  // only the burst changes the tank here
+        world.settings.gas.regenAir = 0.0f;
+        world.settings.flight.burstCooldown = 1.0f;
+        world.gas.amount = 50.0f;
+        const float startVz = world.car.velocity.z;
+        world.tapJump();
+        world.step(kDt);
+        ASSERT_TRUE(world.events.burst) << c.name;
+        const float gasAfterBurst = world.gas.amount;
+        world.run(0.15f, kDt);
+        if (c.eventBetween) world.tapJump();
+        world.run(0.1f, kDt);
+        ASSERT_GT(world.car.velocity.z, startVz + 3.0f) << c.name;
+        world.doubleTapJump();
+        world.step(kDt);
+        ASSERT_EQ(world.state.mode, kModeFreefall) << c.name;
+        EXPECT_NEAR(world.gas.amount, c.infinite ? 100.0f : gasAfterBurst + c.refundedUnits, 1e-3f) << c.name;
+        world.run(0.05f, kDt);  // the change is served within the frames' budget
+        if (c.refundedUnits > 0.0f) {
+            EXPECT_LT(world.car.velocity.z, startVz) << c.name;  // falling from where it was
+        } else if (!c.infinite) {
+            EXPECT_GT(world.car.velocity.z, startVz + 2.0f) << c.name;
+        }
+    }
 }
 
 TEST_F(Flying, TheDropClearsTheWholeAccumulator) {

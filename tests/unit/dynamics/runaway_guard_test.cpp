@@ -25,13 +25,13 @@ protected:
     void TearDown() override { logged = nullptr; }
 
     // One frame spinning about yaw at `rateRadS`, with a yaw couple asked.
-    bool frame(float rateRadS, bool coupleAsked = true, bool inAir = false) {
+    bool frame(float rateRadS, bool coupleAsked = true, bool inAir = false, float commandedRadS = 0.0f) {
         kinematics.dt = kDt;
         kinematics.inAir = inAir;
         kinematics.angularVelocity = {0.0f, 0.0f, rateRadS};
         kinematics.angularSpeed = rateRadS < 0.0f ? -rateRadS : rateRadS;
         forces.angularDv = coupleAsked ? Vec3{0.0f, 0.0f, 0.5f} : Vec3{};
-        return angularRunawayGuardStep(guard, kinematics, forces, &services, warning);
+        return angularRunawayGuardStep(guard, kinematics, forces, &services, warning, commandedRadS);
     }
     // Frames at `rateRadS` with the couple still zeroed.
     int framesUntilCouplesReturn(float rateRadS) {
@@ -97,6 +97,22 @@ TEST_F(RunawayGuardTest, ASlowerFrameRestartsTheSpinCount) {
     frame(25.0f);
     EXPECT_FALSE(frame(25.0f));
     EXPECT_TRUE(frame(25.0f));
+}
+
+// A stunt that asks for 30 rad/s turns the car that fast; only a car turning
+// well beyond what it asked for is spinning away.
+TEST_F(RunawayGuardTest, TheLimitStaysAboveTheTurnTheStuntsAskFor) {
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(frame(33.0f, true, true, 30.0f));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(forces.angularDv.z, 0.5f);
+    frame(45.0f, true, true, 30.0f);
+    frame(45.0f, true, true, 30.0f);
+    EXPECT_TRUE(frame(45.0f, true, true, 30.0f));
+    // A slow stunt leaves the usual limit.
+    guard = AngularRunawayGuard{};
+    frame(25.0f, true, true, 8.0f);
+    frame(25.0f, true, true, 8.0f);
+    EXPECT_TRUE(frame(25.0f, true, true, 8.0f));
 }
 
 TEST_F(RunawayGuardTest, TurningAgainstTheCoupleInTheAirTripsOnTheSecondFrame) {

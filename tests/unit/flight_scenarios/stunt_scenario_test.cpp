@@ -171,6 +171,84 @@ TEST_F(SpinScenario, TheShowSpinTurnsOneAndAHalfTurns) {
     EXPECT_NEAR(spin.turnedRad, 3.0f * 3.14159f, 0.3f);
 }
 
+// The fastest spin the settings allow is the plug-in's own turn: the guard
+// against a car spinning away must not take it for one.
+TEST_F(SpinScenario, TheFastestShowSpinNeverTripsTheRunawayGuard) {
+    for (float rate : {30.0f, 60.0f, 144.0f}) {
+        gLog.clear();
+        start("[Spin]\nEnabled=1\nMode=SHOW\nTurnTime=0.2\n");
+        std::vector<sim::TimelineEvent> events;
+        takeOffHigh(events);
+        tap(events, 6.0f, kKeyRight, 0.06f);
+        tap(events, 6.2f, kKeyRight, 0.06f);
+        float fastestRadS = 0.0f;
+        run("spin-show-fastest", 9.0f, events, {logged("logs the spin", "Spin 540 right", 6.2f, 6.4f)}, 1.0f / rate,
+            [&] { const Vec3 w = carRates();
+                fastestRadS = std::fmax(fastestRadS, std::sqrt(dot(w, w))); });
+        EXPECT_GT(fastestRadS, 20.0f) << rate << " fps";  // faster than the guard's usual limit
+        EXPECT_FALSE(logHas("Angular runaway")) << rate << " fps";
+        EXPECT_FALSE(flight().spin.running) << rate << " fps";
+        EXPECT_GT(up().z, 0.95f) << rate << " fps";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FlightScenario, TheFastestFlipNeverTripsTheRunawayGuard) {
+    for (float rate : {30.0f, 60.0f, 144.0f}) {
+        gLog.clear();
+        start("[Flips]\nTurnTime=0.3\nBrakeAccel=200\nRateGain=100\n");
+        std::vector<sim::TimelineEvent> events;
+        takeOffHigh(events);
+        tap(events, 6.0f, kKeyTrick);
+        float fastestRadS = 0.0f;
+        run("flip-fastest", 9.0f, events, {logged("logs the flip", "Flip ROLL RIGHT", 6.0f, 6.2f)}, 1.0f / rate,
+            [&] {
+                const Vec3 w = carRates();
+                fastestRadS = std::fmax(fastestRadS, std::sqrt(dot(w, w)));
+            });
+        EXPECT_GT(fastestRadS, 20.0f) << rate << " fps";
+        EXPECT_FALSE(logHas("Angular runaway")) << rate << " fps";
+        EXPECT_GT(up().z, 0.95f) << rate << " fps";
+        TearDown();
+        SetUp();
+    }
+}
+
+// A spin in a hop keeps the car's vertical motion: whatever the spin does to
+// the horizontal velocity, the hop rises as high as it would with a TURN spin.
+class SpinInAHop : public FlightScenario {
+protected:
+    // [m] the highest the car rose above its start in a hop with a spin.
+    float peakOfAHopWithASpin(const char* name, const char* mode) {
+        start(std::string("[Spin]\nEnabled=1\nMode=") + mode + "\n");
+        std::vector<sim::TimelineEvent> events;
+        tap(events, 0.5f, kKeyButton);
+        // Two quick flicks to the right once the car is in the air.
+        tap(events, 0.65f, kKeyRight, 0.06f);
+        tap(events, 0.85f, kKeyRight, 0.06f);
+        const float startZ = origin().z;
+        float peakZ = startZ;
+        bool spun = false;
+        run(name, 3.0f, events, {logged("logs the hop", "Hop", 0.5f, 0.7f), modeAtEnd("lands", kModeGround)},
+            1.0f / 60.0f, [&] {
+                peakZ = std::fmax(peakZ, origin().z);
+                spun = spun || flight().spin.running;
+            });
+        EXPECT_TRUE(spun) << name;
+        return peakZ - startZ;
+    }
+};
+
+TEST_F(SpinInAHop, ASlideSpinRisesAsHighAsATurnSpin) {
+    const float turnPeak = peakOfAHopWithASpin("hop-spin-turn", "TURN");
+    TearDown();
+    SetUp();
+    const float slidePeak = peakOfAHopWithASpin("hop-spin-slide", "SLIDE");
+    ASSERT_GT(turnPeak, 1.0f);
+    EXPECT_NEAR(slidePeak, turnPeak, 0.05f * turnPeak);
+}
+
 TEST_F(FlightScenario, TheHelixClimbsInATurnAndItsReleaseDrops) {
     // Aerial scheme 1 on the Trick key: a double press held is the helix.
     start("[Helix]\nEnabled=1\n[Pad]\nAerial=4096\n");

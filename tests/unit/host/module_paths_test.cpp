@@ -26,8 +26,8 @@ TEST_P(ModuleDirectory, IsTheFileNameUpToItsLastSeparator) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleDirectory,
-    ::testing::Values(DirectoryCase{"C:\\Games\\GTAIV\\Skyvette.asi", -1, "C:\\Games\\GTAIV\\"},
-                      DirectoryCase{"C:/Games/GTAIV/Skyvette.asi", -1, "C:/Games/GTAIV/"},
+    ::testing::Values(DirectoryCase{"C:\\Games\\SomeGame\\Skyvette.asi", -1, "C:\\Games\\SomeGame\\"},
+                      DirectoryCase{"C:/Games/SomeGame/Skyvette.asi", -1, "C:/Games/SomeGame/"},
                       DirectoryCase{"C:\\Games/mixed\\plugins/Skyvette.asi", -1, "C:\\Games/mixed\\plugins/"},
                       DirectoryCase{"Skyvette.asi", -1, ""},           // no separator: current directory
                       DirectoryCase{"C:\\Games\\Skyvette.asi", 0, ""},  // the query failed

@@ -67,6 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {at(100).pad(R3), at(200).pad(R3 | LB), at(300).pad(LB), at(400)}, "button(p,200)"},
         TimelineCase{"ChordWithoutAPadReading", kOnGround, defaults,
                      {at(100).pad(LB).noPad(), at(200).pad(LB | R3).noPad(), at(300).noPad(), at(400).noPad()}, ""},
+        // LB and R3 in one sample (usual at [Input] PollMs=0): the LB press
+        // belongs to the chord, so the later tap is a first tap, no double.
+        TimelineCase{"ChordPressedInOneSample", kOnGround, defaults,
+                     {at(100).pad(LB | R3), at(200).pad(LB), at(300), at(400).pad(LB), at(450)},
+                     "toggle x1 button(p,50)"},
+        TimelineCase{"ChordPressedInOneSampleFiresNoJumpOnPress", kOnGround,
+                     [](Settings& s) { s.hop.jumpOnPress = true; },
+                     {at(100).pad(LB | R3), at(200).pad(LB), at(300)}, "toggle x1"},
+        // An R3 press that saw a cancel button never toggles, even when the
+        // cancel button is let go before R3.
+        TimelineCase{"ChordWhoseR3PressSawACancel", kOnGround, defaults,
+                     {at(100).pad(LB | X), at(150).pad(LB | R3 | X), at(200).pad(LB | R3), at(250).pad(LB),
+                      at(400)},
+                     ""},
+        TimelineCase{"ChordWithR3HeldThroughACancel", kOnGround, defaults,
+                     {at(100).pad(LB), at(150).pad(LB | R3), at(180).pad(LB | R3 | X), at(200).pad(LB | R3),
+                      at(250).pad(LB), at(400)},
+                     ""},
+        TimelineCase{"ChordAfterACancelIsReleased", kOnGround, defaults,
+                     {at(100).pad(LB | X), at(150).pad(LB), at(200).pad(LB | R3), at(250).pad(LB), at(400)},
+                     "toggle x1"},
         TimelineCase{"TwoChordsInOneFrame", kInAir, defaults,
                      {at(100).pad(LB), at(150).pad(LB | R3), at(200).pad(LB), at(260).pad(LB | R3), at(300).pad(LB),
                       at(400)},
@@ -116,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {at(100).key(kKeySlotButton), at(150), at(200).pad(X), at(250), at(300).key(kKeySlotButton),
                       at(350)},
                      "button(k,50)"},
+        // A jump fired at the press stands when a cancel button follows in the
+        // same frame, as it would in a later frame; the rest of the press
+        // (its release, its hold) is the cancel's.
+        TimelineCase{"AJumpOnPressSurvivesALaterCancel", kOnGround, [](Settings& s) { s.hop.jumpOnPress = true; },
+                     {at(100).pad(LB), at(150).pad(LB | X), at(200).pad(LB), at(260)}, "jump"},
+        TimelineCase{"APressMadeWithACancelHeldFiresNoJump", kOnGround,
+                     [](Settings& s) { s.hop.jumpOnPress = true; },
+                     {at(100).pad(X), at(150).pad(X | LB), at(200).pad(LB), at(260)}, ""},
+        TimelineCase{"APressInTheCancelsOwnSampleFiresNoJump", kOnGround,
+                     [](Settings& s) { s.hop.jumpOnPress = true; }, {at(100).pad(X | LB), at(160)}, ""},
         TimelineCase{"TimeNeverRunsBackwards", kOnGround, defaults,
                      {at(100).key(kKeySlotButton), at(90)}, "button(k,0)"}),
     caseName);

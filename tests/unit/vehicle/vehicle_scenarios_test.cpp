@@ -153,6 +153,19 @@ TEST_F(VehicleWorld, SystemsOffPromptShowsOncePerThreeSeconds) {
     }
 }
 
+// The prompt asks which device the player uses when it shows: a pad picked
+// up in the first half-second of the session gets the pad's text.
+TEST_F(VehicleWorld, SystemsOffPromptNamesThePadPickedUpJustBefore) {
+    useSettings("[Rules]\nArmedOnEnter=0\n");
+    std::vector<TimelineEvent> events;
+    events.push_back(sim::padButtons(0.15f, 0, kLB));
+    events.push_back(sim::padButtons(0.25f, 0, 0));
+    run("prompt-pad-at-once", 0.6f, events);
+    EXPECT_EQ(countPrinted("Skyvette systems are OFF: hold LB, click R3 to turn them on"), 1u);
+    EXPECT_EQ(countPrinted("Skyvette systems are OFF: press K to turn them on"), 0u);
+    EXPECT_LT(firstPrintedAt("Skyvette systems are OFF: hold LB, click R3 to turn them on"), 0.4f);
+}
+
 TEST_F(VehicleWorld, ExitThatDoesNotHappenGivesTheControlsBackAfterFourSeconds) {
     useSettings("[Rules]\nExitStops=1\n");
     world.player.exitAllowed = false;  // the game refuses to let the player out
