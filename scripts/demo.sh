@@ -37,7 +37,7 @@ mkdir -p "$ROOT/dist/Skyvette/sfx"
 # The build tree keeps the unstripped module (debug information and symbol
 # table) for crash analysis; the player's copy needs neither.
 i686-w64-mingw32-strip --strip-all -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
-if i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" >/dev/null 2>&1; then
+if [ -n "$(i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" 2>/dev/null)" ]; then
     echo "dist/Skyvette.asi still holds a symbol table" >&2
     exit 1
 fi
