@@ -76,12 +76,12 @@ void runLoads(benchmark::State& state, const std::string& file) {
 }
 
 void BM_SettingsLoadDefaultFile(benchmark::State& state) { runLoads(state, defaultFile()); }
-BENCHMARK(BM_SettingsLoadDefaultFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsLoadDefaultFile)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void BM_SettingsLoad49151Bytes(benchmark::State& state) { runLoads(state, fullFile()); }
-BENCHMARK(BM_SettingsLoad49151Bytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsLoad49151Bytes)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void BM_SettingsLoadSharedPrefix(benchmark::State& state) { runLoads(state, sharedPrefixFile()); }
-BENCHMARK(BM_SettingsLoadSharedPrefix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsLoadSharedPrefix)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
