@@ -5,6 +5,7 @@
 #include "hud/hints.h"
 #include "input/control_state.h"
 #include "natives/native_call.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
@@ -100,7 +101,9 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     // 5. (The force calibration starts.)
     // 6. The entry line.
     logEntered(context, car);
-    // 7. (The boarding adapter's seat line.) 8. (The righting's quaternion-convention check.)
+    // 7. (The boarding adapter's seat line.)
+    // 8. The first check of the car's quaternion convention.
+    checkQuaternionConvention(context);
 }
 
 void endCarSession(VehicleContext& context, const char* reason) {
