@@ -468,8 +468,7 @@ int main(int argc, char** argv) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit unload sleep:MS delete:NAME rename:A,B, "
                     "and with a world until-log:N,TEXT dt:S drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse "
-                    "script-thread effects)
-");
+                    "script-thread effects)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {
