@@ -92,7 +92,9 @@ void wheelForces(const Terrain& terrain, Car& car, const DriveInput& drive, Wren
         wheel.point = hit.point;
         wheel.normal = hit.normal;
         const float compressionRate = -dot(pointVelocity(car, mount), up);
-        const float load = std::fmax(0.0f, stiffness * wheel.compression + damping * compressionRate);
+        const float bump = std::fmax(wheel.compression - p.bumpStopTravel, 0.0f) * p.bumpStopStiffness;
+        const float load =
+            std::fmax(0.0f, stiffness * (wheel.compression + bump) + damping * compressionRate);
         wheel.loadN = load;
         addForceAt(wrench, car, up * load, hit.point);
 
