@@ -38,6 +38,7 @@ struct CarParams {
     // on its wheels instead of scraping its floor.
     float bumpStopTravel = 0.16f;   // [m] of compression where the stop begins (the car's weight alone uses 0.1)
     float bumpStopStiffness = 4.0f; // extra stiffness beyond it, in multiples of the spring
+    float rollSoftening = 0.8f;     // share of the springs' roll stiffness an axle gives up (0 = independent springs)
     float tyreGrip = 1.1f;          // friction coefficient of the tyres
     float tyreSlipMps = 0.25f;      // [m/s] sliding speed at which the tyre force saturates
     float rollingResistance = 0.015f;
