@@ -330,8 +330,8 @@ TEST(TickAllocations, NoneThroughTheGroundTricksAndAssists) {
             sim::placeCar(*car, Vec3{300.0f, -500.0f, 0.7f}, sim::headingQuat(0.0f));
             folder.write("Skyvette.ini", ground + "StandTurnDeg=90\nThrusterPivot=1\n[Live]\nSerial=2\n");
         }
-        holdKey(frame, 1250, 1280, ' ');  // a step turn to the left
-        holdKey(frame, 1250, 1280, 'A');
+        holdKey(frame, 1250, 1265, ' ');  // a step turn to the left
+        holdKey(frame, 1250, 1265, 'A');
         holdKey(frame, 1320, 1500, 'W');  // a pivot under way
         holdKey(frame, 1400, 1450, ' ');
         holdKey(frame, 1400, 1450, 'D');
