@@ -370,9 +370,8 @@ void wing(VehicleContext& context, const VehicleFrameView& view) {
 void runawayGuard(VehicleContext& context, const VehicleFrameView& view) {
     if (!view.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
-    CarSession& session = context.session;
-    if (angularRunawayGuardStep(session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
-                                frame.runawayWarning, stuntPeakRateRadS(session.flight, context.settings))) {
+    if (angularRunawayGuardStep(context.session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
+                                frame.runawayWarning, stuntPeakRateRadS(view.flight, view.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
