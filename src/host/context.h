@@ -11,7 +11,10 @@
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
+#include "dynamics/building_guard.h"
 #include "dynamics/wing.h"
+#include "effects/blast.h"
+#include "effects/jets.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -19,6 +22,7 @@
 #include "input/frame_input.h"
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
+#include "sound/audio_shared.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_context.h"
@@ -43,7 +47,11 @@ struct MainContext {
     VehicleFrame vehicle;       // this frame's records of the vehicle update
     InputPromptCache inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
+    BuildingProximityGuard buildingGuard;  // the building proximity guard: its sample and query counts
     HudState hud;
+    EffectChecks effectChecks;  // the one-shot names as the last settings load found them
+    BlastState blast;           // lives for the process; reset at each session's start and end
+    AudioShared audio;          // the sound engine's record, shared with the audio thread
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

@@ -9,7 +9,10 @@
 #include "base/text.h"
 #include "natives/feature_group.h"
 
+struct BlastState;
+struct BuildingProximityGuard;
 struct CarSession;
+struct EffectChecks;
 struct ControlState;
 struct FrameInput;
 struct HudState;
@@ -48,6 +51,7 @@ struct VehicleTickView {
     const PlayerRecord& player;
     bool kidsDrive = false;      // Kids Drive is active (companion polling)
     bool missionFlag = false;    // GET_MISSION_FLAG this tick
+    bool missionEnded = false;   // the mission flag was set last tick and is clear now
 };
 
 struct VehicleContext {
@@ -61,7 +65,10 @@ struct VehicleContext {
     VehicleFrame& vehicle;       // this frame's records
     InputPromptCache& inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch& leftCar;       // the boot door of the car just left
+    BuildingProximityGuard& buildingGuard;  // the building proximity guard, across sessions
     HudState& hud;
+    EffectChecks& effectChecks;  // the one-shot effect names as the last settings load found them
+    BlastState& blast;           // the blast's record, kept for the process
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
 };

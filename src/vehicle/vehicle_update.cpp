@@ -16,8 +16,10 @@
 #include "input/game_controls.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
+#include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
 #include "vehicle/ground_frames.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
 namespace {
@@ -324,6 +326,7 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
         // Without forces nothing is asked of the car, and the drowning
         // permission goes back to the game.
         clearFrameRequests(*outcome.forces);
+        closeSessionEffects(context, false);
         CarGiveBack how;
         how.moment = CarGiveBackMoment::kForcesOff;
         how.nativesReady = context.tick.ready;
@@ -332,10 +335,12 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     }
     settleForExit(session.flight, view, outcome);
     if (outcome.exitSettled) return;
-    // Water rescue (a rescue owning the frame sets outcome.rescueOwnsFrame).
+    // The water rescue; a rescue that owns the frame skips the rest.
+    waterRescueFrame(context, view);
     if (outcome.rescueOwnsFrame) return;
     bool refirePress = false;
     FlightInputs in = flightInputs(context, view, refirePress);
+    in.rightingSuppressed = rightingSuppressed(context);
     // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
     // 19.4 Drift, donut, stand turns and pivots, then the activation lines.
@@ -507,6 +512,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     beginVehicleFrameOutcome(frame.outcome, session.forces);
+    frame.water = CarWaterAnswers{};
     beginGasFrame(session.gas, settings);
     // 1. The car sample, and whether the forces are active.
     sampleCar(context, dt);
@@ -557,20 +563,26 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     wing(context, view);
     // 22. The angular runaway guard.
     runawayGuard(context, view);
-    // 23. (The building proximity guard.)
-    // 24. (The unfreeze push capture, then) the frame's one force application.
+    // 23. The building proximity guard.
+    buildingGuardFrame(context, view);
+    // 24. The unfreeze watch takes back pushes on a frozen car, then the frame's one force application.
+    unfreezeCaptureFrame(context, view);
     applyFrameForces(context, view);
-    // 25. (The unfreeze guard.)
-    // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
-    session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
+    // 25. The unfreeze guard.
+    unfreezeGuardFrame(context, view);
+    // 26. Jets, trails and lights (the vent timer counts down there), then the
+    //     blast on nearby cars and pedestrians; its impacts stay in the outcome.
+    runJetsAndBlast(context, view);
     // 27. The session's game sound (then the sound cues and effects bookkeeping).
     sessionGameSound(context);
     // 28. Crash-proofing.
     crashProofStep(context);
-    // 29. (Self-righting.)
+    // 29. Self-righting's convention check and last resort.
+    rightingFrame(context, view);
     // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
+    // 31. Pops and the jets summary. 32. (Replay bookkeeping, harness step.)
+    runPopsAndJetSummary(context, view);
     // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
     flushFrameTexts(context);

@@ -27,8 +27,15 @@ case = registrar(CASES)
 GAME_IMAGE = re.compile(r"game EXE timestamp=[0-9A-F]{8} image=[0-9A-F]{8}")
 
 
+# The sound engine's lines come from the audio thread, which only the real
+# plug-in starts (the in-process host has no wave-out device), at times of
+# their own.
+SOUND_ENGINE_PREFIX = "sfx: "
+
+
 def comparable(texts):
-    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts]
+    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts
+            if not text.startswith(SOUND_ENGINE_PREFIX)]
 
 
 class SimContext(Context):
@@ -58,7 +65,7 @@ def demo_same_log(ctx):
     game = ctx.world_folder()
     # The very settings the in-process run read.
     shutil.copy(os.path.join(inprocess, "Skyvette.ini"), game)
-    out = ctx.play(game, "hook", "world:demo", "plugin", "init", "run", "destroy")
+    out = ctx.play(game, "hook", "world:demo", "plugin", "init", "run", "effects", "destroy")
     expect("world: demo set up, the folder's Skyvette.ini kept" in out, "the in-process run's settings were used")
     expect("run: every check passed" in out, "every check the Wine run can answer passed")
     expect(any(line.startswith("run: 1441 frames, 24.02 s of world time") for line in out), "the whole timeline ran")
@@ -72,12 +79,23 @@ def demo_same_log(ctx):
     wine_log = comparable(log_texts(game))
     inprocess_log = comparable(log_texts(inprocess))
     expect("Systems ARMED" in wine_log, "the pad's LB + R3 chord reached the plug-in under Wine")
+    # The real plug-in's audio thread opened Wine's winmm on the null device.
+    expect("sfx: waveOut open at 48000 Hz (direct), 4 x 480 frames (40 ms), up to 10 buffers" in log_texts(game),
+           "the sound engine opened the wave-out device")
     if wine_log != inprocess_log:
         import difflib
         diff = "\n".join(difflib.unified_diff(inprocess_log, wine_log, "in-process", "wine", lineterm=""))
         expect(False, "the two runs logged different texts:\n" + diff)
     for name in ("track.csv", "track.svg", "Skyvette.status.json"):
         expect(os.path.getsize(os.path.join(game, name)) > 0, f"{name} written under Wine")
+    # The flight showed its jets in the world's effect record, and every loop ended.
+    effects = [line for line in out if line.startswith("effects: ")]
+    expect(len(effects) == 1, "the world's effect record was printed")
+    found = re.match(r"effects: (\d+) looping on cars \((\d+) ended, 0 live\), at most (\d+) at once", effects[0])
+    expect(found is not None, "every looping effect ended: " + effects[0])
+    loops, ended, most = (int(n) for n in found.groups())
+    expect(loops >= 12 and ended == loops, "the vent's jets and the flight's lift jets started and stopped")
+    expect(most >= 4 and "shot_directed_steam" in effects[0], "jets burned together: " + effects[0])
 
 
 NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")
