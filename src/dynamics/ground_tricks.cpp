@@ -367,17 +367,24 @@ void groundTricks(GroundTrickState& state, const CarKinematics& car, const Setti
     const float standstill = settings.drift.standstillSpeed;
     const TrickFrame f{car, settings, controls, gas, forces, car.dt, forward,
                        standstill > 0.0f && std::fabs(forward) < standstill};
+    bool standTurnTookTheFrame = false;
     if (settings.drift.standTurnRateDeg > 0.0f) {
-        if (continuousStandTurn(state, f)) return;
+        standTurnTookTheFrame = continuousStandTurn(state, f);
     } else if (settings.drift.standTurnDeg > 0.0f || state.standTurn.turning) {
-        if (stepTurn(state, f)) return;
+        standTurnTookTheFrame = stepTurn(state, f);
     }
-    if (settings.drift.thrusterPivot) {
-        thrusterPivot(state, f);
-    } else if (!driftAndDonut(state, f)) {
-        return;
+    if (!standTurnTookTheFrame) {
+        if (settings.drift.thrusterPivot) {
+            thrusterPivot(state, f);
+            followBlend(state, f.dt);
+        } else if (driftAndDonut(state, f)) {
+            followBlend(state, f.dt);
+        }
     }
-    followBlend(state, f.dt);
+    GroundTrickOutputs& out = state.outputs;
+    out.running = state.standTurn.turning || state.trickActive || state.donut;
+    out.thrusterPivot = settings.drift.thrusterPivot && state.trickActive;
+    out.donut = state.donut;
 }
 
 bool groundTricksAllowed(const VehicleFrameView& view) {
@@ -395,4 +402,5 @@ void groundTricksStep(GroundTrickState& state, const VehicleFrameView& view, Veh
     controls.handbrake = view.controls.hover;
     controls.boostHeld = boostHeld;
     groundTricks(state, view.car, view.settings, controls, groundTricksAllowed(view), gas, *outcome.forces);
+    outcome.groundTricks = state.outputs;
 }

@@ -26,8 +26,12 @@ struct Settings;
 struct VehicleFrameOutcome;
 struct VehicleFrameView;
 
-// Cleared at the start of every frame.
+// Cleared at the start of every frame; the step copies them into the frame's
+// outcome (VehicleFrameOutcome::groundTricks) for the jets.
 struct GroundTrickOutputs {
+    bool running = false;       // a drift, donut, pivot or stand turn acted this frame
+    bool thrusterPivot = false; // ... and it was a pivot ([Drift] ThrusterPivot): its sideways push shows
+    bool donut = false;         // a donut or a boosted pivot below 9 m/s: the boost jets show forwardShare
     bool standSlide = false;    // a pivot slides the standing car sideways
     int32_t jetSide = 0;        // -1 left, +1 right: the one jet that fires; 0 both or none
     float liftShare = 0.0f;     // 0 ... 1, the lift jets' share: 0.45 pivot, stand slide, donut; 0.6 drift
