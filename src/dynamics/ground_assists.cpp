@@ -21,7 +21,7 @@ constexpr int32_t kDownforceCrazy = 1;      // [Downforce] Mode word index
 
 bool crazy(const Settings& settings) { return settings.downforce.mode == kDownforceCrazy; }
 
-// 1. Returns whether the car rides a wall this frame.
+// 1. The surface stick: pressed into a wall or a steep bank while the wheels touch it.
 void surfaceStick(GroundAssistMemory& memory, const CarKinematics& car, const Settings& settings,
                   const GroundAssistInputs& in, bool tilted, GroundAssistResult& result, ForceAccumulator& forces) {
     const bool applies = settings.downforce.surfaceStick && in.armed && settings.features.downforce && !in.inFlightMode;
