@@ -156,6 +156,14 @@ bool isDriverOf(NativeAccess& natives, uint32_t car, uint32_t character) {
     return driver != 0 && driver == character;
 }
 
+// The session start's line of the passenger places, when the boarding
+// adapter works.
+void logBoardingSeats(MainContext& context, uint32_t car) {
+    FixedText<64> line;
+    TextBuilder text = line.builder();
+    if (boardingSeatsLine(context.boarding, context.natives, car, text)) logText(context, line.c_str());
+}
+
 // Step 18: the player and the supported car he sits in open, change or
 // close the car session. Returns whether the player is present.
 bool detectPlayerAndCar(MainContext& context) {
@@ -183,7 +191,10 @@ bool detectPlayerAndCar(MainContext& context) {
     VehicleContext vehicle = vehicleContextOf(context);
     if (car != 0) {
         if (session.car != 0 && session.car != car) endCarSession(vehicle, kSessionEndChangedCar);
-        if (session.car != car) startCarSession(vehicle, car);
+        if (session.car != car) {
+            startCarSession(vehicle, car);
+            logBoardingSeats(context, car);
+        }
     } else if (session.car != 0) {
         endCarSession(vehicle, kSessionEndLeftCar);
     }
@@ -240,6 +251,22 @@ void runWithoutSession(MainContext& context) {
     context.tick.pause.menuLatch = context.tick.pause.menuGated;
 }
 
+// Step 23: a new validation request while a car session is open, then the
+// adapter's admission and attempt.
+void runBoarding(MainContext& context) {
+    const CarSession& session = context.session;
+    if (session.car != 0) {
+        BoardingGate gate;
+        gate.currentCar = session.car;
+        gate.playerDrives = context.tick.player.driver;
+        gate.onGround = session.flight.mode == kModeGround;
+        gate.kidsDrive = context.tick.kidsDrive;
+        gate.exitInProgress = session.exitInProgress;
+        boardingValidation(context.boarding, context.natives, context.settings, gate, context.platform.log);
+    }
+    boardingStep(context.boarding, context.natives, context.settings, session.car, false, context.platform.log);
+}
+
 // Step 24.
 void countTickStatistics(MainContext& context) {
     TickStatistics& stats = context.tick.stats;
@@ -271,8 +298,13 @@ void runStoppedPath(MainContext& context) {
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
-    // 2. The boarding adapter holds here once it is built, and 3. the sound
-    //    engine gets its silent frame.
+    // 2. The boarding adapter holds its pedestrian.
+    if (pause.paused && context.boarding.exists &&
+        (context.settings.boarding.validation ||
+         (context.boarding.attempt.phase != kBoardingIdle && context.boarding.attempt.phase != kBoardingDone))) {
+        boardingStep(context.boarding, context.natives, context.settings, context.session.car, true, context.platform.log);
+    }
+    // 3. The sound engine gets its silent frame here once it is built.
     // 4. The stopped tick counted.
     ++pause.stoppedTicks;
     if (pause.stoppedTicks == 1) {
@@ -306,9 +338,9 @@ void runTick(MainContext& context) {
     int32_t notStarted = kStartupNotStarted;
     if (gStartupState.compare_exchange_strong(notStarted, kStartupRunning)) runOneTimeStartup();
     if (gStartupState.load() != kStartupDone) return;
-    // 2. The ready step, once. The boarding adapter takes its defaults here
-    //    once it is built.
+    // 2. The ready step, once, after the boarding adapter's defaults.
     if (!tick.ready) {
+        resetBoardingAdapter(context.boarding);
         const HostBinding& binding = processHostBinding();
         runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
     }
@@ -350,7 +382,8 @@ void runTick(MainContext& context) {
     followLeftCar(watch, tick.dtS);
     // 18.
     const bool present = detectPlayerAndCar(context);
-    // 19. The game audio alias upkeep runs here once it is built.
+    // 19.
+    gameAudioUpkeep(context.gameAudio, context.session.car != 0, tick.dtS, context.platform.log);
     // 20. and 21.
     checkPlayerControl(context, present);
     // 22.
@@ -360,7 +393,8 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. The boarding and test-harness steps run here once they are built.
+    // 23. Boarding; the test-harness step runs here once it is built.
+    runBoarding(context);
     // 24.
     countTickStatistics(context);
     // 25.
