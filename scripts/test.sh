@@ -28,7 +28,7 @@ build_and_test() {
     shift
     echo "== $name: configure and build"
     cmake -S "$ROOT" -B "$ROOT/build/$name" -G Ninja "$@"
-    ninja -C "$ROOT/build/$name"
+    ninja -C "$ROOT/build/$name" ${SKYVETTE_BUILD_TARGETS:-}
     echo "== $name: test"
     ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS" \
         ${SKYVETTE_CTEST_FILTER:+-R "$SKYVETTE_CTEST_FILTER"}
@@ -44,7 +44,10 @@ build_and_test asan -DSKYVETTE_SANITIZE=ON
 # sound command ring with the audio thread, and the command queue that other
 # modules' threads fill.
 SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord|SoundRingThreads|SoundEngineThreads|CommandQueueThreads|CommandApiThreads)[.]'
+# Only the unit tests' binary: the rest of the build is not run there.
+SKYVETTE_BUILD_TARGETS=skyvette_tests
 build_and_test tsan -DSKYVETTE_TSAN=ON
+SKYVETTE_BUILD_TARGETS=
 SKYVETTE_CTEST_FILTER=
 build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr float kMpsToKmh = 3.6f;
+constexpr char kWallRideText[] = "WALL RIDE";
 }  // namespace
 
 void fillPanelView(PanelView& panel, const VehicleFrameView& view, const PanelViewExtras& extras) {
@@ -23,7 +24,8 @@ void fillPanelView(PanelView& panel, const VehicleFrameView& view, const PanelVi
     panel.airDrift = view.settings.flight.airDrift;
     panel.hoverHeld = view.controls.hover;
     panel.inAir = view.car.inAir;
-    panel.drifting = extras.drifting;
+    const bool onGround = flight.mode == kModeGround && !view.car.inAir;
+    panel.drifting = extras.drifting || (view.armed && onGround && view.controls.hover);
     panel.donut = extras.donut;
     panel.spinning = flight.spin.running;
     panel.helix = flight.helix.running;
@@ -35,7 +37,11 @@ void fillPanelView(PanelView& panel, const VehicleFrameView& view, const PanelVi
     panel.holdHover = flight.mode == kModeFlight && flight.heldJumpFlight != 0 && view.controls.buttonHeld;
     panel.turning = extras.turning;
     panel.exiting = view.exitInProgress;
-    panel.overrideText = extras.overrideText;
+    if (extras.rescueText != nullptr && extras.rescueText[0] != 0) {
+        panel.overrideText = extras.rescueText;
+    } else if (extras.wallRiding) {
+        panel.overrideText = kWallRideText;
+    }
     panel.downforceG = extras.downforceG;
     panel.wingMode = extras.wingMode;
     panel.wingAngle = extras.wingAngleDeg;

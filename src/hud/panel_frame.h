@@ -13,11 +13,15 @@ struct PanelViewExtras {
     int32_t wingMode = 0;             // WingMode in force (AUTO while disarmed)
     float wingAngleDeg = 0.0f;        // [deg] the wing's current angle
     bool landingAfterDisarm = false;  // the session's disarmed-in-flight flag
-    const char* overrideText = nullptr;  // the water rescue's HUD text, else "WALL RIDE", else null
+    const char* rescueText = nullptr; // the water rescue's HUD text while a rescue runs; null or "" none
+    bool wallRiding = false;          // the ground assists hold the car on a wall
     float downforceG = 0.0f;          // [g] the ground assists' downforce
-    bool drifting = false;            // a ground drift runs, or the turn control is held
+    bool drifting = false;            // a ground drift or pivot runs
     bool donut = false;               // a donut runs
     bool turning = false;             // a step turn or a stand turn runs
 };
 
+// The status text that beats the others: the rescue's text, else "WALL RIDE"
+// while the car rides a wall. A drift also shows while the turn control
+// (the frame's hover: handbrake, RB, the hover key) is held on the ground.
 void fillPanelView(PanelView& panel, const VehicleFrameView& view, const PanelViewExtras& extras);

@@ -1,5 +1,6 @@
 #include "vehicle/vehicle_update.h"
 
+#include "base/numeric.h"
 #include "base/platform_services.h"
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
@@ -20,6 +21,7 @@
 #include "vehicle/car_session.h"
 #include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/ground_frames.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
@@ -344,8 +346,11 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     in.rightingSuppressed = rightingSuppressed(context);
     // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
-    // Ground tricks go here, then the activation lines, then the ground assists.
+    // 19.4 Drift, donut, stand turns and pivots, then the activation lines.
+    groundTricksFrame(context, view, in.boostHeld);
     logActivations(context, in);
+    // 19.5 The ground assists and the ground boost.
+    groundAssistsFrame(context, view, in.boostHeld);
 }
 
 // ---- 21. Wing ----
@@ -490,10 +495,13 @@ void hud(VehicleContext& context, const VehicleFrameView& view, float dt) {
     // While the water rescue holds the car, its HUD text beats the status
     // word (the result keeps the last text it wrote, so the phase decides).
     const FixedText<49>& rescueText = context.vehicle.rescue.hud;
-    if (session.water.phase != kRescueIdle && !rescueText.empty()) extras.overrideText = rescueText.c_str();
-    // (Else "WALL RIDE" while the car rides a wall: overrideText. The ground
-    // assists' downforce and the ground tricks' drift, donut and turns:
-    // downforceG, drifting, donut, turning.)
+    if (session.water.phase != kRescueIdle) extras.rescueText = rescueText.c_str();
+    // The ground assists and tricks as this frame left them.
+    extras.wallRiding = session.groundAssists.result.wallRiding;
+    extras.downforceG = session.groundAssists.result.downforceMps2 / kGravity;
+    extras.drifting = session.groundTricks.trickActive;
+    extras.donut = session.groundTricks.donut;
+    extras.turning = session.groundTricks.standTurn.turning;
     PanelView panel;
     fillPanelView(panel, view, extras);
     // The cache was refreshed above, after the view was taken.
@@ -593,6 +601,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 18. (The force calibration; outcome.calibrationDrove skips 19.)
     // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
     if (!frame.outcome.calibrationDrove) dynamics(context, view);
+    settleGroundFrames(context);
     // 20. Gas regeneration; disarmed in flight ends on the ground.
     regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;

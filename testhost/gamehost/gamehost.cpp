@@ -25,6 +25,11 @@
 //   status         print Skyvette.status.json as one line
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
+//   unload         FreeLibrary Skyvette.asi (an ASI reloader), then print
+//                  whether the module is still mapped
+//   sleep:MS       wait MS milliseconds (the plug-in's own threads run on)
+//   delete:NAME    delete the file NAME in the folder
+//   rename:A,B     rename the file A to B (replacing B)
 //   command:TEXT   call Skyvette.asi's SV_Command and print its result
 //   state          call SV_GetState and print the state string
 //   load:PATH      load a companion module double (LoadLibrary); it is then
@@ -414,6 +419,38 @@ bool destroyThreads() {
     return true;
 }
 
+bool unloadPlugin() {
+    if (!gPlugin) {
+        std::printf("unload: Skyvette.asi is not loaded\n");
+        return false;
+    }
+    const BOOL freed = FreeLibrary(gPlugin);
+    gPlugin = nullptr;
+    std::printf("unload: FreeLibrary %s; Skyvette.asi %s\n", freed ? "returned" : "failed",
+                GetModuleHandleA("Skyvette.asi") ? "still mapped" : "unmapped");
+    return true;
+}
+
+bool sleepFor(const char* milliseconds) {
+    Sleep(static_cast<DWORD>(std::strtoul(milliseconds, nullptr, 10)));
+    std::printf("sleep: %s ms\n", milliseconds);
+    return true;
+}
+
+bool deleteFile(const char* name) {
+    std::printf("delete: %s %s\n", name, DeleteFileA(name) ? "deleted" : "not deleted");
+    return true;
+}
+
+bool renameFile(const char* names) {
+    const char* comma = std::strchr(names, ',');
+    if (!comma) return false;
+    const std::string from(names, comma);
+    const bool moved = MoveFileExA(from.c_str(), comma + 1, MOVEFILE_REPLACE_EXISTING) != 0;
+    std::printf("rename: %s to %s %s\n", from.c_str(), comma + 1, moved ? "done" : "refused");
+    return true;
+}
+
 bool printThreadCount() {
     const ShdThreadCount count = hookFunction<ShdThreadCount>(SHD_THREAD_COUNT);
     if (!count) {
@@ -568,6 +605,10 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "status") == 0) return printStatusFile();
     if (std::strncmp(step, "serial:", 7) == 0) return setLiveSerial(step + 7);
     if (std::strcmp(step, "edit") == 0) return editSettingsFile();
+    if (std::strcmp(step, "unload") == 0) return unloadPlugin();
+    if (std::strncmp(step, "sleep:", 6) == 0) return sleepFor(step + 6);
+    if (std::strncmp(step, "delete:", 7) == 0) return deleteFile(step + 7);
+    if (std::strncmp(step, "rename:", 7) == 0) return renameFile(step + 7);
     if (std::strncmp(step, "command:", 8) == 0) return sendCommand(step + 8);
     if (std::strcmp(step, "state") == 0) return printState();
     if (std::strncmp(step, "load:", 5) == 0) return loadCompanion(step + 5);
@@ -591,9 +632,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
-                    "command:TEXT state load:PATH unload:NAME set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS "
-                    "flood-wait:NAME, and with a world until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 "
-                    "pad:B[,LX,LY,LT,RT] car misuse script-thread effects screen[:FILE])\n");
+                    "unload sleep:MS delete:NAME rename:A,B command:TEXT state load:PATH unload:NAME "
+                    "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME, and with a world "
+                    "until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 pad:B[,LX,LY,LT,RT] car misuse "
+                    "script-thread effects screen[:FILE])\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

@@ -15,4 +15,5 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->writeMemory = win32WriteMemory;
     services->callMember = win32CallMember;
     services->getGameImageInfo = win32GetGameImageInfo;
+    services->logLinesLost = win32LogLinesLost;
 }

@@ -11,9 +11,14 @@
 
 #include "config/settings.h"
 #include "dynamics/flight_state.h"
+#include "dynamics/gas.h"
+#include "dynamics/kinematics.h"
+#include "dynamics/vehicle_frame.h"
 #include "hud/controls_line.h"
 #include "hud/overlay_frame.h"
 #include "hud/panel.h"
+#include "hud/panel_frame.h"
+#include "input/control_state.h"
 #include "unit/hud/fake_hud_game.h"
 
 namespace {
@@ -503,6 +508,67 @@ TEST_F(PanelStep, YieldsToAMessage) {
     const std::vector<std::string> shown = displayed();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "SKYVETTE"), 0);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "THRUST"), 1);
+}
+
+}  // namespace
+
+
+namespace {
+
+struct FrameFixture {
+    CarKinematics car;
+    FrameControls controls;
+    Settings settings;
+    FlightState flight;
+    GasTank gas;
+    VehicleFrameView view{car, controls, settings, flight, gas};
+    FrameFixture() {
+        view.armed = true;
+        view.driving = true;
+        car.valid = true;
+    }
+};
+
+TEST(PanelFromTheFrame, OverrideTextDriftAndGas) {
+    FrameFixture f;
+    PanelViewExtras extras;
+    PanelView panel;
+    // The rescue's text beats the wall ride.
+    extras.rescueText = "WATER RESCUE  LIFT";
+    extras.wallRiding = true;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_STREQ(panel.overrideText, "WATER RESCUE  LIFT");
+    extras.rescueText = "";
+    fillPanelView(panel, f.view, extras);
+    EXPECT_STREQ(panel.overrideText, "WALL RIDE");
+    EXPECT_STREQ(statusWord(panel), "WALL RIDE");
+    extras.wallRiding = false;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_EQ(panel.overrideText, nullptr);
+    // The turn control held on the ground reads as a drift; in flight it is the hover.
+    f.controls.hover = true;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_STREQ(statusWord(panel), "DRIFT");
+    f.flight.mode = kModeFlight;
+    f.car.inAir = true;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_STREQ(statusWord(panel), "HOVERING");
+    // Charge only while armed; an infinite tank shows full; a locked one refills.
+    f.controls.charge = 0.5f;
+    f.view.armed = false;
+    f.gas.amount = 12.0f;
+    f.gas.locked = true;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_EQ(panel.charge, -1.0f);
+    EXPECT_EQ(panel.gas, 12.0f);
+    EXPECT_TRUE(panel.refilling);
+    f.gas.infinite = true;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_EQ(panel.gas, 100.0f);
+    // Passenger seat: the chauffeur.
+    f.view.driving = false;
+    fillPanelView(panel, f.view, extras);
+    EXPECT_TRUE(panel.chauffeur);
 }
 
 }  // namespace
