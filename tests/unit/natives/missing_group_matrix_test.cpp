@@ -45,8 +45,8 @@ DriveOutcome drive(sim::World& world, sim::Car* car) {
     DriveOutcome out;
     const float startZ = sim::carOrigin(*car).z;
     auto tapAt = [&](int frame, int at) {
-        if (frame == at) world.devices.keyDown['E'] = true;
-        if (frame == at + 5) world.devices.keyDown['E'] = false;
+        if (frame == at) world.devices.keyDown[static_cast<uint8_t>('E')] = true;
+        if (frame == at + 5) world.devices.keyDown[static_cast<uint8_t>('E')] = false;
     };
     for (int frame = 0; frame < 600; ++frame) {
         tapAt(frame, 60);
