@@ -21,6 +21,10 @@ VERSION=${VERSION_TEXT#Skyvette }
 rm -rf "$OUT"
 mkdir -p "$OUT/Skyvette/sfx"
 i686-w64-mingw32-strip --strip-all -o "$OUT/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
+if [ -n "$(i686-w64-mingw32-nm "$OUT/Skyvette.asi" 2>/dev/null)" ]; then
+    echo "package: Skyvette.asi still holds a symbol table" >&2
+    exit 1
+fi
 cp "$HOST/Skyvette.ini" "$OUT/"
 cp "$HOST"/sfx/*.wav "$OUT/Skyvette/sfx/"
 cp "$ROOT/packaging/Skyvette-README.txt" "$OUT/"

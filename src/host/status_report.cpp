@@ -1,6 +1,8 @@
 #include "host/status_report.h"
 
 #include "host/context.h"
+#include "boarding/boarding.h"
+#include "gameaudio/game_audio.h"
 #include "host/version.h"
 #include "status/status_object.h"
 
@@ -9,6 +11,9 @@ namespace {
 const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
 // The attitude assist by maneuver phase: none, a flip turning, levelling, righting.
 const char* const kManeuverNames[] = {"none", "SPIN", "LEVEL", "RIGHTING"};
+
+constexpr const char kStatusLostLine[] = "Status file could not be written; the last complete one stays";
+constexpr uint32_t kStatusLineBytes = 96;
 
 const char* waterModeName(int32_t rescue) {
     return rescue >= 0 && rescue <= 2 ? kWaterModeNames[rescue] : kWaterModeNames[0];
@@ -78,6 +83,9 @@ void takeTick(const MainContext& context, StatusSnapshot& s) {
     s.missingNatives = context.natives.main.resolution.missingCount;
     s.lastEvent = context.lastEvent.c_str();
     s.lastError = context.lastError.c_str();
+    s.faults.logLinesLost = context.platform.logLinesLost ? context.platform.logLinesLost() : 0;
+    s.faults.statusWritesLost = tick.stats.statusWritesLost;
+    s.faults.statusOverflows = tick.stats.statusOverflows;
 }
 
 void takeSettings(const MainContext& context, StatusSnapshot& s) {
@@ -137,6 +145,33 @@ void takeSound(const MainContext& context, StatusSound& sound) {
     sound.failed = audio.bankStatus.failedCount;
 }
 
+// The adapter's record; its evaluation of this tick while a validation runs.
+void takeBoarding(const MainContext& context, StatusSnapshot& s) {
+    const BoardingState& b = context.boarding;
+    if (!b.exists) return;
+    const BoardingValidation& v = b.validation;
+    StatusBoarding& out = s.boarding;
+    s.boardingGate = b.gate;
+    out.requestAccepted = v.accepted;
+    out.requestSerial = v.lastSerial;
+    out.maxPassengers = v.capacity > 0 ? static_cast<uint32_t>(v.capacity) : 0;
+    out.testedModelHash = v.model;
+    out.refusal = v.refusal.c_str();
+    out.lastDoorRatio = v.lastDoorRatio;
+    out.lastSeatedExact = v.lastSeatedExact;
+    out.validationConsumed = v.consumed;
+    out.routeMode = b.routeMode;
+    out.phase = b.attempt.phase;
+    out.result = b.attempt.result;
+    out.validationRunning = boardingValidationRunning(b, context.settings);
+    out.actualRatio = b.evaluation.actualRatio;
+    out.outsideSweep = b.evaluation.outsideSweep;
+    out.closeSafe = b.evaluation.closeSafe;
+    out.seatFree = b.evaluation.seatFree;
+    out.seatedExact = b.evaluation.seatedExact;
+    out.intentValid = b.evaluation.intentValid;
+}
+
 }  // namespace
 
 void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
@@ -154,11 +189,34 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeMenu(context, snapshot.menu);
     takeEffects(context, snapshot);
     takeSound(context, snapshot.sound);
+    snapshot.audio = gameAudioStateName(context.gameAudio);
+    takeBoarding(context, snapshot);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {
     if (!context.settings.debug.statusJson || !context.platform.writeStatusFile) return;
-    takeStatusSnapshot(context, nowMs, context.statusSnapshot);
-    const uint32_t length = renderStatusObject(context.statusSnapshot, context.statusBuffer, kStatusBufferBytes);
-    context.platform.writeStatusFile(context.statusBuffer, length);
+    TickStatistics& stats = context.tick.stats;
+    StatusSnapshot& snapshot = context.statusSnapshot;
+    takeStatusSnapshot(context, nowMs, snapshot);
+    StatusFit fit = StatusFit::kWhole;
+    uint32_t length = renderStatusObject(snapshot, context.statusBuffer, kStatusBufferBytes, &fit);
+    if (fit != StatusFit::kWhole) {
+        // The shorter object counts its own overflow.
+        snapshot.faults.statusOverflows = ++stats.statusOverflows;
+        length = renderStatusObject(snapshot, context.statusBuffer, kStatusBufferBytes, &fit);
+    }
+    const bool written = length > 0 && context.platform.writeStatusFile(context.statusBuffer, length) != 0;
+    if (!written) {
+        ++stats.statusWritesLost;
+        if (!stats.statusFailing) logText(context, kStatusLostLine);
+        stats.statusFailing = true;
+        return;
+    }
+    if (stats.statusFailing) {
+        char line[kStatusLineBytes];
+        TextBuilder text(line, sizeof line);
+        text.append("Status file written again (").appendUnsigned(stats.statusWritesLost).append(" write(s) lost)");
+        logText(context, line);
+        stats.statusFailing = false;
+    }
 }

@@ -22,7 +22,6 @@ namespace {
 std::atomic<int32_t> gStartupState{kStartupNotStarted};
 std::atomic<PlatformServicesFiller> gServicesFiller{nullptr};
 
-constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
 constexpr const char kTimeStoppedLine[] = "Game time stopped: Skyvette paused";
 
 bool* sessionHintPending(MainContext& context) {
@@ -36,27 +35,6 @@ void upkeepThreadId(MainContext& context) {
         id = static_cast<uint32_t>(callNative<MainNative::GET_ID_OF_THIS_THREAD>(context.natives));
     }
     storeScriptThreadId(processHostBinding().threadId, id);
-}
-
-// Step 8: [Live] Serial read at most every 500 ms; a changed value reloads.
-void pollLiveSerial(MainContext& context) {
-    LiveReload& live = context.tick.live;
-    const uint32_t now = context.tick.nowMs;
-    if (!context.platform.readLiveSerial) return;
-    if (live.seen && now - live.lastPollMs < kLiveSerialPollMs) return;
-    live.lastPollMs = now;
-    const int32_t serial = context.platform.readLiveSerial();
-    if (!live.seen) {
-        live.seen = true;
-        live.lastSerial = serial;
-        return;
-    }
-    if (serial == live.lastSerial) return;
-    live.lastSerial = serial;
-    loadSettings(context, true);
-    if (context.session.car != 0 && context.tick.player.driver) {
-        showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));
-    }
 }
 
 // Step 9: paused by the pause menu or a faded-out screen, else time-stopped
@@ -156,6 +134,14 @@ bool isDriverOf(NativeAccess& natives, uint32_t car, uint32_t character) {
     return driver != 0 && driver == character;
 }
 
+// The session start's line of the passenger places, when the boarding
+// adapter works.
+void logBoardingSeats(MainContext& context, uint32_t car) {
+    FixedText<64> line;
+    TextBuilder text = line.builder();
+    if (boardingSeatsLine(context.boarding, context.natives, car, text)) logText(context, line.c_str());
+}
+
 // Step 18: the player and the supported car he sits in open, change or
 // close the car session. Returns whether the player is present.
 bool detectPlayerAndCar(MainContext& context) {
@@ -183,7 +169,10 @@ bool detectPlayerAndCar(MainContext& context) {
     VehicleContext vehicle = vehicleContextOf(context);
     if (car != 0) {
         if (session.car != 0 && session.car != car) endCarSession(vehicle, kSessionEndChangedCar);
-        if (session.car != car) startCarSession(vehicle, car);
+        if (session.car != car) {
+            startCarSession(vehicle, car);
+            logBoardingSeats(context, car);
+        }
     } else if (session.car != 0) {
         endCarSession(vehicle, kSessionEndLeftCar);
     }
@@ -240,6 +229,22 @@ void runWithoutSession(MainContext& context) {
     context.tick.pause.menuLatch = context.tick.pause.menuGated;
 }
 
+// Step 23: a new validation request while a car session is open, then the
+// adapter's admission and attempt.
+void runBoarding(MainContext& context) {
+    const CarSession& session = context.session;
+    if (session.car != 0) {
+        BoardingGate gate;
+        gate.currentCar = session.car;
+        gate.playerDrives = context.tick.player.driver;
+        gate.onGround = session.flight.mode == kModeGround;
+        gate.kidsDrive = context.tick.kidsDrive;
+        gate.exitInProgress = session.exitInProgress;
+        boardingValidation(context.boarding, context.natives, context.settings, gate, context.platform.log);
+    }
+    boardingStep(context.boarding, context.natives, context.settings, session.car, false, context.platform.log);
+}
+
 // Step 24.
 void countTickStatistics(MainContext& context) {
     TickStatistics& stats = context.tick.stats;
@@ -271,8 +276,13 @@ void runStoppedPath(MainContext& context) {
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
-    // 2. The boarding adapter holds here once it is built, and 3. the sound
-    //    engine gets its silent frame.
+    // 2. The boarding adapter holds its pedestrian.
+    if (pause.paused && context.boarding.exists &&
+        (context.settings.boarding.validation ||
+         (context.boarding.attempt.phase != kBoardingIdle && context.boarding.attempt.phase != kBoardingDone))) {
+        boardingStep(context.boarding, context.natives, context.settings, context.session.car, true, context.platform.log);
+    }
+    // 3. The sound engine gets its silent frame here once it is built.
     // 4. The stopped tick counted.
     ++pause.stoppedTicks;
     if (pause.stoppedTicks == 1) {
@@ -306,12 +316,15 @@ void runTick(MainContext& context) {
     int32_t notStarted = kStartupNotStarted;
     if (gStartupState.compare_exchange_strong(notStarted, kStartupRunning)) runOneTimeStartup();
     if (gStartupState.load() != kStartupDone) return;
-    // 2. The ready step, once. The boarding adapter takes its defaults here
-    //    once it is built.
+    // 2. The ready step, once, after the boarding adapter's defaults.
     if (!tick.ready) {
+        resetBoardingAdapter(context.boarding);
         const HostBinding& binding = processHostBinding();
         runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
     }
+    // 7, taken before step 3: the counters count every native call of the
+    // tick, the thread-id call too.
+    resetNativeCallCounters(context.natives);
     // 3.
     upkeepThreadId(context);
     // 4. Idle: a core native is missing.
@@ -320,10 +333,9 @@ void runTick(MainContext& context) {
     if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
-    // 7.
-    resetNativeCallCounters(context.natives);
+    // 7. The counters were reset before step 3.
     // 8.
-    pollLiveSerial(context);
+    pollLiveReload(context);
     // 9.
     const float frameTimeS = readPauseAndFrameTime(context);
     // 10. Up to eight queued API commands run here once the command API is built.
@@ -350,7 +362,8 @@ void runTick(MainContext& context) {
     followLeftCar(watch, tick.dtS);
     // 18.
     const bool present = detectPlayerAndCar(context);
-    // 19. The game audio alias upkeep runs here once it is built.
+    // 19.
+    gameAudioUpkeep(context.gameAudio, context.session.car != 0, tick.dtS, context.platform.log);
     // 20. and 21.
     checkPlayerControl(context, present);
     // 22.
@@ -360,7 +373,8 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. The boarding and test-harness steps run here once they are built.
+    // 23. Boarding; the test-harness step runs here once it is built.
+    runBoarding(context);
     // 24.
     countTickStatistics(context);
     // 25.
