@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every test: installs what is missing, then builds and tests the host
+# Runs every test: installs what is missing, checks the folders' layering
+# (scripts/check_layering.sh), then builds and tests the host
 # build, the address + undefined-behaviour sanitizer build and the Windows
 # build (whose tests run the real DLLs under Wine).
 #
@@ -32,6 +33,9 @@ build_and_test() {
     ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS" \
         ${SKYVETTE_CTEST_FILTER:+-R "$SKYVETTE_CTEST_FILTER"}
 }
+
+echo "== layering"
+"$ROOT/scripts/check_layering.sh"
 
 build_and_test host
 build_and_test asan -DSKYVETTE_SANITIZE=ON

@@ -50,6 +50,11 @@ struct FixedText {
     bool empty() const { return data[0] == 0; }
 };
 
+// An event or error text as the status file and the log keep it ("last
+// event", "last error", the idle reason).
+constexpr uint32_t kEventTextBytes = 96;
+using EventText = FixedText<kEventTextBytes>;
+
 // ASCII-only case-insensitive comparison of two zero-terminated texts.
 bool equalsIgnoreCase(const char* a, const char* b);
 // Same, for the first `count` bytes of `a` against the whole of `b`.

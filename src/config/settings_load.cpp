@@ -4,7 +4,7 @@
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
-#include "host/platform_services.h"
+#include "base/platform_services.h"
 #include "base/text.h"
 
 namespace {

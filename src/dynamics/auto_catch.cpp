@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "dynamics/ballistics.h"
 #include "dynamics/attitude.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/flight_law.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
@@ -25,11 +27,11 @@ bool autoCatchAllowed(const FlightState& state, const FlightInputs& inputs) {
 
 bool withinCatchDistance(const CarKinematics& car, const Settings& settings, float sinkMps) {
     const float touchdown = settings.cushion.touchdownSpeed;
-    const float spareDecel = (settings.cushion.liftMaxG - 1.0f) * 0.8f * 9.8f;  // [m/s^2]
+    const float spareDecel = cushionSpareDecel(settings.cushion.liftMaxG);
     // Time to turn a tipped car upright before the cushion can lift it [s].
     const float uprightS = car.axes.up.z < 0.98f ? tiltDegrees(car.axes.up.z) * kRadPerDeg / 6.0f + 0.2f : 0.0f;
-    const float brakingM = std::fmax(sinkMps * sinkMps - touchdown * touchdown, 0.0f) / (2.0f * spareDecel);
-    const float distanceM = uprightS * uprightS * 4.9f + (uprightS + 1.5f * car.dt) * sinkMps + brakingM + 1.5f +
+    const float brakingM = cushionBrakingM(sinkMps, touchdown, spareDecel);
+    const float distanceM = uprightS * uprightS * (0.5f * kGravity) + (uprightS + 1.5f * car.dt) * sinkMps + brakingM + 1.5f +
                             0.06f * sinkMps;
     return car.height <= distanceM;
 }

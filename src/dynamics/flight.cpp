@@ -2,11 +2,13 @@
 // that move between modes each frame (flight not allowed, the climb trigger
 // in the air, the held-jump flight, the hop top-up), and what each mode does.
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 
 #include <cmath>
 
 #include "config/settings.h"
 #include "dynamics/attitude.h"
+#include "dynamics/ballistics.h"
 #include "dynamics/flight_law.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
@@ -16,14 +18,8 @@
 
 namespace {
 
-constexpr float kTwoG = 19.6f;  // [m/s^2] twice gravity, for ballistic heights
-
 // A hop that has not left the ground by then returns to GROUND [s].
 constexpr float kHopNeverLeftS = 1.0f;
-
-bool isAirborneFlightMode(int32_t mode) {
-    return mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch;
-}
 
 void clearStunts(FlightState& state) {
     state.maneuver = kManeuverNone;
@@ -47,7 +43,7 @@ void beginFlightFrame(FlightState& state, const FlightInputs& inputs) {
 }
 
 void landIfNotAllowed(FlightState& state, FlightInputs& inputs) {
-    if (isAirborneFlightMode(state.mode) && !inputs.flightPermitted) {
+    if (isAirborneMode(state.mode) && !inputs.flightPermitted) {
         endFlight(state, *inputs.events, kModeLanding, flight_reason::kNotAllowed);
     }
 }
@@ -122,7 +118,7 @@ void hopTopUp(FlightState& state, FlightInputs& inputs) {
     const float least = std::fmin(settings.hop.minUpDv, settings.hop.upDv);
     const float speed = least + std::fmin(inputs.holdFraction, 1.0f) * (settings.hop.upDv - least);
     state.chargedHopSpeedMps = std::fmax(state.chargedHopSpeedMps, speed);
-    const float needed = std::sqrt(std::fmax(speed * speed - kTwoG * (car.position.z - state.hopStartZ), 0.0f));
+    const float needed = ballisticSpeedAtHeight(speed, car.position.z - state.hopStartZ);
     if (needed > car.worldVelocity.z + 0.05f) {
         requestUpwardSpeed(*inputs.forces, needed);
         state.throttleDisplay = std::fmax(state.throttleDisplay, 0.8f);
@@ -163,7 +159,7 @@ void landingBrakeFrame(FlightState& state, FlightInputs& inputs) {
     if (car.inAir) return;
     const Vec3& up = car.axes.up;
     const float share = smoothingFactor(car.dt, 0.08f);
-    const Vec3 slopePull{9.8f * up.z * up.x, 9.8f * up.z * up.y, 0.0f};  // [m/s^2]
+    const Vec3 slopePull{kGravity * up.z * up.x, kGravity * up.z * up.y, 0.0f};  // [m/s^2]
     const Vec3 change{-car.worldVelocity.x * share, -car.worldVelocity.y * share, 0.0f};
     addLinearWorld(*inputs.forces, change - slopePull * car.dt, car.axes);
 }
@@ -282,7 +278,7 @@ void flightStep(FlightState& state, FlightInputs& inputs) {
         return;
     }
     landIfNotAllowed(state, inputs);
-    helixButton(state, inputs);
+    helixButtonFrame(state, inputs);
     climbTriggerInAir(state, inputs);
     heldJumpFlight(state, inputs);
     hopTopUp(state, inputs);
@@ -342,7 +338,7 @@ void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& eve
     state.pullOutStarted = false;
     // The top of the current ballistic rise, at least 2.5 m up from the ground.
     const float rise = std::fmax(car.worldVelocity.z, 0.0f);
-    const float riseM = std::fmax(rise * rise / kTwoG, car.inAir ? 0.0f : 2.5f);
+    const float riseM = std::fmax(ballisticRiseM(rise), car.inAir ? 0.0f : 2.5f);
     state.holdAltitude = car.position.z + riseM;
     events.flightOn = true;
     if (heldJump) events.heldJump = true;
@@ -354,7 +350,7 @@ void settleForDisarm(FlightState& state) {
     state.heldJumpFlight = 0;
     state.diving = false;
     state.pullOutStarted = false;
-    if (isAirborneFlightMode(state.mode)) setFlightMode(state, kModeLanding);
+    if (isAirborneMode(state.mode)) setFlightMode(state, kModeLanding);
 }
 
 void dropFlight(FlightState& state, FlightInputs& inputs) {

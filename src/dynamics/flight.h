@@ -4,10 +4,8 @@
 // automatic catch and the landing. Every push goes into the frame's
 // ForceAccumulator; nothing here calls the game.
 //
-// Order in one frame (the frame update's flight step): the ground trick
-// events (kickFlip), each jump event (onJumpEvent), the LB press
-// (onLbPress), then flightStep; then the trick events (startFlip), the spin
-// request (startSpin).
+// Order in one frame: runFlightFrame (flight_frame.h). The mode changes
+// the controllers share are the mode machine's own (flight_modes.h).
 #pragma once
 
 #include "dynamics/flight_state.h"
@@ -34,40 +32,13 @@ void onRefirePress(FlightState& state, FlightInputs& inputs);
 // least 2.5 m up when starting from the ground); raises flight on.
 void enterFlight(FlightState& state, const CarKinematics& car, FlightEvents& events, bool heldJump);
 
-// An upward speed request, a forward push along the heading served from the
-// carry-over, and the pop.
-void hopImpulse(FlightState& state, FlightInputs& inputs, float upSpeedMps, float forwardSpeedMps);
-
 // The systems went off: stunts, hold and spin are cleared, and a car in
 // FLIGHT, FREEFALL or CATCH goes to LANDING (no event; the session's
 // "Systems OFF" says it).
 void settleForDisarm(FlightState& state);
 
-// From FLIGHT to FREEFALL: clears the whole accumulator; flight off "drop".
-void dropFlight(FlightState& state, FlightInputs& inputs);
-
-// The automatic catch in GROUND and HOP; true while it holds the car.
-bool autoCatch(FlightState& state, FlightInputs& inputs);
-
-// ---- Mode changes shared by the controllers ----
-
-// Changes the mode; a real change clears the time in mode, the landing
-// timers, the trigger re-arm flags and the landing brake.
-void setFlightMode(FlightState& state, int32_t mode);
-
 // Ends a flight into `mode` with the flight-off event and its reason.
 void endFlight(FlightState& state, FlightEvents& events, int32_t mode, const char* reason);
-
-// Back on the ground: GROUND and the landed event.
-void landFlight(FlightState& state, FlightInputs& inputs);
-
-// Takes ratePerS * dt from the tank; true when any of it was granted.
-bool hasGasFor(FlightInputs& inputs, float ratePerS);
-
-// True when a car sinking at sinkMps [m/s] is within the distance it needs
-// to be turned upright and slowed to the touchdown speed (the catch test of
-// FREEFALL and the arming of the automatic catch).
-bool withinCatchDistance(const CarKinematics& car, const Settings& settings, float sinkMps);
 
 // The reason texts of the flight-off event.
 namespace flight_reason {

@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "dynamics/ballistics.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 
 namespace {
 
-constexpr float kTwoG = 19.6f;  // [m/s^2]
 
 // The upward speed of a hop held heldMs with [Hop] ChargeMs.
 float hopSpeed(const Settings& settings, uint32_t heldMs) {
@@ -127,7 +128,7 @@ void release(FlightState& state, const JumpEvent& event, FlightInputs& inputs) {
     if (tap && settings.hop.repeatHeld && state.mode == kModeHop && state.chargedHopSpeedMps > state.hopSpeedMps &&
         car.worldVelocity.z > -0.5f) {
         const float charged = state.chargedHopSpeedMps;
-        const float needed = std::sqrt(std::fmax(charged * charged - kTwoG * (car.position.z - state.hopStartZ), 0.0f));
+        const float needed = ballisticSpeedAtHeight(charged, car.position.z - state.hopStartZ);
         if (needed > car.worldVelocity.z + 0.05f) requestUpwardSpeed(*inputs.forces, needed);
     }
     state.chargeRunning = false;

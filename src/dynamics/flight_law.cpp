@@ -1,6 +1,7 @@
 // The flight law of FLIGHT (and, with landing set, of LANDING and CATCH):
 // fifteen steps from touch-down to gas, each a small function below, called
 // in order by flightLaw.
+#include "dynamics/ballistics.h"
 #include "dynamics/flight_law.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "config/settings.h"
 #include "dynamics/attitude.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_modes.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
@@ -84,9 +86,8 @@ void dive(FlightState& state, FlightInputs& inputs, LawFrame& frame) {
     if (!state.diving || !(car.axes.forward.z < -0.25f) || !car.groundValid) return;
     const auto& cushion = settings.cushion;
     const float sink = std::fmax(-car.worldVelocity.z, 0.0f);
-    const float spareDecel = (cushion.liftMaxG - 1.0f) * 0.8f * kGravity;
-    const float pullOutHeight = std::fmax(sink * sink - cushion.touchdownSpeed * cushion.touchdownSpeed, 0.0f) /
-                                    (2.0f * spareDecel) +
+    const float spareDecel = cushionSpareDecel(cushion.liftMaxG);
+    const float pullOutHeight = cushionBrakingM(sink, cushion.touchdownSpeed, spareDecel) +
                                 sink * settings.flight.divePullOutS + settings.flight.minHeight + 2.0f;
     if (car.height <= pullOutHeight) {
         state.pullOutStarted = true;
@@ -332,7 +333,7 @@ void flightGas(FlightState& state, FlightInputs& inputs) {
     takeAtRate(gas, inputs.settings->gas.flightPerS, inputs.car->dt);
     if (isGasUsable(gas) || inputs.gasExempt) return;
     inputs.events->gasEmpty = true;
-    if (state.mode == kModeFlight || state.mode == kModeFreefall || state.mode == kModeCatch) {
+    if (isAirborneMode(state.mode)) {
         endFlight(state, *inputs.events, kModeLanding, flight_reason::kGasEmpty);
     }
 }
@@ -344,7 +345,7 @@ void flightLaw(FlightState& state, FlightInputs& inputs, bool landing) {
     frame.landing = landing;
     if (touchDown(state, inputs, frame)) return;                     // 1.
     if (!landing && state.helix.running) {
-        helixLaw(state, inputs);
+        applyFlightModeRequest(state, inputs, helixLaw(state, inputs));
         return;
     }
     readTriggers(state, inputs, frame);                              // 2.

@@ -26,6 +26,14 @@ constexpr int32_t kFlightModeCount = 6;
 // index out of range.
 const char* flightModeName(int32_t mode);
 
+// The modes of a car that is up in the air on its own jets or falling:
+// FLIGHT, FREEFALL and CATCH (an exit, a disarm or a lost permission lands them).
+inline bool isAirborneMode(int32_t mode) { return mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch; }
+
+// The modes in which the car flies under control: FLIGHT, LANDING and CATCH
+// (the wing, the crash-proofing and the stunts' flying flag).
+inline bool isFlyingMode(int32_t mode) { return mode == kModeFlight || mode == kModeLanding || mode == kModeCatch; }
+
 enum ManeuverPhase : int32_t {
     kManeuverNone = 0,
     kManeuverFlip = 1,      // a flip or roll is turning

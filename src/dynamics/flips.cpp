@@ -49,7 +49,7 @@ void raiseFlipEvent(FlightEvents& events, int32_t direction) {
 // groundHeightM is its height above a known ground.
 float flipAirtimeSpeed(const Settings& settings, float groundHeightM) {
     const float airtime = flipTurnTimeS(settings) * 1.25f + 0.3f;
-    return (4.9f * airtime * airtime - groundHeightM) / airtime;
+    return (0.5f * kGravity * airtime * airtime - groundHeightM) / airtime;
 }
 
 void requestFlipPop(FlightInputs& inputs, float speedMps) {
@@ -59,14 +59,15 @@ void requestFlipPop(FlightInputs& inputs, float speedMps) {
 }
 
 // Out of FLIGHT a flip needs lift: hover when a catch hovers, else enough
-// of a pop to stay up for the flip.
-void liftForFlip(FlightState& state, FlightInputs& inputs) {
+// of a pop to stay up for the flip (in HOP). Returns the mode change.
+FlightModeRequest liftForFlip(FlightState& state, FlightInputs& inputs) {
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
-    if (state.mode == kModeFlight) return;
+    FlightModeRequest request;
+    if (state.mode == kModeFlight) return request;
     if (settings.hop.catchHover && inputs.flightPermitted && isGasUsable(*inputs.gas)) {
-        enterFlight(state, car, *inputs.events, false);
-        return;
+        request.kind = kModeRequestEnterFlight;
+        return request;
     }
     if (settings.flight.jumpHover) {
         requestFlipPop(inputs, car.groundValid ? flipAirtimeSpeed(settings, std::fmax(car.height, 0.0f)) : 0.0f);
@@ -74,8 +75,9 @@ void liftForFlip(FlightState& state, FlightInputs& inputs) {
         requestUpwardSpeed(*inputs.forces, settings.flips.upDv);
         state.popTimerS = settings.thrusters.popTime;
     }
-    setFlightMode(state, kModeHop);
     state.hopAirborne = true;
+    request.kind = kModeRequestHop;
+    return request;
 }
 
 void rotationStep(FlightState& state, FlightInputs& inputs) {
@@ -119,8 +121,7 @@ void levellingStep(FlightState& state, FlightInputs& inputs) {
     addAngular(*inputs.forces, level.pitchRadS, level.rollRadS, yaw);
     const float tiltDeg = tiltDegrees(car.axes.up.z);
     flip.largestTiltDeg = std::fmax(flip.largestTiltDeg, tiltDeg);
-    const bool holdsAltitude =
-        state.mode == kModeFlight || state.mode == kModeLanding || state.mode == kModeCatch;
+    const bool holdsAltitude = isFlyingMode(state.mode);
     const bool done = holdsAltitude
                           ? tiltDeg < kLevelDoneDeg && vectorLength(car.angularVelocity) < kLevelStillRadS
                           : flip.phaseTimeS > 0.1f && !car.inAir;
@@ -129,45 +130,59 @@ void levellingStep(FlightState& state, FlightInputs& inputs) {
 
 }  // namespace
 
-void startFlip(FlightState& state, float trickX, float trickY, FlightInputs& inputs) {
+StuntStart prepareFlip(FlightState& state, FlightInputs& inputs) {
     const CarKinematics& car = *inputs.car;
-    if (!inputs.armed || !inputs.tricksAllowed || !car.inAir) return;
-    if (state.maneuver != kManeuverNone || state.helix.running) return;
-    if (state.mode == kModeLanding || state.mode == kModeFreefall || state.mode == kModeCatch) return;
-    // 1.
+    StuntStart start;
+    if (!inputs.armed || !inputs.tricksAllowed || !car.inAir) return start;
+    if (state.maneuver != kManeuverNone || state.helix.running) return start;
+    if (state.mode == kModeLanding || state.mode == kModeFreefall || state.mode == kModeCatch) return start;
+    // 1. The gas.
     if (!takeOnce(*inputs.gas, inputs.settings->gas.flip)) {
         inputs.events->notEnoughGas = true;
-        return;
+        return start;
     }
-    // 2.
-    liftForFlip(state, inputs);
-    // 3. and 4.
+    // 2. The lift.
+    start.start = true;
+    start.mode = liftForFlip(state, inputs);
+    return start;
+}
+
+void beginFlip(FlightState& state, float trickX, float trickY, FlightInputs& inputs) {
+    // 3. and 4. The rotation, started in FLIGHT or not, and the event.
     beginRotation(state, trickX, trickY, state.mode == kModeFlight);
     raiseFlipEvent(*inputs.events, state.flip.direction);
 }
 
-void kickFlip(FlightState& state, float steer, float lean, FlightInputs& inputs) {
+StuntStart prepareKickFlip(FlightState& state, FlightInputs& inputs) {
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
-    if (!inputs.armed || !inputs.tricksAllowed) return;
-    if (car.inAir || car.axes.up.z < 0.8f || state.mode != kModeGround) return;
-    if (state.maneuver != kManeuverNone || state.spin.running || state.helix.running || state.cooldownS > 0.0f) return;
-    // 1.
+    StuntStart start;
+    if (!inputs.armed || !inputs.tricksAllowed) return start;
+    if (car.inAir || car.axes.up.z < 0.8f || state.mode != kModeGround) return start;
+    if (state.maneuver != kManeuverNone || state.spin.running || state.helix.running || state.cooldownS > 0.0f) {
+        return start;
+    }
+    // 1. The gas.
     if (!takeOnce(*inputs.gas, settings.gas.flip)) {
         inputs.events->notEnoughGas = true;
-        return;
+        return start;
     }
-    // 2.
+    // 2. The hop cooldown.
     state.cooldownS = settings.hop.cooldown;
-    // 3.
+    // 3. The pop.
     requestFlipPop(inputs, flipAirtimeSpeed(settings, car.groundValid ? std::fmax(car.height, 0.0f) : 0.0f));
-    // 4.
-    setFlightMode(state, kModeHop);
+    // 4. A hop from where the car stands.
     state.hopAirborne = false;
     state.hopStartZ = car.position.z;
-    // 5. and 6.
+    start.start = true;
+    start.mode.kind = kModeRequestHop;
+    return start;
+}
+
+void beginKickFlip(FlightState& state, float steer, float lean, FlightInputs& inputs) {
+    // 5. and 6. The rotation from the ground.
     beginRotation(state, steer, lean, false);
-    // 7.
+    // 7. The events.
     inputs.events->kickFlip = true;
     raiseFlipEvent(*inputs.events, state.flip.direction);
 }

@@ -17,10 +17,10 @@ namespace {
 
 // The helix ends in a free fall: the accumulator is cleared so nothing of
 // the climb is left to push the car.
-void endHelix(FlightState& state, FlightInputs& inputs, const char* reason) {
+FlightModeRequest endHelix(FlightState& state, FlightInputs& inputs, const char* reason) {
     resetForceAccumulator(*inputs.forces);
     state.popTimerS = 0.0f;
-    endFlight(state, *inputs.events, kModeFreefall, reason);
+    return FlightModeRequest{kModeRequestEndFlight, kModeFreefall, reason};
 }
 
 bool helixMayStart(const FlightState& state, const FlightInputs& inputs) {
@@ -32,19 +32,25 @@ bool helixMayStart(const FlightState& state, const FlightInputs& inputs) {
 
 }  // namespace
 
-void helixButton(FlightState& state, FlightInputs& inputs) {
+StuntStart helixButton(FlightState& state, FlightInputs& inputs) {
+    StuntStart start;
     if (state.helix.running) {
-        if (!inputs.helixHeld) endHelix(state, inputs, flight_reason::kSpiralRelease);
-        return;
+        if (!inputs.helixHeld) start.mode = endHelix(state, inputs, flight_reason::kSpiralRelease);
+        return start;
     }
-    if (!helixMayStart(state, inputs)) return;
-    if (state.mode != kModeFlight) enterFlight(state, *inputs.car, *inputs.events, false);
+    if (!helixMayStart(state, inputs)) return start;
+    start.start = true;
+    if (state.mode != kModeFlight) start.mode.kind = kModeRequestEnterFlight;
+    return start;
+}
+
+void beginHelix(FlightState& state, FlightInputs& inputs) {
     state.helix.running = true;
     state.helix.direction = inputs.controls.stickX > 0.3f ? -1.0f : 1.0f;
     inputs.events->burst = true;
 }
 
-void helixLaw(FlightState& state, FlightInputs& inputs) {
+FlightModeRequest helixLaw(FlightState& state, FlightInputs& inputs) {
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
     const float dt = car.dt;
@@ -73,5 +79,6 @@ void helixLaw(FlightState& state, FlightInputs& inputs) {
     // 4.
     state.throttleDisplay = 1.0f;
     const float granted = takeAtRate(*inputs.gas, settings.gas.helix, dt);
-    if (granted < 1.0f || !isGasUsable(*inputs.gas)) endHelix(state, inputs, flight_reason::kGasEmpty);
+    if (granted < 1.0f || !isGasUsable(*inputs.gas)) return endHelix(state, inputs, flight_reason::kGasEmpty);
+    return FlightModeRequest{};
 }

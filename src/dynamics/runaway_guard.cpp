@@ -3,7 +3,7 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
 #include "base/numeric.h"
-#include "host/platform_services.h"
+#include "base/platform_services.h"
 
 namespace {
 

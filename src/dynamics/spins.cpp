@@ -115,9 +115,9 @@ void runSpin(FlightState& state, FlightInputs& inputs) {
     // 4.
     spinVelocity(spin, inputs);
     // 5.
-    const bool flying = state.mode == kModeFlight || state.mode == kModeLanding || state.mode == kModeCatch;
+    const bool flying = isFlyingMode(state.mode);
     if (!flying) {
-        const float lift = settings.spin.liftG * 9.8f * dt * (settings.spin.groundEase ? 0.5f : 1.0f);
+        const float lift = settings.spin.liftG * kGravity * dt * (settings.spin.groundEase ? 0.5f : 1.0f);
         addLinearWorld(*inputs.forces, {0.0f, 0.0f, lift}, car.axes);
     }
     // 6.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "dynamics/ballistics.h"
 #include "dynamics/flight_law.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
@@ -23,7 +24,7 @@ VerticalDemand verticalDemand(const FlightInputs& inputs, float targetVzMps, boo
     const Settings& settings = *inputs.settings;
     const CarKinematics& car = *inputs.car;
     const float touchdown = settings.cushion.touchdownSpeed;
-    const float spareDecel = (settings.cushion.liftMaxG - 1.0f) * 0.8f * kGravity;
+    const float spareDecel = cushionSpareDecel(settings.cushion.liftMaxG);
     // The fastest descent from which the car can still be slowed to the
     // touchdown speed at the cushion floor.
     const float cushionMps =

@@ -4,7 +4,9 @@
 
 #include "config/settings.h"
 #include "dynamics/kinematics.h"
+#include "dynamics/vehicle_frame.h"
 #include "base/numeric.h"
+#include "input/control_state.h"
 
 namespace {
 
@@ -137,4 +139,13 @@ void storeWingReadBack(WingState& wing, float ratio) {
     if (!std::isfinite(ratio)) return;
     wing.readBackRatio = ratio;
     wing.readBackTaken = true;
+}
+
+WingInputs wingInputsFromView(const VehicleFrameView& view, int32_t chosenMode) {
+    WingInputs in = wingInputsFromKinematics(view.car, view.armed ? chosenMode : kWingAuto);
+    in.steer = view.controls.steer;
+    in.brake = view.controls.brake;
+    in.boosting = view.flight.boosting;
+    in.flying = isFlyingMode(view.flight.mode);
+    return in;
 }

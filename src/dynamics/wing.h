@@ -9,6 +9,7 @@
 
 struct Settings;
 struct CarKinematics;
+struct VehicleFrameView;
 
 enum WingMode : int32_t { kWingAuto = 0, kWingDown = 1, kWingBrake = 2, kWingStow = 3 };
 constexpr int32_t kWingModeCount = 4;
@@ -28,6 +29,18 @@ struct WingState {
     float readBackRatio = 0.0f;      // 0 ... 1, the door's opening as the game reports it
     bool readBackTaken = false;      // the game has answered a read-back in this session
     float readBackTimerS = 0.0f;     // [s] until the next read-back
+};
+
+// A car just left whose boot door the wing had opened: kept shut for a
+// while, as long as the car exists (the game may open a door it does not
+// know to be driven).
+constexpr float kLeftCarWatchS = 120.0f;  // [s] how long the door of a car just left is kept shut
+constexpr float kLeftCarRetryS = 0.5f;    // [s] between two door-shut commands
+
+struct LeftCarWatch {
+    uint32_t car = 0;       // 0 = nothing watched
+    float watchS = 0.0f;    // [s] the car is still watched
+    float retryS = 0.0f;    // [s] until the next door-shut command
 };
 
 struct WingInputs {
@@ -59,6 +72,11 @@ void cycleWingMode(WingState& wing, bool armed, FixedText<64>& message);
 // Speeds and slip from the frame's car sample; the controls and flight flags
 // stay for the caller.
 WingInputs wingInputsFromKinematics(const CarKinematics& kinematics, int32_t mode);
+
+// The wing's inputs of the frame: the sample, the steering and brake of the
+// frame's controls, the boost and flying flags of the flight state, and the
+// chosen mode while armed (AUTO while disarmed).
+WingInputs wingInputsFromView(const VehicleFrameView& view, int32_t chosenMode);
 
 // One frame of the wing; true when the door is to be sent this frame's
 // opening (wing.openingRatio) with CONTROL_CAR_DOOR(car, 5, 0, opening).

@@ -23,6 +23,23 @@ void resetProcessContext() {
     processStartupState().store(kStartupNotStarted);
 }
 
+VehicleContext vehicleContextOf(MainContext& context) {
+    TickState& tick = context.tick;
+    return VehicleContext{context.platform,
+                          context.settings,
+                          context.natives,
+                          VehicleTickView{tick.ready, tick.pause, tick.player, tick.kidsDrive, tick.missionFlag},
+                          context.controls,
+                          context.frameInput,
+                          context.session,
+                          context.vehicle,
+                          context.inputPrompt,
+                          context.leftCar,
+                          context.hud,
+                          context.lastEvent,
+                          context.lastError};
+}
+
 bool isSwitchPlatform(const MainContext& context) {
     const int32_t force = context.settings.platform.force;
     return force == 2 || (force == 0 && context.platform.switchPlatform == 1);

@@ -11,7 +11,7 @@
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
-#include "dynamics/gas.h"
+#include "dynamics/wing.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -21,6 +21,7 @@
 #include "natives/native_resolve.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
+#include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
 constexpr uint32_t kBuildDescriptionBytes = 160;
@@ -38,9 +39,10 @@ struct MainContext {
     MenuState menu;             // this tick's copy, for gating and the status file
     ControlState controls;      // the gesture trackers behind the frame's controls
     FrameInput frameInput;      // the frame's input samples
-    CarSession session;
-    VehicleFrame vehicle;       // the per-frame vehicle update's own records
-    GasTank gas;
+    CarSession session;         // the records of the current car
+    VehicleFrame vehicle;       // this frame's records of the vehicle update
+    InputPromptCache inputPrompt;  // whether the player uses a pad, across sessions
+    LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
     HudState hud;
 
     EventText lastEvent;  // the most recent event text
@@ -60,6 +62,9 @@ MainContext& processContext();
 // binding and the input sampler's device stay. Not for a process whose
 // input poller runs.
 void resetProcessContext();
+
+// The records the car session and the frame update work on, for this tick.
+VehicleContext vehicleContextOf(MainContext& context);
 
 // The platform word of the ready line and the status file: Switch when
 // [Platform] Force is 2, or when it is 0 and the start-up found the Switch

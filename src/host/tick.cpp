@@ -11,7 +11,7 @@
 #include "hud/messages.h"
 #include "input/frame_input.h"
 #include "natives/native_call.h"
-#include "status/status_report.h"
+#include "host/status_report.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_update.h"
 
@@ -115,24 +115,6 @@ void readMissionFlag(MainContext& context) {
     tick.previousMissionFlag = tick.missionFlag;
     tick.missionFlag = nativeGroupReady(context, FeatureGroup::State) &&
                        callNative<MainNative::GET_MISSION_FLAG>(context.natives);
-    context.session.onMission = tick.missionFlag;
-}
-
-// Step 17: the boot door of a car just left is kept shut while it exists.
-void followLeftCar(MainContext& context) {
-    LeftCarWatch& watch = context.tick.leftCar;
-    if (watch.car == 0 || watch.car == context.session.car) return;
-    const float dt = context.tick.dtS;
-    watch.watchS -= dt;
-    watch.retryS -= dt;
-    if (watch.watchS <= 0.0f || !callNative<MainNative::DOES_VEHICLE_EXIST>(context.natives, watch.car)) {
-        watch = LeftCarWatch{};
-        return;
-    }
-    if (watch.retryS <= 0.0f && nativeGroupReady(context, FeatureGroup::Wing)) {
-        callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, watch.car, kWingDoor, 0, 0.0f);
-        watch.retryS = kLeftCarRetryS;
-    }
 }
 
 bool isSupportedModel(const Settings& settings, uint32_t model) {
@@ -184,22 +166,24 @@ bool detectPlayerAndCar(MainContext& context) {
     uint32_t character = 0;
     callNative<MainNative::GET_PLAYER_CHAR>(natives, player.playerIndex, &character);
     player.character = character;
-    session.playerIndex = player.playerIndex;
-    session.playerCharacter = character;
     // 2.
     if (!isPlayerPresent(natives, player.playerIndex, character)) {
         player.car = 0;
         player.driver = false;
-        if (session.car != 0) endCarSession(context, kSessionEndPlayerGone);
+        if (session.car != 0) {
+            VehicleContext vehicle = vehicleContextOf(context);
+            endCarSession(vehicle, kSessionEndPlayerGone);
+        }
         return false;
     }
     // 3. and 4.
     const uint32_t car = supportedCarOf(context, character);
+    VehicleContext vehicle = vehicleContextOf(context);
     if (car != 0) {
-        if (session.car != 0 && session.car != car) endCarSession(context, kSessionEndChangedCar);
-        if (session.car != car) startCarSession(context, car);
+        if (session.car != 0 && session.car != car) endCarSession(vehicle, kSessionEndChangedCar);
+        if (session.car != car) startCarSession(vehicle, car);
     } else if (session.car != 0) {
-        endCarSession(context, kSessionEndLeftCar);
+        endCarSession(vehicle, kSessionEndLeftCar);
     }
     player.car = car;
     player.driver = car != 0 && isDriverOf(natives, car, character);
@@ -234,7 +218,7 @@ void checkPlayerControl(MainContext& context, bool present) {
     frame.conditions.hintGroupAvailable = nativeGroupReady(context, FeatureGroup::Hint);
     frame.conditions.hudGroupAvailable = nativeGroupReady(context, FeatureGroup::Hud);
     frame.gated = pause.controlLost || pause.menuGated || pause.menuLatch || pause.neutralRelease;
-    frame.kidsDriveActive = context.session.kidsDrive;
+    frame.kidsDriveActive = context.tick.kidsDrive;
     frame.sessionHintPending = context.tick.player.driver ? sessionHintPending(context) : nullptr;
     serveHintRequest(context.hud, natives, context.settings, frame, context.platform.log);
 }
@@ -343,8 +327,9 @@ void runTick(MainContext& context) {
     readMissionFlag(context);
     // 16. Companion polling (Kids Drive source, Switch status) runs here once
     //     it is built.
-    // 17.
-    followLeftCar(context);
+    // 17. The wing's watch of the car just left.
+    VehicleContext watch = vehicleContextOf(context);
+    followLeftCar(watch, tick.dtS);
     // 18.
     const bool present = detectPlayerAndCar(context);
     // 19. The game audio alias upkeep runs here once it is built.
@@ -352,7 +337,8 @@ void runTick(MainContext& context) {
     checkPlayerControl(context, present);
     // 22.
     if (context.session.car != 0) {
-        runVehicleUpdate(context, tick.dtS, tick.nowMs);
+        VehicleContext update = vehicleContextOf(context);  // after the session start or end of step 18
+        runVehicleUpdate(update, tick.dtS, tick.nowMs);
     } else {
         runWithoutSession(context);
     }

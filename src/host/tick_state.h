@@ -1,14 +1,13 @@
 // The tick's own records: readiness, the live-reload poll, this tick's pause
-// and gating flags, the statistics the status file reports, the player and
-// the car just left.
+// and gating flags (PauseState, vehicle/vehicle_context.h), the statistics
+// the status file reports, the player (PlayerRecord, likewise) and Kids Drive.
 #pragma once
 
 #include <cstdint>
 
 #include "base/text.h"
-
-constexpr uint32_t kEventTextBytes = 96;  // lastEvent, lastError, the idle reason
-using EventText = FixedText<kEventTextBytes>;
+#include "dynamics/wing.h"
+#include "vehicle/vehicle_context.h"
 
 constexpr uint32_t kLiveSerialPollMs = 500;  // [ms] between two reads of [Live] Serial
 constexpr float kStatusPeriodS = 1.0f;       // [s] of game time between two status files
@@ -24,17 +23,6 @@ struct LiveReload {
     uint32_t lastPollMs = 0;  // [ms, nowMs] of the last read
 };
 
-struct PauseState {
-    bool paused = false;       // pause menu or faded-out screen this tick
-    bool timeStopped = false;  // frame time below 0.0001 s this tick
-    bool menuGated = false;    // a companion reports the menu open (or not closed when required)
-    uint32_t stoppedTicks = 0;  // consecutive paused or time-stopped ticks
-    bool controlLost = false;   // player absent or without control (read by the controls)
-    bool neutralRelease = false;  // the controls wait for every input to be let go
-    bool overlaysSuppressed = false;  // the panel and hints stay off this tick
-    bool menuLatch = false;     // the vehicle update's memory of the last tick's menu gating
-};
-
 struct TickStatistics {
     float dtS = 0.0f;          // [s] last clamped frame time
     float fps = 0.0f;          // [1/s] smoothed frame rate
@@ -44,24 +32,9 @@ struct TickStatistics {
     uint32_t nativeCalls = 0;  // native calls in the last running tick
 };
 
-struct PlayerRecord {
-    uint32_t playerIndex = 0;  // the Player of CONVERT_INT_TO_PLAYERINDEX
-    uint32_t character = 0;    // ped handle; 0 = none
-    uint32_t car = 0;          // the supported car the player sits in; 0 = none
-    bool driver = false;       // the player drives that car (GET_DRIVER_OF_CAR)
-};
-
-// A car just left whose boot door the wing had opened: kept shut for a while.
-struct LeftCarWatch {
-    uint32_t car = 0;       // 0 = nothing watched
-    float watchS = 0.0f;    // [s] the car is still watched
-    float retryS = 0.0f;    // [s] until the next door-shut command
-};
-
 struct TickState {
     bool ready = false;         // the ready step has run
     bool active = false;        // the ready step found every core native
-    bool soundStarted = false;  // the sound engine start has run
     EventText idleReason;       // why the plug-in stays idle; "" while active
     LiveReload live;
     PauseState pause;
@@ -72,5 +45,5 @@ struct TickState {
     bool missionFlag = false;   // GET_MISSION_FLAG this tick
     bool previousMissionFlag = false;
     PlayerRecord player;
-    LeftCarWatch leftCar;
+    bool kidsDrive = false;     // Kids Drive is active (companion polling)
 };

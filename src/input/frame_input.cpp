@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "host/platform_services.h"
+#include "base/platform_services.h"
 #include "input/input_axes.h"
 #include "input/input_texts.h"
 

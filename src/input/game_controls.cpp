@@ -1,7 +1,7 @@
 #include "input/game_controls.h"
 
 #include "config/settings.h"
-#include "host/platform_services.h"
+#include "base/platform_services.h"
 #include "natives/native_call.h"
 #include "base/text.h"
 

@@ -1,6 +1,6 @@
 #include "input/input_services.h"
 
-#include "host/platform_services.h"
+#include "base/platform_services.h"
 
 namespace {
 

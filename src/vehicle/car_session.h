@@ -9,31 +9,25 @@
 
 #include "dynamics/flight_state.h"
 #include "dynamics/force_accumulator.h"
+#include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
 #include "dynamics/wing.h"
+#include "vehicle/car_changes.h"
+#include "vehicle/pilot_inputs.h"
 
-struct MainContext;
 struct Settings;
+struct VehicleContext;
+struct VehicleTickView;
 
 // The three reasons a session ends, as the "Left Skyvette" line gives them.
 constexpr const char kSessionEndPlayerGone[] = "player dead or not playing";
 constexpr const char kSessionEndChangedCar[] = "changed car";
 constexpr const char kSessionEndLeftCar[] = "left the car";
 
-// How long the tick keeps the boot door of a car just left shut [s].
-constexpr float kLeftCarWatchS = 120.0f;
-// Period of the tick's door-shut commands on a car just left [s].
-constexpr float kLeftCarRetryS = 0.5f;
-
+// Everything that lives for one car: `session = CarSession{}` is the whole
+// reset. The player, Kids Drive and the mission flag are the tick's.
 struct CarSession {
-    // Filled by the tick every running tick; kept across sessions.
-    uint32_t playerIndex = 0;      // the Player of CONVERT_INT_TO_PLAYERINDEX
-    uint32_t playerCharacter = 0;  // GET_PLAYER_CHAR
-    bool kidsDrive = false;        // Kids Drive is active (companion polling)
-    bool onMission = false;        // this tick's GET_MISSION_FLAG
-
-    // Per car, reset by the start operation.
     uint32_t car = 0;              // the supported car; 0 = no session
     bool driving = false;          // the player is the car's driver, re-read every frame
     bool wasDriving = false;       // `driving` of the previous frame
@@ -42,24 +36,23 @@ struct CarSession {
     bool kidsFlightLatch = false;  // Kids Drive with [Rules] KidsFlight has armed the car once
     float ventTimerS = 0.0f;       // [s] jets vent after arming
     float systemsOffCooldownS = 0.0f;  // [s] until the "systems are OFF" prompt may show again
-    bool wingDoorDriven = false;   // the boot door was commanded during this session
-    bool driveByDisabled = false;  // this plug-in switched the player's drive-by off
-    bool crashProofSet = false;    // this plug-in set the car's collision proof
     bool hintPending = false;      // the controls hint is still to be decided
-    int32_t soundId = 0;           // a game sound the session owns
-    bool soundActive = false;      // soundId is held
     bool exitInProgress = false;
     float exitTimerS = 0.0f;       // [s] into the exit rule
-    bool drowningChanged = false;  // water rescue changed the car's drowning permission
+    CarChanges changes;            // what the plug-in changed on the car and gives back
 
-    // Records the session owns, cleared at its start. The wing's mode is the
-    // session's wing mode (0 AUTO ... 3 STOWED).
+    // Records the session owns. The wing's mode is the session's wing mode
+    // (0 AUTO ... 3 STOWED).
     WingState wing;
     FlightState flight;  // the flight mode machine with its stunt and righting fields
     KinematicsMemory kinematics;
     ForceAccumulator forces;
     AngularRunawayGuard runawayGuard;
     FlightMessageState flightMessages;  // the flight messages' repeat limiter
+    GasTank gas;
+    PilotMemory pilot;                  // the pilot inputs' timed boosts and dashes
+    bool rbManualActive = false;        // "RB manual tricks" was logged for the current activation
+    bool lookUpClimbActive = false;     // "Look-up climb" likewise
 };
 
 // The log texts of toggle systems, declared once.
@@ -76,48 +69,43 @@ inline constexpr const char* kRefusedKidsMessage = "Kids Drive: Skyvette systems
 inline constexpr const char* kRefusedRulesMessage = "Skyvette systems are not available now";
 inline constexpr const char* kKidsFlightOn = "Kids Drive: assisted flight systems on";
 inline constexpr const char* kKidsSystemsOff = "Kids Drive: systems off";
-inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
 }  // namespace session_text
 
 // Opens the session for `car`: resets the per-car records, takes the wing
 // mode and the arming on entry from the settings, marks the hint pending and
 // logs "Entered Skyvette car=... model=... mass=... kg" (kept as the last event).
-void startCarSession(MainContext& context, uint32_t car);
+void startCarSession(VehicleContext& context, uint32_t car);
 
 // Closes the open session: gives back drowning, the boot door, the proofs,
 // drive-by and the game sound, logs "Left Skyvette car=...: <reason>" with
 // " (car gone)" when the car no longer exists (kept as the last event), and
 // starts the tick's watch of the boot door when the wing drove it.
-void endCarSession(MainContext& context, const char* reason);
-
-// Stops and releases the game sound the session holds (STOP_SOUND,
-// RELEASE_SOUND_ID), when it holds one.
-void releaseSessionSound(MainContext& context);
+void endCarSession(VehicleContext& context, const char* reason);
 
 // The player took the driver's seat within the session: drive-by off (unless
 // Kids Drive owns it) and the controls reset.
-void driverGained(MainContext& context);
+void driverGained(VehicleContext& context);
 
 // The player left the driver's seat but still rides in the car: what the
 // plug-in did to the car and the player is given back, the forces and jets
 // stop; the car stays armed or disarmed as it was.
-void driverLost(MainContext& context);
+void driverLost(VehicleContext& context);
 
 // Whether the player's own toggles may arm the car now: the mission rule
 // ([Rules] AllowInMissions on a mission), and under Kids Drive only with
 // [Rules] KidsFlight.
-bool armingPermitted(const CarSession& session, const Settings& settings);
+bool armingPermitted(const VehicleTickView& tick, const Settings& settings);
 
 // One systems-toggle request. Allowed: the systems go on or off (a flying car
 // lands) with its message; not allowed: the refusal's message. The log text
 // is kept as the last event and logged with [Debug] Log on; it is returned.
 // The frame update calls it with fromApi false, the command API with true.
-const char* toggleSystems(MainContext& context, bool allowed, bool fromApi);
+const char* toggleSystems(VehicleContext& context, bool allowed, bool fromApi);
 
 // Every frame before the input: Kids Drive with [Rules] KidsFlight arms the
 // car once; without it keeps the systems off.
-void kidsDriveStep(MainContext& context);
+void kidsDriveStep(VehicleContext& context);
 
 // Every frame: the car's collision proof on while it flies, lands or is
 // caught with the player driving ([Flight] CrashProof), off otherwise.
-void crashProofStep(MainContext& context);
+void crashProofStep(VehicleContext& context);

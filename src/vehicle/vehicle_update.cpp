@@ -1,14 +1,15 @@
 #include "vehicle/vehicle_update.h"
 
+#include "base/platform_services.h"
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_frame.h"
 #include "dynamics/flight_messages.h"
 #include "dynamics/gas.h"
 #include "dynamics/native_force_sink.h"
 #include "dynamics/stunts.h"
 #include "dynamics/wing.h"
-#include "host/context.h"
 #include "hud/hints.h"
 #include "hud/messages.h"
 #include "input/frame_input.h"
@@ -16,26 +17,17 @@
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/vehicle_context.h"
 
 namespace {
 
 constexpr int32_t kPadZero = 0;
 
-void logDiagnostic(const MainContext& context, const char* line) {
-    if (context.settings.debug.log) logText(context, line);
-}
-
-void show(MainContext& context, const char* text) {
-    showMessage(context.hud, context.natives, context.settings, text, messagesAllowed(context));
-}
-
 void emptyControls(VehicleFrame& frame) { frame.controls = FrameControls{}; }
-
-bool isAirborneMode(int32_t mode) { return mode == kModeFlight || mode == kModeFreefall || mode == kModeCatch; }
 
 // ---- 1. Car sample ----
 
-void sampleCar(MainContext& context, float dt) {
+void sampleCar(VehicleContext& context, float dt) {
     VehicleFrame& frame = context.vehicle;
     CarSession& session = context.session;
     frame.carSampled = nativeGroupReady(context, FeatureGroup::Frame);
@@ -49,7 +41,7 @@ void sampleCar(MainContext& context, float dt) {
 
 // ---- 4. Driver-seat changes ----
 
-void followDriverSeat(MainContext& context) {
+void followDriverSeat(VehicleContext& context) {
     CarSession& session = context.session;
     if (session.wasDriving && !session.driving) driverLost(context);
     if (!session.wasDriving && session.driving) driverGained(context);
@@ -58,7 +50,7 @@ void followDriverSeat(MainContext& context) {
 
 // ---- 8. Input ----
 
-void takeInput(MainContext& context, bool inControl, bool permitted, uint32_t now) {
+void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t now) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     PauseState& pause = context.tick.pause;
@@ -71,7 +63,7 @@ void takeInput(MainContext& context, bool inControl, bool permitted, uint32_t no
             block = readGameControlBlock(context.natives, context.tick.ready, settings);
         }
         const FrameInputGates gates{pause.menuGated || pause.menuLatch || pause.neutralRelease, pause.menuGated};
-        // The replay player joins the frame here once it is built.
+        // (The replay player joins the frame input.)
         runFrameInputStep(context.controls, context.frameInput, context.platform, settings, now, block, gates,
                           pause.neutralRelease, nullptr);
         takeFrameControls(context.controls, settings, block, &frame.controls);
@@ -88,7 +80,7 @@ void takeInput(MainContext& context, bool inControl, bool permitted, uint32_t no
 
 // ---- 10. Menu-gate transitions ----
 
-void menuGateTransitions(MainContext& context, bool inControl) {
+void menuGateTransitions(VehicleContext& context, bool inControl) {
     VehicleFrame& frame = context.vehicle;
     PauseState& pause = context.tick.pause;
     const bool gated = !inControl || pause.menuGated;
@@ -113,13 +105,13 @@ void menuGateTransitions(MainContext& context, bool inControl) {
 
 // ---- 11. Exit rule ----
 
-bool exitAskedFor(MainContext& context) {
+bool exitAskedFor(VehicleContext& context) {
     if (context.frameInput.exitHeld) return true;
     return nativeGroupReady(context, FeatureGroup::Controls) &&
            callNative<MainNative::IS_CONTROL_PRESSED>(context.natives, kPadZero, context.settings.controls.exit);
 }
 
-void exitRule(MainContext& context, float dt) {
+void exitRule(VehicleContext& context, float dt) {
     CarSession& session = context.session;
     if (!context.settings.rules.exitStops || !session.driving) {
         session.exitInProgress = false;
@@ -139,7 +131,8 @@ void exitRule(MainContext& context, float dt) {
     if (!context.vehicle.kinematics.inAir) session.exitTimerS += dt;
     bool seated = true;
     if (nativeGroupReady(context, FeatureGroup::Seat)) {
-        seated = callNative<MainNative::IS_CHAR_SITTING_IN_CAR>(context.natives, session.playerCharacter, session.car);
+        seated = callNative<MainNative::IS_CHAR_SITTING_IN_CAR>(context.natives, context.tick.player.character,
+                                                                session.car);
     }
     if (seated && !asked && session.exitTimerS > kExitGiveUpS) {
         session.exitInProgress = false;
@@ -170,7 +163,7 @@ void keepOnlySystemsToggles(FrameControls& controls) {
 
 // The player uses a pad: the companion's input prompt when it answers (bit 0
 // valid, bit 1 pad), else IS_USING_CONTROLLER.
-bool askPadInUse(MainContext& context) {
+bool askPadInUse(VehicleContext& context) {
     if (context.platform.getInputPromptState) {
         const int32_t state = context.platform.getInputPromptState();
         if ((state & 1) != 0) return (state & 2) != 0;
@@ -181,17 +174,17 @@ bool askPadInUse(MainContext& context) {
 // Asks the source now and refreshes the cache with the answer; the cache's
 // countdown starts again, so the source is still asked at most twice a
 // second. True when the player uses a pad.
-bool askInputPrompt(MainContext& context) {
-    VehicleFrame& frame = context.vehicle;
-    frame.promptCountdownS = kInputPromptPeriodS;
-    frame.promptUsesPad = isSwitchPlatform(context) || askPadInUse(context);
-    return frame.promptUsesPad;
+bool askInputPrompt(VehicleContext& context) {
+    InputPromptCache& cache = context.inputPrompt;
+    cache.countdownS = kInputPromptPeriodS;
+    cache.usesPad = isSwitchPlatform(context) || askPadInUse(context);
+    return cache.usesPad;
 }
 
-void systemsOffPrompt(MainContext& context, bool permitted) {
+void systemsOffPrompt(VehicleContext& context, bool permitted) {
     CarSession& session = context.session;
     const FrameControls& controls = context.vehicle.controls;
-    const bool kidsHoldOff = session.kidsDrive && !context.settings.rules.kidsFlight;
+    const bool kidsHoldOff = context.tick.kidsDrive && !context.settings.rules.kidsFlight;
     const bool pressed = controls.buttonEvents.count > 0 || controls.jumpOnPress;
     if (session.armed || kidsHoldOff || !session.driving || !permitted || !pressed) return;
     if (session.systemsOffCooldownS > 0.0f) return;
@@ -207,25 +200,25 @@ void systemsOffPrompt(MainContext& context, bool permitted) {
 
 // ---- 15. Hint decision ----
 
-HintConditions hintConditions(const MainContext& context) {
+HintConditions hintConditions(const VehicleContext& context) {
     return HintConditions{isSwitchPlatform(context), nativeGroupReady(context, FeatureGroup::Hint),
                           nativeGroupReady(context, FeatureGroup::Hud)};
 }
 
-bool hudSuppressed(const MainContext& context) {
+bool hudSuppressed(const VehicleContext& context) {
     return context.vehicle.gatedThisFrame || context.tick.pause.neutralRelease;
 }
 
-void hintDecision(MainContext& context) {
+void hintDecision(VehicleContext& context) {
     const SessionHintFrame hint{hintConditions(context), hudSuppressed(context), context.session.driving,
-                                context.vehicle.carSampled, context.session.kidsDrive};
+                                context.vehicle.carSampled, context.tick.kidsDrive};
     sessionHintStep(context.hud, context.natives, context.settings, hint, context.session.hintPending,
                     context.platform.log);
 }
 
 // ---- 17. Wing-mode presses ----
 
-void wingModePresses(MainContext& context) {
+void wingModePresses(VehicleContext& context) {
     CarSession& session = context.session;
     if (!context.settings.features.wing) return;
     for (int32_t i = 0; i < context.vehicle.controls.wingModePresses; ++i) {
@@ -239,25 +232,14 @@ void wingModePresses(MainContext& context) {
 
 // ---- 19. Dynamics ----
 
-FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bool& refirePress) {
-    VehicleFrame& frame = context.vehicle;
+// The flight inputs of the view with the pilot's controls and requests.
+FlightInputs flightInputs(VehicleContext& context, const VehicleFrameView& view, bool& refirePress) {
     CarSession& session = context.session;
-    const Settings& settings = context.settings;
-    FlightInputs in;
-    in.car = &frame.kinematics;
-    in.settings = &settings;
-    in.events = &frame.flightEvents;
-    in.gas = &context.gas;
-    in.forces = &session.forces;
-    in.armed = session.armed;
-    // Only the driver flies the car: a car whose driver left the seat lands.
-    in.flightPermitted = settings.features.flight && permitted && session.driving && !session.exitInProgress;
-    in.tricksAllowed = settings.features.flips && permitted && session.driving;
-    in.manualTricksAllowed = in.tricksAllowed;
-    in.controls = pilotControls(frame.controls, context.controls, settings);
-    refirePress = fillPilotRequests(in, frame.controls, context.controls, settings, now, frame.pilot);
+    FlightInputs in = flightInputsFromView(view, context.vehicle.outcome, session.gas);
+    in.controls = pilotControls(view.controls, context.controls, view.settings);
+    refirePress = fillPilotRequests(in, view.controls, context.controls, view.settings, view.nowMs, session.pilot);
     // Without the driver's seat the button's state is not the pilot's.
-    if (!frame.controlsTaken) {
+    if (!view.controlsTaken) {
         in.jumpHeld = false;
         in.refireHeld = false;
         in.holdFraction = -1.0f;
@@ -266,102 +248,113 @@ FlightInputs flightInputs(MainContext& context, bool permitted, uint32_t now, bo
     return in;
 }
 
-// 19.2 Flight and 19.3 stunts, in the flight controller's order.
-void flightAndStunts(MainContext& context, FlightInputs& in, bool refirePress) {
-    FlightState& flight = context.session.flight;
-    const FrameControls& controls = context.vehicle.controls;
+// The frame's requests to the flight and stunt controllers, in the lists
+// `requests` points into.
+struct FlightRequestLists {
+    TrickRequest kickFlips[kGroundTrickEventCapacity];
+    JumpEvent jumps[kJumpEventCapacity];
+    TrickRequest flips[kControlEventCapacity];
+    SpinRequest spins[2];
+    FlightFrameRequests requests;
+};
+
+void flightRequestsFromControls(const FrameControls& controls, const Settings& settings, const FlightInputs& in,
+                                bool refirePress, FlightRequestLists& lists) {
+    FlightFrameRequests& requests = lists.requests;
     const auto& ground = controls.groundTrickEvents;
     for (int32_t i = 0; i < ground.count && i < kGroundTrickEventCapacity; ++i) {
-        kickFlip(flight, ground.events[i].steer, ground.events[i].lean, in);
+        lists.kickFlips[requests.kickFlipCount++] = TrickRequest{ground.events[i].steer, ground.events[i].lean};
     }
-    JumpEvent jumps[kJumpEventCapacity];
-    const int32_t jumpCount = jumpEventsFromControls(controls, context.settings, jumps);
-    for (int32_t i = 0; i < jumpCount; ++i) onJumpEvent(flight, jumps[i], in);
-    if (in.lbPress) onLbPress(flight, in);
-    if (refirePress) onRefirePress(flight, in);
-    if (in.armed || flight.mode != kModeGround) flightStep(flight, in);
+    requests.kickFlips = lists.kickFlips;
+    requests.jumpCount = jumpEventsFromControls(controls, settings, lists.jumps);
+    requests.jumps = lists.jumps;
+    requests.refirePress = refirePress;
     const auto& tricks = controls.trickEvents;
     for (int32_t i = 0; i < tricks.count && i < kControlEventCapacity; ++i) {
-        startFlip(flight, tricks.events[i].steer, tricks.events[i].lean, in);
+        lists.flips[requests.flipCount++] = TrickRequest{tricks.events[i].steer, tricks.events[i].lean};
     }
-    if (controls.spin != 0) startSpin(flight, static_cast<float>(controls.spin), controls.spinAcro, in);
+    requests.flips = lists.flips;
+    if (controls.spin != 0) {
+        lists.spins[requests.spinCount++] = SpinRequest{static_cast<float>(controls.spin), controls.spinAcro};
+    }
     const int32_t aerialSpin = controls.aerial.spin;
-    if (aerialSpin != 0 && (!context.settings.spin.requireRB || in.controls.trickHeld)) {
-        startSpin(flight, aerialSpinDirection(aerialSpin), in.controls.trickHeld, in);
+    if (aerialSpin != 0 && (!settings.spin.requireRB || in.controls.trickHeld)) {
+        lists.spins[requests.spinCount++] = SpinRequest{aerialSpinDirection(aerialSpin), in.controls.trickHeld};
     }
+    requests.spins = lists.spins;
+}
+
+// 19.2 Flight and 19.3 stunts, in the flight controller's order.
+void flightAndStunts(VehicleContext& context, FlightInputs& in, bool refirePress) {
+    FlightRequestLists lists;
+    flightRequestsFromControls(context.vehicle.controls, context.settings, in, refirePress, lists);
+    runFlightFrame(context.session.flight, in, lists.requests);
 }
 
 // The lines of step 19.4 that belong to the flight controls: each once per activation.
-void logActivations(MainContext& context, const FlightInputs& in) {
+void logActivations(VehicleContext& context, const FlightInputs& in) {
     VehicleFrame& frame = context.vehicle;
     const bool rbManual = in.controls.trickHeld && in.manualTricksAllowed && context.settings.flight.rbManual &&
                           context.session.flight.mode == kModeFlight;
-    if (rbManual && !frame.rbManualActive) logDiagnostic(context, vehicle_text::kRbManualTricks);
-    frame.rbManualActive = rbManual;
+    CarSession& session = context.session;
+    if (rbManual && !session.rbManualActive) logDiagnostic(context, vehicle_text::kRbManualTricks);
+    session.rbManualActive = rbManual;
     const bool lookUp = frame.controls.lookUpClimb;
-    if (lookUp && !frame.lookUpClimbActive) logDiagnostic(context, vehicle_text::kLookUpClimb);
-    frame.lookUpClimbActive = lookUp;
+    if (lookUp && !session.lookUpClimbActive) logDiagnostic(context, vehicle_text::kLookUpClimb);
+    session.lookUpClimbActive = lookUp;
 }
 
-// With an exit in progress the flight is settled first; true when the car
-// stands on the ground and the rest of the dynamics are skipped.
-bool settleForExit(MainContext& context) {
-    CarSession& session = context.session;
-    if (!session.exitInProgress) return false;
-    FlightState& flight = session.flight;
-    if (isAirborneMode(flight.mode)) {
-        endFlight(flight, context.vehicle.flightEvents, kModeLanding, flight_reason::kExit);
+// With an exit in progress the flight is settled first: an airborne car
+// lands ("exit"); a car standing on the ground gets its requests cleared and
+// the outcome's exitSettled skips the rest of the dynamics.
+void settleForExit(FlightState& flight, const VehicleFrameView& view, VehicleFrameOutcome& outcome) {
+    if (!view.exitInProgress) return;
+    if (isAirborneMode(flight.mode)) endFlight(flight, outcome.flightEvents, kModeLanding, flight_reason::kExit);
+    if (flight.mode == kModeGround && !view.car.inAir) {
+        clearFrameRequests(*outcome.forces);
+        outcome.exitSettled = true;
     }
-    if (flight.mode == kModeGround && !context.vehicle.kinematics.inAir) {
-        clearFrameRequests(session.forces);
-        return true;
-    }
-    return false;
 }
 
-void dynamics(MainContext& context, bool permitted, uint32_t now) {
+void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    if (!context.vehicle.forcesActive) {
-        clearFrameRequests(session.forces);
-        if (session.drowningChanged && nativeGroupReady(context, FeatureGroup::Water)) {
-            callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(context.natives, session.car, true);
-            session.drowningChanged = false;
-        }
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    if (!view.forcesActive) {
+        // Without forces nothing is asked of the car, and the drowning
+        // permission goes back to the game.
+        clearFrameRequests(*outcome.forces);
+        CarGiveBack how;
+        how.moment = CarGiveBackMoment::kForcesOff;
+        how.nativesReady = context.tick.ready;
+        giveBackCarChanges(session.changes, context.natives, session.car, how);
         return;
     }
-    if (settleForExit(context)) return;
-    // 1. Water rescue runs here once it is built; a rescue owning the frame
-    //    skips 2 to 5.
+    settleForExit(session.flight, view, outcome);
+    if (outcome.exitSettled) return;
+    // Water rescue (a rescue owning the frame sets outcome.rescueOwnsFrame).
+    if (outcome.rescueOwnsFrame) return;
     bool refirePress = false;
-    FlightInputs in = flightInputs(context, permitted, now, refirePress);
-    // 2. and 3.
+    FlightInputs in = flightInputs(context, view, refirePress);
+    // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
-    // 4. Drift, donut, stand turns and pivots run here once they are built.
+    // Ground tricks go here, then the activation lines, then the ground assists.
     logActivations(context, in);
-    // 5. Ground assists run here once they are built.
 }
 
 // ---- 21. Wing ----
 
-void wing(MainContext& context, float dt) {
+void wing(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    VehicleFrame& frame = context.vehicle;
-    const Settings& settings = context.settings;
-    // The test harness's wing sweep takes this place once it is built.
+    const Settings& settings = view.settings;
     if (settings.features.wing && nativeGroupReady(context, FeatureGroup::Wing)) {
-        WingInputs in = wingInputsFromKinematics(frame.kinematics, session.armed ? session.wing.mode : kWingAuto);
-        in.steer = frame.controls.steer;
-        in.brake = frame.controls.brake;
-        in.boosting = session.flight.boosting;
-        const int32_t mode = session.flight.mode;
-        in.flying = mode == kModeFlight || mode == kModeLanding || mode == kModeCatch;
-        if (wingStep(session.wing, in, settings, dt)) {
+        const WingInputs in = wingInputsFromView(view, session.wing.mode);
+        if (wingStep(session.wing, in, settings, view.dt)) {
             callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, session.car, kWingDoor, 0,
                                                      session.wing.openingRatio);
-            session.wingDoorDriven = true;
+            session.changes.wingDoorDriven = true;
         }
     }
-    if (wingReadBackDue(session.wing, dt) && nativeGroupReady(context, FeatureGroup::WingRead)) {
+    if (wingReadBackDue(session.wing, view.dt) && nativeGroupReady(context, FeatureGroup::WingRead)) {
         float ratio = session.wing.readBackRatio;
         callNative<MainNative::GET_DOOR_ANGLE_RATIO>(context.natives, session.car, kWingDoor, &ratio);
         storeWingReadBack(session.wing, ratio);
@@ -370,88 +363,112 @@ void wing(MainContext& context, float dt) {
 
 // ---- 22. Runaway guard and 24. force application ----
 
-void runawayGuard(MainContext& context) {
-    if (!context.vehicle.forcesActive) return;
+void runawayGuard(VehicleContext& context, const VehicleFrameView& view) {
+    if (!view.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
-    CarSession& session = context.session;
-    if (angularRunawayGuardStep(session.runawayGuard, frame.kinematics, session.forces, &context.platform,
-                                frame.runawayWarning, stuntPeakRateRadS(session.flight, context.settings))) {
+    if (angularRunawayGuardStep(context.session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
+                                frame.runawayWarning, stuntPeakRateRadS(context.session.flight, view.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
 
-void applyFrameForces(MainContext& context) {
-    VehicleFrame& frame = context.vehicle;
-    CarSession& session = context.session;
-    frame.forceResult = ForceResult{};
-    // The test harness may hold the forces here once it is built.
-    if (!frame.forcesActive) {
-        resetForceAccumulator(session.forces);
+// The frame's one applyForces, unless the forces are off or the harness
+// holds them (then the accumulator is emptied).
+void applyFrameForces(VehicleContext& context, const VehicleFrameView& view) {
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    ForceAccumulator& forces = *outcome.forces;
+    outcome.forceResult = ForceResult{};
+    if (!view.forcesActive || outcome.harnessHoldsForces) {
+        resetForceAccumulator(forces);
         return;
     }
-    session.forces.verticalSpeedMps = frame.kinematics.worldVelocity.z;
-    NativeForceTarget target{&context.natives, session.car};
+    forces.verticalSpeedMps = view.car.worldVelocity.z;
+    NativeForceTarget target{&context.natives, view.carHandle};
     const ForceSink sink = nativeForceSink(target);
-    frame.forceResult = applyForces(session.forces, context.settings, frame.kinematics.axes, &sink);
+    outcome.forceResult = applyForces(forces, view.settings, view.car.axes, &sink);
 }
 
 // ---- 27. Game sound of the session ----
 
-void sessionGameSound(MainContext& context) {
+void sessionGameSound(VehicleContext& context) {
     CarSession& session = context.session;
     const Settings& settings = context.settings;
+    CarChanges& changes = session.changes;
     if (settings.sound.enabled) {
-        releaseSessionSound(context);
+        releaseGameSound(changes, context.natives);
         return;
     }
     const bool boosting = session.flight.boosting;
-    if (boosting && !session.soundActive && settings.sound.boostLoop[0] != 0 &&
+    if (boosting && !changes.gameSoundHeld && settings.sound.boostLoop[0] != 0 &&
         nativeGroupReady(context, FeatureGroup::Sound)) {
         const int32_t id = callNative<MainNative::GET_SOUND_ID>(context.natives);
         if (id < 0) return;  // the game has no free sound id now; the next frame asks again
-        session.soundId = id;
+        changes.gameSoundId = id;
         callNative<MainNative::PLAY_SOUND_FROM_VEHICLE>(context.natives, id, settings.sound.boostLoop, session.car);
-        session.soundActive = true;
-    } else if (!boosting && session.soundActive) {
-        releaseSessionSound(context);
+        changes.gameSoundHeld = true;
+    } else if (!boosting && changes.gameSoundHeld) {
+        releaseGameSound(changes, context.natives);
     }
+}
+
+// ---- The outcome's texts ----
+
+// Shows and logs what the steps so far asked for, in their order, and empties
+// the lists; the glue calls it right after a step that fills them.
+void flushFrameTexts(VehicleContext& context) {
+    VehicleFrameOutcome& outcome = context.vehicle.outcome;
+    for (int32_t i = 0; i < outcome.messages.count && i < kFrameTextCapacity; ++i) {
+        show(context, outcome.messages.texts[i].c_str());
+    }
+    for (int32_t i = 0; i < outcome.logLines.count && i < kFrameTextCapacity; ++i) {
+        logText(context, outcome.logLines.texts[i].c_str());
+    }
+    outcome.messages.count = 0;
+    outcome.logLines.count = 0;
 }
 
 // ---- 30. Flight messages ----
 
-void reportFlight(MainContext& context, float dt) {
+void reportFlight(VehicleContext& context, float dt) {
     const FlightReporter reporter{
-        [](void* c, const char* text) { show(*static_cast<MainContext*>(c), text); },
-        [](void* c, const char* text) { logText(*static_cast<MainContext*>(c), text); },
+        [](void* c, const char* text) { show(*static_cast<VehicleContext*>(c), text); },
+        [](void* c, const char* text) { logText(*static_cast<VehicleContext*>(c), text); },
         &context};
-    reportFlightEvents(context.vehicle.flightEvents, context.session.flight.mode, context.session.flightMessages,
+    reportFlightEvents(context.vehicle.outcome.flightEvents, context.session.flight.mode, context.session.flightMessages,
                        reporter, context.settings, dt);
 }
 
 // ---- 33. HUD ----
 
-void refreshInputPromptCache(MainContext& context, float dt) {
-    context.vehicle.promptCountdownS -= dt;
-    if (context.vehicle.promptCountdownS > 0.0f) return;
+void refreshInputPromptCache(VehicleContext& context, float dt) {
+    context.inputPrompt.countdownS -= dt;
+    if (context.inputPrompt.countdownS > 0.0f) return;
     askInputPrompt(context);
 }
 
-void hud(MainContext& context, float dt) {
+void hud(VehicleContext& context, float dt) {
     refreshInputPromptCache(context, dt);
     if (hudSuppressed(context)) return;
-    // The systems panel is built and drawn here once it exists; it runs the
-    // hint upkeep, which stands in its place until then.
+    // The systems panel runs the hint upkeep; until it is drawn here, the
+    // upkeep runs alone.
     hintUpkeep(context.hud, context.natives, context.settings, dt, true);
 }
 
 }  // namespace
 
-void resetVehicleFrame(VehicleFrame& frame) {
-    const bool usesPad = frame.promptUsesPad;
-    const float countdown = frame.promptCountdownS;
-    frame = VehicleFrame{};
-    frame.promptUsesPad = usesPad;
-    frame.promptCountdownS = countdown;
+void followLeftCar(VehicleContext& context, float dt) {
+    LeftCarWatch& watch = context.leftCar;
+    if (watch.car == 0 || watch.car == context.session.car) return;
+    watch.watchS -= dt;
+    watch.retryS -= dt;
+    if (watch.watchS <= 0.0f || !callNative<MainNative::DOES_VEHICLE_EXIST>(context.natives, watch.car)) {
+        watch = LeftCarWatch{};
+        return;
+    }
+    if (watch.retryS <= 0.0f && nativeGroupReady(context, FeatureGroup::Wing)) {
+        callNative<MainNative::CONTROL_CAR_DOOR>(context.natives, watch.car, kWingDoor, 0, 0.0f);
+        watch.retryS = kLeftCarRetryS;
+    }
 }
 
 void stopCarForces(CarSession& session) {
@@ -460,77 +477,99 @@ void stopCarForces(CarSession& session) {
     session.kinematics = KinematicsMemory{};
 }
 
-void runVehicleUpdate(MainContext& context, float dt, uint32_t now) {
+VehicleFrameView vehicleFrameView(const VehicleContext& context, bool permitted, float dt, uint32_t now) {
+    const VehicleFrame& frame = context.vehicle;
+    const CarSession& session = context.session;
+    VehicleFrameView view{frame.kinematics, frame.controls, context.settings, session.flight, session.gas};
+    view.dt = dt;
+    view.nowMs = now;
+    view.carHandle = session.car;
+    view.driving = session.driving;
+    view.armed = session.armed;
+    view.permitted = permitted;
+    view.forcesActive = frame.forcesActive;
+    view.controlsTaken = frame.controlsTaken;
+    view.exitInProgress = session.exitInProgress;
+    view.kidsDrive = context.tick.kidsDrive;
+    view.hudSuppressed = hudSuppressed(context);
+    view.switchPlatform = isSwitchPlatform(context);
+    view.usesPad = context.inputPrompt.usesPad;
+    view.platform = &context.platform;
+    return view;
+}
+
+void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     CarSession& session = context.session;
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
-    frame.flightEvents = FlightEvents{};
-    beginGasFrame(context.gas, settings);
-    // 1.
+    beginVehicleFrameOutcome(frame.outcome, session.forces);
+    beginGasFrame(session.gas, settings);
+    // 1. The car sample, and whether the forces are active.
     sampleCar(context, dt);
-    // 2. The tick asked GET_DRIVER_OF_CAR this tick.
+    // 2. Driving: the tick asked GET_DRIVER_OF_CAR this tick.
     session.driving = context.tick.player.driver;
-    // 3.
+    // 3. Kids Drive arms or keeps the systems off.
     kidsDriveStep(context);
-    // 4.
+    // 4. The driver's seat gained or lost.
     followDriverSeat(context);
-    // 5.
-    const bool permitted = armingPermitted(session, settings);
-    // 6. The tick asked IS_PLAYER_CONTROL_ON this tick, set control lost and
-    //    reset the controls when it came back.
+    // 5. Arming permitted (missions, Kids Drive).
+    const bool permitted = armingPermitted(context.tick, settings);
+    // 6. Player control: the tick asked IS_PLAYER_CONTROL_ON this tick, set
+    //    control lost and reset the controls when it came back.
     const bool inControl = !context.tick.pause.controlLost;
-    // 7. A running replay is aborted here once it is built.
+    // 7. Without control or the driver's seat the controls are reset (and a
+    //    replay is aborted).
     if (!inControl || !session.driving) resetControls(context.controls);
-    // 8.
+    // 8. The frame's input.
     takeInput(context, inControl, permitted, now);
-    // 9. The test harness sees the controls here once it is built.
-    // 10.
+    // 9. (The test harness sees the controls.)
+    // 10. Menu-gate transitions.
     menuGateTransitions(context, inControl);
-    // 11.
+    // 11. The exit rule.
     exitRule(context, dt);
-    // 12.
+    // 12. The systems-off cooldown; the exit-held flag cleared for the next frame.
     session.systemsOffCooldownS = session.systemsOffCooldownS > dt ? session.systemsOffCooldownS - dt : 0.0f;
     context.frameInput.exitHeld = false;
-    // 13.
+    // 13. Without permission only the systems toggles stay.
     if (!permitted) keepOnlySystemsToggles(frame.controls);
-    // 14.
+    // 14. The systems-off prompt.
     systemsOffPrompt(context, permitted);
-    // 15.
+    // 15. The hint decision, once per session.
     hintDecision(context);
-    // 16.
+    // 16. The systems toggles.
     for (int32_t i = 0; i < frame.controls.systemsToggles; ++i) toggleSystems(context, permitted, false);
-    // 17.
+    // 17. The wing-mode presses.
     wingModePresses(context);
-    // 18. The force calibration steps here once it is built.
-    // 19.
-    dynamics(context, permitted, now);
-    // 20.
-    regenerate(context.gas, settings, frame.kinematics.inAir, frame.kinematics.speed, dt);
+    // From here on the steps take the frame's view and write its outcome.
+    const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
+    // 18. (The force calibration; outcome.calibrationDrove skips 19.)
+    // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
+    if (!frame.outcome.calibrationDrove) dynamics(context, view);
+    // 20. Gas regeneration; disarmed in flight ends on the ground.
+    regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
-    // 21.
-    wing(context, dt);
-    // 22.
-    runawayGuard(context);
-    // 23. The building proximity guard and 24. the unfreeze watch's push
-    //     capture run here once they are built.
-    applyFrameForces(context);
-    // 25. The unfreeze guard runs here once it is built.
-    // 26. The jets, trails and lights and the blast run here once they are
-    //     built; until the jets count the vent timer down themselves, it
-    //     counts down here.
+    // 21. The wing.
+    wing(context, view);
+    // 22. The angular runaway guard.
+    runawayGuard(context, view);
+    // 23. (The building proximity guard.)
+    // 24. (The unfreeze push capture, then) the frame's one force application.
+    applyFrameForces(context, view);
+    // 25. (The unfreeze guard.)
+    // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
     session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
-    // 27. The session's game sound; the sound cues follow once they are built.
+    // 27. The session's game sound (then the sound cues and effects bookkeeping).
     sessionGameSound(context);
-    // 28.
+    // 28. Crash-proofing.
     crashProofStep(context);
-    // 29. Self-righting runs here once it is built.
-    // 30.
+    // 29. (Self-righting.)
+    // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. Pops and the jets summary and 32. the replay bookkeeping and the
-    //     test harness step run here once they are built.
-    // 33.
+    // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
+    // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
-    // 34.
+    flushFrameTexts(context);
+    // 34. The input log line.
     if (settings.debug.logInputs && session.driving) {
         stepInputLogLine(context.frameInput, context.platform, settings, context.natives, context.tick.ready, dt,
                          context.controls, frame.controls);

@@ -12,11 +12,12 @@
 #include "dynamics/force_accumulator.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
+#include "dynamics/vehicle_frame.h"
 #include "input/control_state.h"
 #include "vehicle/pilot_inputs.h"
 
 struct CarSession;
-struct MainContext;
+struct VehicleContext;
 
 // The update's texts, declared once.
 namespace vehicle_text {
@@ -35,36 +36,38 @@ constexpr float kSystemsOffPromptCooldownS = 3.0f;  // [s] between two "systems 
 constexpr float kExitGiveUpS = 4.0f;                // [s] on the ground before an exit that did not happen is given up
 constexpr float kInputPromptPeriodS = 0.5f;         // [s] between two refreshes of the input-prompt cache
 
-// The update's own records in the main context, beside the car session.
+// The input-prompt cache: whether the player uses a pad, asked twice a
+// second; kept across sessions.
+struct InputPromptCache {
+    bool usesPad = false;                       // the player uses a pad, as last asked
+    float countdownS = kInputPromptPeriodS;     // [s] until the cache is asked again
+};
+
+// This frame's records of the update (overwritten every frame).
 struct VehicleFrame {
-    // This frame.
     CarKinematics kinematics;      // the car sample (empty when the natives are not ready)
     bool carSampled = false;       // sampleKinematics ran this frame
     FrameControls controls;        // the frame's controls after every gate
     bool controlsTaken = false;    // the frame input step ran and its controls were taken
     bool forcesActive = false;     // natives ready, groups core, frame and force, a valid sample
     bool gatedThisFrame = false;   // read by the HUD: keep the screen clear
-    FlightEvents flightEvents;     // cleared every frame
-    ForceResult forceResult;       // what applyForces did this frame
-    RunawayWarning runawayWarning; // the runaway guard's last line
-
-    // Across frames of a session.
-    PilotMemory pilot;
-    bool rbManualActive = false;   // "RB manual tricks" was logged for the current activation
-    bool lookUpClimbActive = false;  // "Look-up climb" likewise
-
-    // Across sessions.
-    bool promptUsesPad = false;    // input-prompt cache: the player uses a pad, as last asked
-    float promptCountdownS = kInputPromptPeriodS;  // [s] until the cache is asked again
+    VehicleFrameOutcome outcome;   // the steps' outcome: forces, skip and hold flags, flight events; cleared every frame
+    RunawayWarning runawayWarning; // the runaway guard's line of this frame
 };
-
-// A new car session: the per-session parts cleared; the prompt cache stays.
-void resetVehicleFrame(VehicleFrame& frame);
 
 // Drops everything asked of the car's forces: the accumulator (upward request
 // and carry-over included), the runaway guard and the car-sample memory
 // (disarming, the driver leaving the seat, exit pressed, Kids Drive off).
 void stopCarForces(CarSession& session);
 
+// The read-only view of this frame that the vehicle steps take, built by the
+// update after its gates (step 17): `permitted` is the frame's arming
+// permission, dt [s] and now [ms] as runVehicleUpdate got them.
+VehicleFrameView vehicleFrameView(const VehicleContext& context, bool permitted, float dt, uint32_t now);
+
 // One frame of the car session: dt [s] the clamped frame time, now [ms] the tick's nowMs.
-void runVehicleUpdate(MainContext& context, float dt, uint32_t now);
+void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now);
+
+// The tick's step 17: the boot door of a car just left is kept shut while
+// it exists and the watch runs.
+void followLeftCar(VehicleContext& context, float dt);

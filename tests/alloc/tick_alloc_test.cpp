@@ -208,7 +208,7 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
         holdKey(frame, 800, 806, 'E');  // fly again until the tank runs dry
         holdKey(frame, 812, 818, 'E');
         countedFrame(1.0f / 60.0f);
-        flips += processContext().vehicle.flightEvents.flip ? 1 : 0;
+        flips += processContext().vehicle.outcome.flightEvents.flip ? 1 : 0;
         spun = spun || processContext().session.flight.spin.running;
     }
     sim::stopPlugin();

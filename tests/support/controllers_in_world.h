@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_frame.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
@@ -100,6 +101,7 @@ struct FlightRig : CarRig {
     FlightEvents events;      // this frame's events
     FlightControls controls;  // held from frame to frame
     GasTank gas;
+    FlightFrameRequests requests;  // the frame's gesture requests (none unless a test sets them)
 
     FlightInputs inputs() {
         FlightInputs in = armedFlightInputs(kinematics, settings, events, gas, forces);
@@ -109,8 +111,8 @@ struct FlightRig : CarRig {
 
     // One frame of the flight as the frame update runs it, after the world's
     // step: the sample, the frame's events cleared, gas, `beforeStep(in)`
-    // (jump events, held inputs), flightStep, `afterStep(in)` (stunt
-    // requests), gas regeneration, applyForces.
+    // (jump events, held inputs), runFlightFrame with `requests`,
+    // `afterStep(in)` (stunt requests), gas regeneration, applyForces.
     template <typename BeforeStep, typename AfterStep>
     void flightFrame(float dt, BeforeStep&& beforeStep, AfterStep&& afterStep) {
         sample(dt);
@@ -118,7 +120,7 @@ struct FlightRig : CarRig {
         beginGasFrame(gas, settings);
         FlightInputs in = inputs();
         beforeStep(in);
-        flightStep(state, in);
+        runFlightFrame(state, in, requests);
         afterStep(in);
         regenerate(gas, settings, kinematics.inAir, kinematics.speed, dt);
         applyFrameForces();

@@ -58,14 +58,20 @@ TEST(SettingsCatalogue, EveryEntryIsUniqueDescribedAndPointsIntoTheRecord) {
         EXPECT_GE(field, begin) << name;
         EXPECT_LT(field, begin + sizeof(Settings)) << name;
     }
-    EXPECT_EQ(names.size(), 356u);  // 355 keys and the nozzle block
+    // Every line of the catalogue is one entry of the table, the nozzle block included.
+    EXPECT_EQ(names.size(), static_cast<size_t>(kSettingCount));
 }
 
 TEST(SettingsCatalogue, KeepsTheReadingOrder) {
     EXPECT_STREQ(kSettingCatalogue[0].section, "Model");
     EXPECT_STREQ(kSettingCatalogue[0].key, "Name");
-    EXPECT_EQ(kSettingCatalogue[kSettingCount - 1].type, SettingType::Real);
-    EXPECT_STREQ(kSettingCatalogue[kSettingCount - 1].key, "GasPerS");
+    // Each key is found at its own place, so the reader walks the file's order
+    // (the nozzle block is read by its own reader).
+    for (int i = 0; i < kSettingCount; ++i) {
+        if (i == kSetting_nozzles) continue;
+        EXPECT_EQ(findSettingDef(kSettingCatalogue[i].section, kSettingCatalogue[i].key), &kSettingCatalogue[i])
+            << kSettingCatalogue[i].section << "." << kSettingCatalogue[i].key;
+    }
     EXPECT_EQ(kSetting_nozzles - 1, kSetting_thrusters_lightColour);  // nozzles follow LightColour
     EXPECT_EQ(kSettingCatalogue[kSetting_flight_burstCooldown].derivedFrom, kSetting_hop_cooldown);
     EXPECT_GT(static_cast<int>(kSetting_hop_cooldown), static_cast<int>(kSetting_flight_burstCooldown));

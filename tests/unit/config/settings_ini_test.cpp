@@ -36,7 +36,8 @@ TEST_F(GeneratedIni, FitsTheReaderAndLoadsWithoutDefaultedOrInvalidValues) {
     EXPECT_LE(ini.size(), kSettingsIniMaxBytes);
     const auto lines = load(ini);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Config loaded from Skyvette.ini: 375 keys, 0 defaulted, 0 invalid");
+    const int keys = kSettingCount - 1 + 2 * kNozzleCount;  // every key, T1 ... T10 and T1Rot ... T10Rot
+    EXPECT_EQ(lines[0], "Config loaded from Skyvette.ini: " + std::to_string(keys) + " keys, 0 defaulted, 0 invalid");
     EXPECT_EQ(stats().duplicates, 0);
 }
 

@@ -18,8 +18,17 @@ using settings_test::FakeFiles;
 using settings_test::LoadFixture;
 using Lines = std::vector<std::string>;
 
-// Catalogue reads per load: 355 keys plus T1 ... T10 and T1Rot ... T10Rot.
-constexpr int kCatalogueReads = 375;
+// Catalogue reads per load: every key (the catalogue's entries but the
+// nozzle block) plus T1 ... T10 and T1Rot ... T10Rot.
+constexpr int kCatalogueKeys = kSettingCount - 1;
+constexpr int kCatalogueReads = kCatalogueKeys + 2 * kNozzleCount;
+// Dump lines of a load: the summary, every key, one line per nozzle.
+constexpr size_t kDumpLines = 1u + kCatalogueKeys + kNozzleCount;
+
+std::string absentFileSummary() {
+    return "Config loaded (Skyvette.ini absent; defaults): 0 keys, " + std::to_string(kCatalogueReads) +
+           " defaulted, 0 invalid";
+}
 
 class SettingsLoad : public ::testing::Test, protected LoadFixture {};
 
@@ -27,7 +36,7 @@ TEST_F(SettingsLoad, AbsentFileGivesDefaultsAndSaysSo) {
     FakeFiles::present = false;
     const Lines lines = load("");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Config loaded (Skyvette.ini absent; defaults): 0 keys, 375 defaulted, 0 invalid");
+    EXPECT_EQ(lines[0], absentFileSummary());
     EXPECT_TRUE(state->loaded);
     EXPECT_TRUE(state->fileAbsent);
     EXPECT_FLOAT_EQ(settings.flight.climbSpeed, 8.0f);
@@ -36,7 +45,7 @@ TEST_F(SettingsLoad, AbsentFileGivesDefaultsAndSaysSo) {
 TEST_F(SettingsLoad, MissingReadServiceCountsAsAbsentFile) {
     platform.readSettingsFile = nullptr;
     const Lines lines = load("[Flight]\nClimbSpeed = 3\n");
-    EXPECT_EQ(lines[0], "Config loaded (Skyvette.ini absent; defaults): 0 keys, 375 defaulted, 0 invalid");
+    EXPECT_EQ(lines[0], absentFileSummary());
     EXPECT_FLOAT_EQ(settings.flight.climbSpeed, 8.0f);
 }
 
@@ -78,7 +87,7 @@ TEST_F(SettingsLoad, DumpNeedsBothLogSwitchesOnTheFirstLoad) {
     resetSettingsLoadState(*state);
     EXPECT_EQ(load("[Debug]\nLogNatives = no\n").size(), 1u);
     resetSettingsLoadState(*state);
-    EXPECT_EQ(load("").size(), 1u + 355u + 10u);  // summary, every key, ten nozzle lines
+    EXPECT_EQ(load("").size(), kDumpLines);  // summary, every key, ten nozzle lines
 }
 
 TEST_F(SettingsLoad, ServiceClaimingMoreBytesThanTheBufferIsCut) {
@@ -319,9 +328,10 @@ TEST_F(SettingsLoad, DumpPrintsEveryTypeInItsFormat) {
 
 TEST_F(SettingsLoad, DumpFollowsTheCatalogueOrder) {
     const Lines lines = load("");
-    ASSERT_EQ(lines.size(), 366u);
+    ASSERT_EQ(lines.size(), kDumpLines);
     EXPECT_EQ(lines[1], "Model.Name=skyvette");
-    EXPECT_EQ(lines.back(), "Catch.GasPerS=4.0000");
+    const SettingDef& last = kSettingCatalogue[kSettingCount - 1];
+    EXPECT_EQ(lines.back().rfind(std::string(last.section) + "." + last.key + "=", 0), 0u);
     const auto light = std::find(lines.begin(), lines.end(), "Thrusters.LightColour=200.000,220.000,255.000");
     ASSERT_NE(light, lines.end());
     EXPECT_EQ(light[1].rfind("Nozzles.T1=", 0), 0u);

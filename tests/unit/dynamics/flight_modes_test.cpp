@@ -2,6 +2,7 @@
 // flight starts, bursts, drops and catches, landings, gas.
 #include <gtest/gtest.h>
 
+#include "dynamics/flight_modes.h"
 #include "flight_world.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "dynamics/apply_forces.h"
 #include "dynamics/flight.h"
+#include "dynamics/flight_frame.h"
 #include "dynamics/flight_messages.h"
 #include "dynamics/force_accumulator.h"
 #include "dynamics/force_sink.h"
@@ -148,9 +149,10 @@ struct FlightWorld {
         beginGasFrame(gas, settings);
         FlightInputs in = makeInputs();
         if (beforeStep) beforeStep(*this, in);
-        for (const JumpEvent& event : jumpEvents) onJumpEvent(state, event, in);
-        if (lbPress) onLbPress(state, in);
-        if (armed || state.mode != kModeGround) flightStep(state, in);
+        FlightFrameRequests requests;
+        requests.jumps = jumpEvents.data();
+        requests.jumpCount = static_cast<int32_t>(jumpEvents.size());
+        runFlightFrame(state, in, requests);
         if (afterStep) afterStep(*this, in);
         jumpEvents.clear();
         lbPress = false;

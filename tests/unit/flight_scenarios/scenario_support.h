@@ -168,7 +168,7 @@ protected:
     }
 
     const FlightState& flight() const { return processContext().session.flight; }
-    const GasTank& gas() const { return processContext().gas; }
+    const GasTank& gas() const { return processContext().session.gas; }
     Vec3 origin() const { return sim::carOrigin(*car); }
     Vec3 forward() const { return sim::carForward(*car); }
     Vec3 up() const { return sim::carUp(*car); }

@@ -1,9 +1,12 @@
-// A small game for the tick tests: the player, a few cars, the frame and the
-// pause state, served as natives through the by-name resolver, and the
-// platform services (clock, log, settings and status files) in memory.
+// The small table double of the game: the player, a few cars, the frame and
+// the pause state, the HUD's text labels and help text, served as natives
+// through the by-name resolver; every call is recorded with its decoded
+// arguments for call-order checks; the platform services (clock, log,
+// settings and status files) in memory.
 //
-// It plays only what the start-up and the tick ask of the game; the
-// simulated game (sim/) is the full world.
+// It is the one small double a new native is taught to (besides the
+// simulated game, sim/, the full world): the tick, start-up, car-session and
+// HUD tests use it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +27,7 @@
 #include "host/context.h"
 #include "host/host_binding.h"
 #include "host/tick.h"
+#include "hud/hint_texts.h"
 #include "natives/call_record.h"
 #include "natives/native_tables.h"
 #include "support/json_check.h"
@@ -41,6 +46,14 @@ struct DoorCommand {
     int32_t door;
     float ratio;
     uint32_t atMs;
+};
+
+// One native call as the game received it.
+struct Call {
+    MainNative id;
+    std::vector<std::string> texts;  // 's' slots, in order ("<null>" for a null text)
+    std::vector<int32_t> ints;       // 'i' and 'b' slots, in order
+    std::vector<float> floats;       // 'f' slots, in order
 };
 
 struct TickGame {
@@ -68,6 +81,11 @@ struct TickGame {
     std::vector<std::pair<uint32_t, bool>> driveByCalls;  // (Player, allowed)
     std::vector<std::string> printedMessages;
     uint32_t nativeCalls = 0;
+    std::vector<Call> calls;       // every main native called, in order
+    // The HUD's side of the game.
+    std::set<std::string> labels;  // labels the game's text tables hold
+    std::string helpShown;         // label PRINT_HELP put up; "" = none
+    bool usingController = false;
     // The platform.
     uint32_t nowMs = 0;
     std::vector<std::string> log;
@@ -110,6 +128,13 @@ struct TickGame {
         for (const std::string& line : log) n += line == text;
         return n;
     }
+    std::vector<Call> callsTo(MainNative id) const {
+        std::vector<Call> found;
+        for (const Call& call : calls)
+            if (call.id == id) found.push_back(call);
+        return found;
+    }
+    size_t count(MainNative id) const { return callsTo(id).size(); }
 };
 
 inline TickGame* activeGame = nullptr;
@@ -134,9 +159,32 @@ inline GameCar* findCar(uint32_t handle) {
     return it != activeGame->cars.end() && it->second.exists ? &it->second : nullptr;
 }
 
+// The call with its arguments decoded by the native's argument letters.
+inline Call decodeCall(MainNative id, const NativeCallRecord* record) {
+    Call call{id, {}, {}, {}};
+    const char* letters = nativeSlot(id).arguments;
+    for (uint32_t i = 0; letters[i] != 0; ++i) {
+        const NativeArgSlot slot = record->arguments[i];
+        if (letters[i] == 's') {
+            const char* text = reinterpret_cast<const char*>(slot);
+            call.texts.push_back(text != nullptr ? text : "<null>");
+        } else if (letters[i] == 'f') {
+            const uint32_t bits = static_cast<uint32_t>(slot);
+            float value = 0.0f;
+            std::memcpy(&value, &bits, sizeof value);
+            call.floats.push_back(value);
+        } else {
+            call.ints.push_back(static_cast<int32_t>(slot));
+        }
+    }
+    return call;
+}
+
 inline void answerNative(MainNative id, NativeCallRecord* r) {
     TickGame& g = *activeGame;
     ++g.nativeCalls;
+    g.calls.push_back(decodeCall(id, r));
+    const Call& call = g.calls.back();
     NativeArgSlot& result = r->arguments[0];
     const uint32_t player = static_cast<uint32_t>(g.playerId + 1);  // Player = index + 1, as the sim does
     switch (id) {
@@ -176,6 +224,13 @@ inline void answerNative(MainNative id, NativeCallRecord* r) {
             break;
         case MainNative::SET_PLAYER_CAN_DO_DRIVE_BY: g.driveByCalls.push_back({intArg(r, 0), intArg(r, 1) != 0}); break;
         case MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW: g.printedMessages.push_back(textArg(r, 1)); break;
+        case MainNative::DOES_TEXT_LABEL_EXIST: result = g.labels.count(call.texts[0]) ? 1 : 0; break;
+        case MainNative::IS_THIS_HELP_MESSAGE_BEING_DISPLAYED:
+            result = !g.helpShown.empty() && g.helpShown == call.texts[0] ? 1 : 0;
+            break;
+        case MainNative::IS_USING_CONTROLLER: result = g.usingController ? 1 : 0; break;
+        case MainNative::PRINT_HELP: g.helpShown = call.texts[0]; break;
+        case MainNative::CLEAR_HELP: g.helpShown.clear(); break;
         default: break;
     }
 }
@@ -255,6 +310,9 @@ protected:
         activeGame = &game;
         game.settingsPresent = true;
         game.settings = kQuietSettings;
+        // The game's text tables hold the hint labels, as in an installed game.
+        for (const auto& variant : kHintTexts)
+            for (const HintText& text : variant) game.labels.insert(text.label);
         resetProcessContext();
         setPlatformServicesFiller(fillTickGameServices);
         HostBinding& binding = processHostBinding();
@@ -300,6 +358,12 @@ protected:
     }
 
     MainContext& context() { return processContext(); }
+    // The vehicle code's records of the context, as the tick hands them over.
+    VehicleContext& vehicleContext() {
+        vehicleRecords.emplace(vehicleContextOf(processContext()));
+        return *vehicleRecords;
+    }
+    std::optional<VehicleContext> vehicleRecords;
 
     TickGame game;
 };

@@ -244,7 +244,7 @@ TEST_F(TickFixture, CompanionReasonWithQuotesAndControlCharactersKeepsTheStatusV
     game.menuQuery = true;
     game.menuReason = "odd \"reason\"\t\x01\\";
     game.menuAnswer.state = kMenuClosed;
-    context().gas.amount = std::numeric_limits<float>::quiet_NaN();
+    context().session.gas.amount = std::numeric_limits<float>::quiet_NaN();
     tick();
     const json_check::Parsed status = lastStatus();
     ASSERT_TRUE(status.ok) << status.error;
@@ -253,7 +253,7 @@ TEST_F(TickFixture, CompanionReasonWithQuotesAndControlCharactersKeepsTheStatusV
 
 TEST_F(TickFixture, NonFiniteValuesRenderAsNull) {
     tick();
-    context().gas.amount = std::numeric_limits<float>::infinity();
+    context().session.gas.amount = std::numeric_limits<float>::infinity();
     context().tick.statusCountdownS = 0.0f;
     tick();
     EXPECT_EQ(lastStatus().value("gas"), "null");
@@ -290,7 +290,7 @@ TEST_F(TickFixture, MissionFlagIsReadEveryRunningTick) {
     tick();
     EXPECT_TRUE(context().tick.missionFlag);
     EXPECT_FALSE(context().tick.previousMissionFlag);
-    EXPECT_TRUE(context().session.onMission);
+    EXPECT_TRUE(context().tick.missionFlag);
     context().tick.statusCountdownS = 0.0f;
     tick();
     EXPECT_EQ(lastStatus().value("mission"), "true");

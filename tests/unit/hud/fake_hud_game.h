@@ -1,99 +1,39 @@
-// A game double for the HUD natives: records every call with its decoded
+// The HUD tests' fixture over the table double of the game
+// (tests/unit/host/tick_game.h): only the natives the HUD calls are
+// resolved, to the double, which records every call with its decoded
 // arguments and answers the few questions the HUD asks (does a label exist,
 // is a help text shown, is a pad in use).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "hud/hud_state.h"
 #include "natives/native_call.h"
+#include "unit/host/tick_game.h"
 
 namespace hud_test {
 
-struct Call {
-    MainNative id;
-    std::vector<std::string> texts;  // 's' slots, in order ("<null>" for a null text)
-    std::vector<int32_t> ints;       // 'i' and 'b' slots, in order
-    std::vector<float> floats;       // 'f' slots, in order
-};
+using Call = tick_test::Call;
+using FakeHudGame = tick_test::TickGame;
 
-struct FakeHudGame {
-    std::vector<Call> calls;
-    std::set<std::string> labels;  // labels the game's text tables hold
-    std::string helpShown;         // label PRINT_HELP put up; "" = none
-    bool usingController = false;
-
-    NativeArgSlot answer(const Call& call) {
-        switch (call.id) {
-            case MainNative::DOES_TEXT_LABEL_EXIST: return labels.count(call.texts[0]) ? 1 : 0;
-            case MainNative::IS_THIS_HELP_MESSAGE_BEING_DISPLAYED:
-                return !helpShown.empty() && helpShown == call.texts[0] ? 1 : 0;
-            case MainNative::IS_USING_CONTROLLER: return usingController ? 1 : 0;
-            case MainNative::PRINT_HELP: helpShown = call.texts[0]; return 0;
-            case MainNative::CLEAR_HELP: helpShown.clear(); return 0;
-            default: return 0;
-        }
-    }
-
-    std::vector<Call> callsTo(MainNative id) const {
-        std::vector<Call> found;
-        for (const Call& call : calls)
-            if (call.id == id) found.push_back(call);
-        return found;
-    }
-    size_t count(MainNative id) const { return callsTo(id).size(); }
-};
-
-inline FakeHudGame* activeGame = nullptr;
-
-template <MainNative Id>
-void fakeNative(NativeCallRecord* record) {
-    Call call{Id, {}, {}, {}};
-    const char* letters = nativeSlot(Id).arguments;
-    for (uint32_t i = 0; letters[i] != 0; ++i) {
-        const NativeArgSlot slot = record->arguments[i];
-        if (letters[i] == 's') {
-            const char* text = reinterpret_cast<const char*>(slot);
-            call.texts.push_back(text != nullptr ? text : "<null>");
-        } else if (letters[i] == 'f') {
-            const uint32_t bits = static_cast<uint32_t>(slot);
-            float value = 0.0f;
-            std::memcpy(&value, &bits, sizeof value);
-            call.floats.push_back(value);
-        } else {
-            call.ints.push_back(static_cast<int32_t>(slot));
-        }
-    }
-    activeGame->calls.push_back(call);
-    record->arguments[0] = activeGame->answer(call);
-}
-
-// Every native the HUD calls, resolved to the double.
-struct HudNative {
-    MainNative id;
-    NativeFunction function;
-};
-inline const HudNative kHudNatives[] = {
-    {MainNative::SET_TEXT_FONT, &fakeNative<MainNative::SET_TEXT_FONT>},
-    {MainNative::SET_TEXT_SCALE, &fakeNative<MainNative::SET_TEXT_SCALE>},
-    {MainNative::SET_TEXT_COLOUR, &fakeNative<MainNative::SET_TEXT_COLOUR>},
-    {MainNative::SET_TEXT_EDGE, &fakeNative<MainNative::SET_TEXT_EDGE>},
-    {MainNative::SET_TEXT_CENTRE, &fakeNative<MainNative::SET_TEXT_CENTRE>},
-    {MainNative::DISPLAY_TEXT_WITH_LITERAL_STRING, &fakeNative<MainNative::DISPLAY_TEXT_WITH_LITERAL_STRING>},
-    {MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW,
-     &fakeNative<MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW>},
-    {MainNative::CLEAR_HELP, &fakeNative<MainNative::CLEAR_HELP>},
-    {MainNative::IS_THIS_HELP_MESSAGE_BEING_DISPLAYED,
-     &fakeNative<MainNative::IS_THIS_HELP_MESSAGE_BEING_DISPLAYED>},
-    {MainNative::PRINT_HELP, &fakeNative<MainNative::PRINT_HELP>},
-    {MainNative::DOES_TEXT_LABEL_EXIST, &fakeNative<MainNative::DOES_TEXT_LABEL_EXIST>},
-    {MainNative::IS_USING_CONTROLLER, &fakeNative<MainNative::IS_USING_CONTROLLER>},
+// Every native the HUD calls.
+inline const MainNative kHudNatives[] = {
+    MainNative::SET_TEXT_FONT,
+    MainNative::SET_TEXT_SCALE,
+    MainNative::SET_TEXT_COLOUR,
+    MainNative::SET_TEXT_EDGE,
+    MainNative::SET_TEXT_CENTRE,
+    MainNative::DISPLAY_TEXT_WITH_LITERAL_STRING,
+    MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW,
+    MainNative::CLEAR_HELP,
+    MainNative::IS_THIS_HELP_MESSAGE_BEING_DISPLAYED,
+    MainNative::PRINT_HELP,
+    MainNative::DOES_TEXT_LABEL_EXIST,
+    MainNative::IS_USING_CONTROLLER,
 };
 
 // Log lines the HUD wrote.
@@ -105,14 +45,16 @@ inline void recordLog(const char* text) { activeLog->push_back(text); }
 class HudFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        activeGame = &game;
+        tick_test::activeGame = &game;
         activeLog = &log;
         natives.main.resolution.resolved = true;
-        for (const HudNative& native : kHudNatives)
-            natives.main.addresses[static_cast<uint32_t>(native.id)] = reinterpret_cast<void*>(native.function);
+        for (const MainNative id : kHudNatives) {
+            const uint32_t index = static_cast<uint32_t>(id);
+            natives.main.addresses[index] = reinterpret_cast<void*>(tick_test::kMainNativeFunctions[index]);
+        }
     }
     void TearDown() override {
-        activeGame = nullptr;
+        tick_test::activeGame = nullptr;
         activeLog = nullptr;
     }
 

@@ -5,7 +5,7 @@
 
 #include "../host/tick_game.h"
 #include "status/status_object.h"
-#include "status/status_report.h"
+#include "host/status_report.h"
 #include "vehicle/car_session.h"
 
 namespace {
@@ -180,7 +180,7 @@ TEST_F(CarSessionTest, LeavingAfterTheWingMovedKeepsTheBootDoorShut) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
     runFor(0.5f);
-    ASSERT_TRUE(context().session.wingDoorDriven);  // the wing drives the door while driving
+    ASSERT_TRUE(context().session.changes.wingDoorDriven);  // the wing drives the door while driving
     game.seatPlayer(0);
     const uint32_t leftAtMs = game.nowMs;
     const size_t whileDriving = game.doorCommands.size();
@@ -206,20 +206,20 @@ TEST_F(CarSessionTest, LeavingAfterTheWingMovedKeepsTheBootDoorShut) {
     const size_t commands = game.doorCommands.size();
     runFor(2.0f);
     EXPECT_EQ(game.doorCommands.size(), commands);
-    EXPECT_EQ(context().tick.leftCar.car, 0u);
+    EXPECT_EQ(context().leftCar.car, 0u);
 }
 
 TEST_F(CarSessionTest, BootDoorWatchEndsAfterTwoMinutes) {
     const uint32_t car = game.addCar("skyvette");
     game.seatPlayer(car);
     tick();
-    context().session.wingDoorDriven = true;
+    context().session.changes.wingDoorDriven = true;
     game.seatPlayer(0);
     game.frameTimeS = 0.05f;
     runFor(119.0f);
-    EXPECT_EQ(context().tick.leftCar.car, car);
+    EXPECT_EQ(context().leftCar.car, car);
     runFor(2.0f);
-    EXPECT_EQ(context().tick.leftCar.car, 0u);
+    EXPECT_EQ(context().leftCar.car, 0u);
     const size_t commands = game.doorCommands.size();
     runFor(2.0f);
     EXPECT_EQ(game.doorCommands.size(), commands);
@@ -241,7 +241,7 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     ASSERT_EQ(game.driveByCalls.size(), 1u);  // taking the wheel switches it off
     EXPECT_EQ(game.driveByCalls[0].first, 1u);  // the Player, not the player id
     EXPECT_FALSE(game.driveByCalls[0].second);
-    EXPECT_TRUE(context().session.driveByDisabled);
+    EXPECT_TRUE(context().session.changes.driveByDisabled);
     game.seatPlayer(0);
     tick();
     ASSERT_EQ(game.driveByCalls.size(), 2u);
@@ -251,18 +251,18 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     game.seatPlayer(car);
     tick();
     ASSERT_EQ(game.driveByCalls.size(), 3u);
-    context().session.kidsDrive = true;  // Kids Drive came on meanwhile
+    context().tick.kidsDrive = true;  // Kids Drive came on meanwhile
     game.seatPlayer(0);
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);
     EXPECT_EQ(game.countLines("Drive-by left off: Kids Drive owns it"), 1u);
-    EXPECT_FALSE(context().session.driveByDisabled);
+    EXPECT_FALSE(context().session.changes.driveByDisabled);
 
     // Under Kids Drive taking the wheel leaves drive-by alone.
     game.seatPlayer(car);
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);
-    EXPECT_FALSE(context().session.driveByDisabled);
+    EXPECT_FALSE(context().session.changes.driveByDisabled);
 }
 
 struct ArmingCase {
@@ -287,30 +287,30 @@ TEST_F(CarSessionTest, ArmingOnEntry) {
     for (const ArmingCase& c : kArmingCases) {
         context().settings.rules.armedOnEnter = c.armedOnEnter;
         context().settings.rules.kidsFlight = c.kidsFlight;
-        context().session.kidsDrive = c.kidsDrive;
+        context().tick.kidsDrive = c.kidsDrive;
         const uint32_t car = game.addCar("skyvette");
-        startCarSession(context(), car);
+        startCarSession(vehicleContext(), car);
         const CarSession& session = context().session;
         EXPECT_EQ(session.armed, c.armed) << c.armedOnEnter << c.kidsDrive << c.kidsFlight;
         EXPECT_EQ(session.kidsFlightLatch, c.latch) << c.armedOnEnter << c.kidsDrive << c.kidsFlight;
         EXPECT_EQ(session.ventTimerS, c.vents ? context().settings.thrusters.armVentSeconds : 0.0f);
-        EXPECT_TRUE(session.kidsDrive == c.kidsDrive);  // belongs to the companion polling
-        endCarSession(context(), kSessionEndLeftCar);
+        EXPECT_TRUE(context().tick.kidsDrive == c.kidsDrive);  // belongs to the companion polling
+        endCarSession(vehicleContext(), kSessionEndLeftCar);
     }
 }
 
 TEST_F(CarSessionTest, NothingOfThePreviousCarSurvivesTheStart) {
     const uint32_t first = game.addCar("skyvette");
-    startCarSession(context(), first);
+    startCarSession(vehicleContext(), first);
     CarSession& session = context().session;
-    session.crashProofSet = true;
+    session.changes.crashProofSet = true;
     session.disarmedInFlight = true;
     session.exitInProgress = true;
     session.wing.angleDeg = 20.0f;
     session.wing.mode = kWingBrake;
     context().settings.wing.startMode = kWingStow;
-    startCarSession(context(), game.addCar("skyvette"));
-    EXPECT_FALSE(session.crashProofSet);
+    startCarSession(vehicleContext(), game.addCar("skyvette"));
+    EXPECT_FALSE(session.changes.crashProofSet);
     EXPECT_FALSE(session.disarmedInFlight);
     EXPECT_FALSE(session.exitInProgress);
     EXPECT_EQ(session.wing.angleDeg, 0.0f);

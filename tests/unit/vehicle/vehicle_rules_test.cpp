@@ -68,7 +68,7 @@ TEST_F(VehicleWorld, WingKeyCyclesWhileArmedAndStaysAutoWhileDisarmed) {
 
 TEST_F(VehicleWorld, KidsDriveComingOnWithFlightArmsTheCarOnce) {
     useSettings("[Rules]\nArmedOnEnter=0\nKidsFlight=1\n");
-    each = [&](float t) { context().session.kidsDrive = t >= 0.5f && t < 2.0f; };
+    each = [&](float t) { context().tick.kidsDrive = t >= 0.5f && t < 2.0f; };
     std::vector<TimelineEvent> events;
     tapKey(events, 1.0f, kKeyArm);  // off again: the latch does not undo it
     run("kids on", 2.5f, events,
@@ -123,7 +123,7 @@ TEST_F(VehicleWorld, BoostIsHeardThroughTheGameWhileTheOwnSoundIsOff) {
     };
     run("boost sound", 3.0f, events, {modeCheck("flying", kModeFlight, 0.7f, 1.0f)});
     EXPECT_TRUE(playing);
-    EXPECT_FALSE(context().session.soundActive);
+    EXPECT_FALSE(context().session.changes.gameSoundHeld);
     for (const sim::GameSound& sound : world.sounds) EXPECT_EQ(sound.id, 0);  // stopped and released
 }
 
@@ -155,7 +155,7 @@ TEST_F(VehicleWorld, MissingNativeSwitchesOffOnlyItsStep) {
         {"CONTROL_CAR_DOOR", "[Wing]\nStartMode=2\n",
          [](VehicleWorld& w, const sim::Car& c) {
              EXPECT_EQ(c.doors[5].commands, 0u);
-             EXPECT_FALSE(w.context().session.wingDoorDriven);
+             EXPECT_FALSE(w.context().session.changes.wingDoorDriven);
          }},
         {"GET_DOOR_ANGLE_RATIO", "[Wing]\nStartMode=2\n",
          [](VehicleWorld& w, const sim::Car& c) {
@@ -165,13 +165,13 @@ TEST_F(VehicleWorld, MissingNativeSwitchesOffOnlyItsStep) {
         {"SET_CAR_PROOFS", "[Flight]\nCrashProof=1\n",
          [](VehicleWorld& w, const sim::Car& c) {
              EXPECT_FALSE(c.proofs[3]);
-             EXPECT_FALSE(w.context().session.crashProofSet);
+             EXPECT_FALSE(w.context().session.changes.crashProofSet);
              EXPECT_EQ(w.context().session.flight.mode, kModeFlight);  // still flies
          }},
         {"SET_PLAYER_CAN_DO_DRIVE_BY", "",
          [](VehicleWorld& w, const sim::Car&) {
              EXPECT_TRUE(w.world.player.canDoDriveBy);
-             EXPECT_FALSE(w.context().session.driveByDisabled);
+             EXPECT_FALSE(w.context().session.changes.driveByDisabled);
          }},
         {"PRINT_STRING_WITH_LITERAL_STRING_NOW", "",
          [](VehicleWorld& w, const sim::Car&) {
@@ -212,13 +212,13 @@ TEST_F(VehicleWorld, SystemsToggledFromTheCommandApiSayApiAndShowNothing) {
         {"Systems ARMED (API)"},
     };
     for (const auto& expected : cases) {
-        EXPECT_STREQ(toggleSystems(context(), true, true), expected[0].c_str());
+        EXPECT_STREQ(toggleSystems(vehicleContext(), true, true), expected[0].c_str());
         EXPECT_STREQ(context().lastEvent.c_str(), expected[0].c_str());
         EXPECT_EQ(countLines(expected[0]), 1u);
     }
     EXPECT_TRUE(context().session.armed);
     // The API's own refusal: the rules' message, its line, nothing changes.
-    EXPECT_STREQ(toggleSystems(context(), false, true), "Arming refused: rules");
+    EXPECT_STREQ(toggleSystems(vehicleContext(), false, true), "Arming refused: rules");
     EXPECT_TRUE(context().session.armed);
     run("after", 0.2f, {});
     EXPECT_EQ(countPrinted("Skyvette systems ON"), 0u);

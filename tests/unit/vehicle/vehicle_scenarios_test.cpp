@@ -88,7 +88,7 @@ TEST_F(VehicleWorld, OnAMissionTheRulesRefuseAndNothingElseReachesTheCar) {
 
 TEST_F(VehicleWorld, KidsDriveWithoutFlightKeepsTheSystemsOff) {
     start();
-    context().session.kidsDrive = true;  // what the companion polling reports
+    context().tick.kidsDrive = true;  // what the companion polling reports
     std::vector<TimelineEvent> events;
     tapKey(events, 0.5f, kKeyArm);
     run("kids", 1.2f, events,
@@ -102,7 +102,7 @@ TEST_F(VehicleWorld, KidsDriveWithoutFlightKeepsTheSystemsOff) {
 TEST_F(VehicleWorld, KidsDriveWithFlightArmsOnce) {
     useSettings("[Rules]\nArmedOnEnter=0\nKidsFlight=1\n");
     start();
-    context().session.kidsDrive = true;
+    context().tick.kidsDrive = true;
     std::vector<TimelineEvent> events;
     tapKey(events, 0.5f, kKeyArm);  // the child may still switch them off
     run("kids flight", 1.2f, events, {logCheck("off", "Systems OFF", 0.5f, 0.8f)});
@@ -280,7 +280,7 @@ TEST_F(VehicleWorld, MovingToAPassengerSeatKeepsTheSessionAndGivesBackDriveByAnd
     EXPECT_NE(context().session.flight.mode, kModeFlight);
     EXPECT_TRUE(world.player.canDoDriveBy);
     for (const bool proof : car->proofs) EXPECT_FALSE(proof);
-    EXPECT_FALSE(context().session.crashProofSet);
+    EXPECT_FALSE(context().session.changes.crashProofSet);
 }
 
 TEST_F(VehicleWorld, LeavingTheCarShutsTheBootDoorAndKeepsItShut) {
@@ -305,7 +305,7 @@ TEST_F(VehicleWorld, LeavingTheCarShutsTheBootDoorAndKeepsItShut) {
     EXPECT_EQ(targetAfterLeaving, 0.0f);
     EXPECT_EQ(targetAfterReopening, 0.0f);  // within the half-second retry
     EXPECT_LT(car->doors[5].ratio, 0.05f);
-    EXPECT_EQ(context().tick.leftCar.car, car->handle);
+    EXPECT_EQ(context().leftCar.car, car->handle);
 }
 
 }  // namespace

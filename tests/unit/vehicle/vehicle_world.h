@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,12 @@ public:  // the cases of a table reach the fixture too
         started = true;
     }
     MainContext& context() { return processContext(); }
+    // The vehicle code's records of the context, as the tick hands them over.
+    VehicleContext& vehicleContext() {
+        vehicleRecords.emplace(vehicleContextOf(processContext()));
+        return *vehicleRecords;
+    }
+    std::optional<VehicleContext> vehicleRecords;
 
     // Runs the scenario from the current state of the world; `each` runs
     // before every tick with the scenario time of the frame's start.

@@ -1,4 +1,4 @@
-#include "status/status_report.h"
+#include "host/status_report.h"
 
 #include "host/context.h"
 #include "host/version.h"
@@ -43,7 +43,7 @@ void takeSession(const MainContext& context, StatusSnapshot& s) {
     s.inCar = session.car != 0;
     s.playerDrives = s.inCar && context.tick.player.driver;
     s.armed = session.armed;
-    s.kids = session.kidsDrive;
+    s.kids = context.tick.kidsDrive;
     s.mode = flightModeName(session.flight.mode);
     const int32_t maneuver = session.flight.maneuver;
     s.flip = maneuver >= kManeuverNone && maneuver <= kManeuverRighting ? kManeuverNames[maneuver] : "none";
@@ -104,8 +104,8 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeSession(context, snapshot);
     takeCarSample(context, snapshot);
     takeTick(context, snapshot);
-    snapshot.gas = context.gas.amount;
-    snapshot.gasLocked = context.gas.locked;
+    snapshot.gas = context.session.gas.amount;
+    snapshot.gasLocked = context.session.gas.locked;
     takeSettings(context, snapshot);
     takeMenu(context, snapshot.menu);
 }

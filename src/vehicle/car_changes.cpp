@@ -1,0 +1,65 @@
+#include "vehicle/car_changes.h"
+
+#include "dynamics/wing.h"
+#include "base/platform_services.h"
+#include "natives/native_call.h"
+
+namespace {
+
+bool groupReady(const NativeAccess& natives, const CarGiveBack& how, FeatureGroup group) {
+    return how.nativesReady && isGroupAvailable(natives, group);
+}
+
+void giveDrowningBack(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
+    if (!how.carExists || !ledger.drowningChanged || !groupReady(natives, how, FeatureGroup::Water)) return;
+    callNative<MainNative::SET_CAR_ALLOWED_TO_DROWN>(natives, car, true);
+    ledger.drowningChanged = false;
+}
+
+// At the session end only: the door shut at once; the tick's watch of the
+// car just left keeps it shut afterwards.
+void shutWingDoor(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
+    if (how.moment != CarGiveBackMoment::kSessionEnd) return;
+    if (!how.carExists || !ledger.wingDoorDriven || !groupReady(natives, how, FeatureGroup::Wing)) return;
+    callNative<MainNative::CONTROL_CAR_DOOR>(natives, car, kWingDoor, 0, 0.0f);
+}
+
+void clearCrashProof(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
+    if (!how.carExists || !ledger.crashProofSet || !groupReady(natives, how, FeatureGroup::Proofs)) return;
+    callNative<MainNative::SET_CAR_PROOFS>(natives, car, false, false, false, false, false);
+    ledger.crashProofSet = false;
+}
+
+// Drive-by given back, unless Kids Drive owns it; without the natives the
+// entry waits for the next moment.
+void restoreDriveBy(CarChanges& ledger, NativeAccess& natives, const CarGiveBack& how) {
+    if (!ledger.driveByDisabled) return;
+    if (how.kidsDrive) {
+        if (how.platform && how.platform->log) how.platform->log(car_changes_text::kDriveByLeftOff);
+    } else if (groupReady(natives, how, FeatureGroup::DriveBy)) {
+        callNative<MainNative::SET_PLAYER_CAN_DO_DRIVE_BY>(natives, how.playerIndex, true);
+    } else {
+        return;
+    }
+    ledger.driveByDisabled = false;
+}
+
+}  // namespace
+
+void releaseGameSound(CarChanges& ledger, NativeAccess& natives) {
+    if (!ledger.gameSoundHeld) return;
+    callNative<MainNative::STOP_SOUND>(natives, ledger.gameSoundId);
+    callNative<MainNative::RELEASE_SOUND_ID>(natives, ledger.gameSoundId);
+    ledger.gameSoundHeld = false;
+    ledger.gameSoundId = 0;
+}
+
+void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
+    giveDrowningBack(ledger, natives, car, how);
+    if (how.moment == CarGiveBackMoment::kForcesOff) return;
+    shutWingDoor(ledger, natives, car, how);
+    clearCrashProof(ledger, natives, car, how);
+    restoreDriveBy(ledger, natives, how);
+    releaseGameSound(ledger, natives);
+    if (how.moment == CarGiveBackMoment::kSessionEnd) ledger = CarChanges{};
+}

@@ -1,0 +1,54 @@
+// The ledger of what the plug-in changed on the car (and on its driver) and
+// must give back: one record per car session, filled by the frame update's
+// glue where it makes the change, emptied by one function that the session
+// end, the driver leaving the seat and the forces going off all call, so
+// that the three cannot drift apart.
+//
+// A new change is one field here (with the moments that give it back in its
+// comment) and its give-back in giveBackCarChanges; the glue that makes the
+// change sets the field right after its native call.
+#pragma once
+
+#include <cstdint>
+
+struct NativeAccess;
+struct PlatformServices;
+
+namespace car_changes_text {
+inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
+}  // namespace car_changes_text
+
+struct CarChanges {
+    bool drowningChanged = false;  // the car's drowning permission was set by the water rescue; all three moments
+    bool wingDoorDriven = false;   // the boot door was commanded by the wing; session end shuts it (car still there)
+    bool crashProofSet = false;    // the car's collision proof is on; session end and driver lost
+    bool driveByDisabled = false;  // the player's drive-by was switched off; session end and driver lost
+    bool gameSoundHeld = false;    // gameSoundId plays the boost through the game; session end and driver lost
+    int32_t gameSoundId = 0;       // the game's sound id while held
+};
+
+// When the ledger is given back; each entry says at which moments it goes.
+enum class CarGiveBackMoment : int32_t {
+    kSessionEnd = 0,  // the player left the car, changed car or is gone
+    kDriverLost = 1,  // the player left the driver's seat but still rides in the car
+    kForcesOff = 2,   // the frame's forces are not active (natives, groups or the sample missing)
+};
+
+struct CarGiveBack {
+    CarGiveBackMoment moment = CarGiveBackMoment::kSessionEnd;
+    bool carExists = true;         // DOES_VEHICLE_EXIST at the session end; true otherwise
+    bool nativesReady = true;      // the ready step has run (every give-back also tests its group)
+    uint32_t playerIndex = 0;      // the player whose drive-by is given back
+    bool kidsDrive = false;        // Kids Drive owns drive-by: it stays off, and a line says so
+    const PlatformServices* platform = nullptr;  // the log; may be null
+};
+
+// Gives back every entry due at `how.moment`, in the order drowning, boot
+// door, collision proof, drive-by, game sound, and clears what it gave back.
+// An entry whose natives are missing stays recorded for a later moment. At
+// the session end the whole ledger is cleared afterwards.
+void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how);
+
+// The game sound alone (STOP_SOUND, RELEASE_SOUND_ID), when one is held: the
+// session's game-sound step when the boost ends or [Sound] Enabled is on.
+void releaseGameSound(CarChanges& ledger, NativeAccess& natives);
