@@ -35,8 +35,10 @@ bool pushCar(Car& car, int32_t type, const Vec3& force, const Vec3& offset, cons
         ++car.pushesIgnored;
         return false;
     }
-    const Vec3 turnBody = divComponents(cross(offset - car.params.comOffset, force), car.params.gyrationSq);
-    car.pendingDv += rotate(car.orientation, force);
+    const Vec3 answer = force * car.params.pushGain;
+    Vec3 turnBody = divComponents(cross(offset - car.params.comOffset, answer), car.params.gyrationSq);
+    if (car.params.yawAnswerInverted) turnBody.z = -turnBody.z;
+    car.pendingDv += rotate(car.orientation, answer);
     car.pendingDw += rotate(car.orientation, turnBody);
     return true;
 }

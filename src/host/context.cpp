@@ -37,7 +37,8 @@ VehicleContext vehicleContextOf(MainContext& context) {
                           context.leftCar,
                           context.hud,
                           context.lastEvent,
-                          context.lastError};
+                          context.lastError,
+                          context.harness};
 }
 
 bool isSwitchPlatform(const MainContext& context) {

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "config/settings_load.h"
 #include "dynamics/wing.h"
+#include "harness/test_harness.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -44,6 +45,7 @@ struct MainContext {
     InputPromptCache inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
     HudState hud;
+    TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

@@ -23,7 +23,10 @@ void loadSettings(MainContext& context, bool reload) {
     // 1-9. Read, parse, every key, bindings, API overrides, the summary, the
     //      dump and the backend line.
     loadSettingsFile(context.settingsLoad, settings, platform, reload);
-    // 10. The force calibration is reset here once it is built.
+    // 10. The force calibration's record is reset.
+    if (settings.debug.calibrate != 0 || calibrationRunning(context.harness.calibration)) {
+        context.harness.calibration = CalibrationState{};
+    }
     // 11. The input poller takes its period and the input settings.
     if (platform.startInputPoller) platform.startInputPoller(settings.input.pollMs, &settings);
     // 12. Model hashes need GET_HASH_KEY, so only once the natives are resolved.

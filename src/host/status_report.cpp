@@ -70,6 +70,7 @@ void takeCarSample(const MainContext& context, StatusSnapshot& s) {
 void takeTick(const MainContext& context, StatusSnapshot& s) {
     const TickState& tick = context.tick;
     s.mission = tick.missionFlag;
+    s.calibrating = calibrationRunning(context.harness.calibration);
     s.forceCalls = tick.stats.forceCalls;
     s.forceCallsMax = tick.stats.forceCallsMax;
     s.nativeCalls = tick.stats.nativeCalls;

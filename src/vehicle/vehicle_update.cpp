@@ -17,6 +17,7 @@
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/harness_frame.h"
 #include "vehicle/vehicle_context.h"
 
 namespace {
@@ -542,7 +543,8 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     wingModePresses(context);
     // From here on the steps take the frame's view and write its outcome.
     const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
-    // 18. (The force calibration; outcome.calibrationDrove skips 19.)
+    // 18. The force calibration; outcome.calibrationDrove skips 19.
+    calibrationFrame(context, view);
     // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
     if (!frame.outcome.calibrationDrove) dynamics(context, view);
     // 20. Gas regeneration; disarmed in flight ends on the ground.

@@ -1,0 +1,9 @@
+// The test harness's records, one per process: the force calibration, the
+// M1 self-test and the replay driver.
+#pragma once
+
+#include "harness/calibration.h"
+
+struct TestHarness {
+    CalibrationState calibration;  // reset when the car is left and on a settings load that asks for it
+};
