@@ -3,7 +3,9 @@
 #pragma once
 
 #include "harness/calibration.h"
+#include "harness/m1_harness.h"
 
 struct TestHarness {
     CalibrationState calibration;  // reset when the car is left and on a settings load that asks for it
+    M1Harness m1;                  // the spawn, warp, teleport and the automatic test
 };

@@ -2,6 +2,7 @@
 
 #include "config/model_hashes.h"
 #include "host/context.h"
+#include "host/harness_tick.h"
 #include "natives/native_call.h"
 
 namespace {
@@ -31,7 +32,8 @@ void loadSettings(MainContext& context, bool reload) {
     if (platform.startInputPoller) platform.startInputPoller(settings.input.pollMs, &settings);
     // 12. Model hashes need GET_HASH_KEY, so only once the natives are resolved.
     if (context.natives.main.resolution.resolved) rebuildModelHashList(context);
-    // 13. The test harness takes its settings here once it is built.
+    // 13. The test harness takes its settings.
+    harnessSettingsLoaded(context);
     // 14. The blast natives, when the blast was just turned on.
     if (context.tick.active && settings.blast.enabled && !context.natives.blast.resolution.resolved) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);

@@ -67,10 +67,25 @@ void takeCarSample(const MainContext& context, StatusSnapshot& s) {
     s.onGround = context.vehicle.carSampled && !car.inAir;
 }
 
+void takeHarness(const M1Harness& harness, StatusSnapshot& s) {
+    s.stage = m1StatusStage(harness.test);
+    s.stageSeconds = harness.test.state == kM1TestRunning ? harness.test.stageS : 0.0f;
+    s.spawnedCount = 0;
+    for (int32_t i = 0; i < harness.modelCount && s.spawnedCount < kStatusSpawnedMax; ++i) {
+        const M1Model& model = harness.models[i];
+        if (model.phase != kM1ModelSpawned && model.phase != kM1ModelFailed) continue;
+        StatusSpawned& entry = s.spawned[s.spawnedCount++];
+        entry.model = model.name.c_str();
+        entry.handle = model.car;
+        entry.inCdImage = model.inCdImage < 0 ? StatusTristate::Unknown : (model.inCdImage ? StatusTristate::True : StatusTristate::False);
+    }
+}
+
 void takeTick(const MainContext& context, StatusSnapshot& s) {
     const TickState& tick = context.tick;
     s.mission = tick.missionFlag;
     s.calibrating = calibrationRunning(context.harness.calibration);
+    takeHarness(context.harness.m1, s);
     s.forceCalls = tick.stats.forceCalls;
     s.forceCallsMax = tick.stats.forceCallsMax;
     s.nativeCalls = tick.stats.nativeCalls;

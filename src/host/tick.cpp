@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/context.h"
+#include "host/harness_tick.h"
 #include "host/host_binding.h"
 #include "host/platform_services.h"
 #include "host/settings_sequence.h"
@@ -342,7 +343,8 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. The boarding and test-harness steps run here once they are built.
+    // 23. (The boarding step.) The test harness.
+    runHarnessTick(context);
     // 24.
     countTickStatistics(context);
     // 25.

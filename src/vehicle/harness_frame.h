@@ -2,6 +2,8 @@
 // force calibration's frame step and its start and end with the session.
 #pragma once
 
+#include <cstdint>
+
 struct VehicleContext;
 struct VehicleFrameView;
 
@@ -19,3 +21,18 @@ void abortCalibrationOnExit(VehicleContext& context);
 // airborne flight with an exit in progress is put to LANDING first (the
 // dynamics, which would do it, skip this frame).
 void calibrationFrame(VehicleContext& context, const VehicleFrameView& view);
+
+// Frame step 9: while the M1 automatic test runs it sees the frame's
+// controls first: any of the plug-in's inputs cancels it (the input's name
+// is kept for the test), then its own arm, hop and trick requests join the
+// controls.
+void harnessSeesControls(VehicleContext& context, uint32_t now);
+
+// Frame step 21: the M1 wing sweep drives the boot door instead of the wing
+// controller while it runs, reading the door back every frame. False when
+// no sweep runs (the wing controller runs).
+bool harnessWingSweep(VehicleContext& context, const VehicleFrameView& view);
+
+// Frame step 24: the M1 test holds the car's forces while it has the car
+// frozen (outcome.harnessHoldsForces).
+void harnessHoldsForces(VehicleContext& context);

@@ -523,7 +523,8 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     if (!inControl || !session.driving) resetControls(context.controls);
     // 8. The frame's input.
     takeInput(context, inControl, permitted, now);
-    // 9. (The test harness sees the controls.)
+    // 9. The test harness sees the controls.
+    harnessSeesControls(context, now);
     // 10. Menu-gate transitions.
     menuGateTransitions(context, inControl);
     // 11. The exit rule.
@@ -550,12 +551,14 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 20. Gas regeneration; disarmed in flight ends on the ground.
     regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
-    // 21. The wing.
-    wing(context, view);
+    // 21. The wing, or the test harness's wing sweep.
+    if (!harnessWingSweep(context, view)) wing(context, view);
     // 22. The angular runaway guard.
     runawayGuard(context, view);
     // 23. (The building proximity guard.)
-    // 24. (The unfreeze push capture, then) the frame's one force application.
+    // 24. (The unfreeze push capture, then) the frame's one force application,
+    //     unless the test harness holds the forces.
+    harnessHoldsForces(context);
     applyFrameForces(context, view);
     // 25. (The unfreeze guard.)
     // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
