@@ -475,3 +475,11 @@ void runHarnessTick(MainContext& context) {
     warpStep(context);
     testStep(context);
 }
+
+void replayInterrupted(MainContext& context, const char* reason) {
+    ReplayState& replay = context.harness.replay;
+    if (!replayRunning(replay)) return;
+    replayStop(replay, reason);
+    for (int32_t i = 0; i < replay.lineCount && i < kReplayLineCapacity; ++i) logText(context, replay.lines[i].c_str());
+    replay.lineCount = 0;
+}

@@ -10,3 +10,8 @@ void harnessSettingsLoaded(MainContext& context);
 // Tick step 23: spawning, warping, teleporting and one tick of the automatic
 // test. Does nothing while every harness switch is off.
 void runHarnessTick(MainContext& context);
+
+// The tick tells the replay driver why no frame of the car runs: a running
+// replay stops with the reason ("no-current-supported-car", "pause-or-fade",
+// "time-stopped").
+void replayInterrupted(MainContext& context, const char* reason);

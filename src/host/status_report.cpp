@@ -67,6 +67,34 @@ void takeCarSample(const MainContext& context, StatusSnapshot& s) {
     s.onGround = context.vehicle.carSampled && !car.inAir;
 }
 
+void takeReplay(const ReplayState& replay, StatusSnapshot& s) {
+    StatusReplay& r = s.replay;
+    r.state = replay.state;
+    r.serial = replay.serial;
+    r.scenario = replay.scenario;
+    r.reason = replay.reason;
+    r.observed = replay.observed;
+    r.required = replay.required;
+    r.frames = replay.frames;
+    r.car = replay.car;
+    r.ped = replay.ped;
+    r.modelHash = replay.modelHash;
+    r.session = replay.session;
+    r.keys = replay.keys;
+    r.soundGates = replay.soundGates;
+    StatusReplayTravel& t = s.replayTravel;
+    t.present = replay.scenario == 7;
+    t.stage = replay.travel.stage;
+    t.forwardM = replay.travel.forwardM;
+    t.upM = replay.travel.upM;
+    t.reverseM = replay.travel.reverseM;
+    t.downM = replay.travel.downM;
+    t.turnDeg = replay.travel.turnDeg;
+    t.turnForwardM = replay.travel.turnForwardM;
+    t.turnLateralM = replay.travel.turnLateralM;
+    t.quietSeconds = replay.travel.quietSeconds;
+}
+
 void takeHarness(const M1Harness& harness, StatusSnapshot& s) {
     s.stage = m1StatusStage(harness.test);
     s.stageSeconds = harness.test.state == kM1TestRunning ? harness.test.stageS : 0.0f;
@@ -86,6 +114,7 @@ void takeTick(const MainContext& context, StatusSnapshot& s) {
     s.mission = tick.missionFlag;
     s.calibrating = calibrationRunning(context.harness.calibration);
     takeHarness(context.harness.m1, s);
+    takeReplay(context.harness.replay, s);
     s.forceCalls = tick.stats.forceCalls;
     s.forceCallsMax = tick.stats.forceCallsMax;
     s.nativeCalls = tick.stats.nativeCalls;

@@ -229,9 +229,10 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car", the building
+    // The replay driver hears "no-current-supported-car"; the building
     // proximity guard is reset and the sound engine gets an idle frame here
     // once those are built.
+    replayInterrupted(context, replay_text::kNoCar);
     drainInputSamples(context);
     if (!context.tick.pause.overlaysSuppressed) {
         hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
@@ -264,9 +265,10 @@ void statusCadence(MainContext& context) {
 // A paused or time-stopped tick.
 void runStoppedPath(MainContext& context) {
     PauseState& pause = context.tick.pause;
-    // 1. Overlays and hints off. The building proximity guard is reset and
-    //    the replay driver hears "pause-or-fade" or "time-stopped" here once
-    //    those are built.
+    // 1. Overlays and hints off, the replay driver hears "pause-or-fade" or
+    //    "time-stopped". The building proximity guard is reset here once it
+    //    is built.
+    replayInterrupted(context, pause.paused ? replay_text::kPause : replay_text::kTimeStopped);
     pause.overlaysSuppressed = true;
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
     // 2. The boarding adapter holds here once it is built, and 3. the sound

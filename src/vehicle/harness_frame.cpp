@@ -3,7 +3,11 @@
 #include "config/settings.h"
 #include "dynamics/flight.h"
 #include "harness/test_harness.h"
+#include "base/platform_services.h"
+#include "dynamics/gas.h"
+#include "dynamics/kinematics.h"
 #include "input/control_state.h"
+#include "input/frame_input.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_context.h"
@@ -26,6 +30,7 @@ void logCalibrationLines(VehicleContext& context, CalibrationState& calibration)
 }  // namespace
 
 void startCalibrationOnEntry(VehicleContext& context) {
+    ++context.harness.sessionSerial;
     if (context.settings.debug.calibrate != 0) startCalibration(context.harness.calibration);
 }
 
@@ -110,4 +115,102 @@ void harnessHoldsForces(VehicleContext& context) {
     if (harness.test.state == kM1TestRunning && harness.requests.holdForces) {
         context.vehicle.outcome.harnessHoldsForces = true;
     }
+}
+
+namespace {
+
+void logReplayLines(VehicleContext& context) {
+    ReplayState& replay = context.harness.replay;
+    for (int32_t i = 0; i < replay.lineCount && i < kReplayLineCapacity; ++i) logText(context, replay.lines[i].c_str());
+    replay.lineCount = 0;
+}
+
+bool newReplayRequest(const VehicleContext& context) {
+    const int32_t serial = context.settings.replay.requestSerial;
+    return serial > 0 && serial != context.harness.replay.lastSerial;
+}
+
+bool carInWater(VehicleContext& context, uint32_t car) {
+    return nativeGroupReady(context, FeatureGroup::Water) && callNative<MainNative::IS_CAR_IN_WATER>(context.natives, car);
+}
+
+ReplayRequestView replayRequestView(VehicleContext& context) {
+    const CarSession& session = context.session;
+    NativeAccess& natives = context.natives;
+    ReplayRequestView view;
+    view.car = session.car;
+    view.ped = context.tick.player.character;
+    uint32_t model = 0;
+    if (session.car != 0) callNative<MainNative::GET_CAR_MODEL>(natives, session.car, &model);
+    view.carModel = model;
+    const char* name = context.settings.replay.model;
+    view.requestModel = name[0] ? static_cast<uint32_t>(callNative<MainNative::GET_HASH_KEY>(natives, name)) : 0;
+    view.session = context.harness.sessionSerial;
+    view.driving = session.driving;
+    view.armed = session.armed;
+    const PauseState& pause = context.tick.pause;
+    view.menuGated = pause.menuGated || pause.menuLatch || pause.neutralRelease;
+    view.missionCar = nativeGroupReady(context, FeatureGroup::Water) &&
+                      callNative<MainNative::IS_CAR_A_MISSION_CAR>(natives, session.car);
+    view.exitInProgress = session.exitInProgress;
+    view.kidsDrive = context.tick.kidsDrive;
+    view.harnessOwnsCar = context.harness.m1.test.state == kM1TestRunning || calibrationRunning(context.harness.calibration);
+    view.inputSampling = context.platform.sampleInputNow != nullptr && context.platform.drainInputSamples != nullptr;
+    view.nativesReady = nativeGroupReady(context, FeatureGroup::Force) && nativeGroupReady(context, FeatureGroup::Frame);
+    view.inWater = carInWater(context, session.car);
+    // (The water rescue reports a running rescue here once it is built in.)
+    view.rescueRunning = false;
+    view.mode = session.flight.mode;
+    view.gasAmount = session.gas.infinite ? kGasFull : session.gas.amount;
+    view.kinematics = &context.vehicle.kinematics;
+    return view;
+}
+
+bool offerReplayFrame(void* hookContext, uint32_t frameTimeMs, InputSnapshot* out) {
+    VehicleContext& context = *static_cast<VehicleContext*>(hookContext);
+    const bool taken = replayOfferFrame(context.harness.replay, frameTimeMs, context.frameInput.active, out);
+    logReplayLines(context);
+    return taken;
+}
+
+void abortReplay(void* hookContext, const char* reason) {
+    VehicleContext& context = *static_cast<VehicleContext*>(hookContext);
+    replayStop(context.harness.replay, reason);
+    logReplayLines(context);
+}
+
+}  // namespace
+
+void replayDriverOrControlLost(VehicleContext& context, bool inControl) {
+    if (inControl && context.session.driving) return;
+    ReplayState& replay = context.harness.replay;
+    replayStop(replay, replay_text::kDriverLost);
+    replayCancelRequest(replay, context.settings, replay_text::kDriverLost);
+    logReplayLines(context);
+}
+
+const ReplayHook* replayFrameHook(VehicleContext& context, uint32_t now) {
+    ReplayState& replay = context.harness.replay;
+    if (newReplayRequest(context)) {
+        replayRequestStep(replay, context.settings, replayRequestView(context), now);
+        logReplayLines(context);
+    }
+    replay.hook = ReplayHook{&context, offerReplayFrame, abortReplay};
+    return &replay.hook;
+}
+
+void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view) {
+    ReplayState& replay = context.harness.replay;
+    if (!replayRunning(replay)) return;
+    ReplayFrameView frame{view.car};
+    frame.mode = context.session.flight.mode;
+    frame.kickFlip = context.vehicle.outcome.flightEvents.kickFlip;
+    frame.inWater = carInWater(context, context.session.car);
+    frame.session = context.harness.sessionSerial;
+    frame.carHandle = context.session.car;
+    frame.settingsScenario = context.settings.replay.scenario;
+    // (The sound cues report their gate mask here once they are built in.)
+    frame.soundGates = 0;
+    replayFrameStep(replay, frame, view.nowMs);
+    logReplayLines(context);
 }

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 struct VehicleContext;
+struct ReplayHook;
 struct VehicleFrameView;
 
-// Session start: with [Debug] Calibrate on, a calibration that is idle or
-// finished starts.
+// Session start: the harness counts the session; with [Debug] Calibrate on,
+// a calibration that is idle or finished starts.
 void startCalibrationOnEntry(VehicleContext& context);
 
 // Session end: a running calibration logs "CAL aborted: left the car" and
@@ -36,3 +37,15 @@ bool harnessWingSweep(VehicleContext& context, const VehicleFrameView& view);
 // Frame step 24: the M1 test holds the car's forces while it has the car
 // frozen (outcome.harnessHoldsForces).
 void harnessHoldsForces(VehicleContext& context);
+
+// Frame step 7: without control or the driver's seat a running replay stops
+// with "driver-or-control-lost", and a newly requested one is cancelled with
+// the same reason.
+void replayDriverOrControlLost(VehicleContext& context, bool inControl);
+
+// Frame step 8: a new replay request is accepted or refused here; the hook
+// hands the frame input step the replay's synthetic input while it runs.
+const ReplayHook* replayFrameHook(VehicleContext& context, uint32_t now);
+
+// Frame step 32: the replay's bookkeeping (transitions, travel, deadline).
+void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view);

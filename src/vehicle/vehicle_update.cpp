@@ -64,9 +64,9 @@ void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t
             block = readGameControlBlock(context.natives, context.tick.ready, settings);
         }
         const FrameInputGates gates{pause.menuGated || pause.menuLatch || pause.neutralRelease, pause.menuGated};
-        // (The replay player joins the frame input.)
+        // The replay player joins the frame input.
         runFrameInputStep(context.controls, context.frameInput, context.platform, settings, now, block, gates,
-                          pause.neutralRelease, nullptr);
+                          pause.neutralRelease, replayFrameHook(context, now));
         takeFrameControls(context.controls, settings, block, &frame.controls);
         frame.controlsTaken = true;
         return;
@@ -521,6 +521,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 7. Without control or the driver's seat the controls are reset (and a
     //    replay is aborted).
     if (!inControl || !session.driving) resetControls(context.controls);
+    replayDriverOrControlLost(context, inControl);
     // 8. The frame's input.
     takeInput(context, inControl, permitted, now);
     // 9. The test harness sees the controls.
@@ -570,7 +571,9 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 29. (Self-righting.)
     // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
+    // 31. (Pops and the jets summary.) 32. Replay bookkeeping; the harness's
+    //     own step runs in the tick.
+    replayBookkeeping(context, view);
     // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
     flushFrameTexts(context);
