@@ -368,7 +368,7 @@ void runawayGuard(VehicleContext& context, const VehicleFrameView& view) {
     if (!view.forcesActive) return;
     VehicleFrame& frame = context.vehicle;
     if (angularRunawayGuardStep(context.session.runawayGuard, view.car, *frame.outcome.forces, view.platform,
-                                frame.runawayWarning, stuntPeakRateRadS(context.session.flight, view.settings))) {
+                                frame.runawayWarning, stuntPeakRateRadS(view.flight, view.settings))) {
         context.lastError.set(frame.runawayWarning.c_str());
     }
 }
