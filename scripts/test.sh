@@ -40,8 +40,9 @@ echo "== layering"
 build_and_test host
 build_and_test asan -DSKYVETTE_SANITIZE=ON
 # The thread sanitizer build runs the cases that share state between threads:
-# the sample ring and its poller, the log's lock and the thread-id record.
-SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord)[.]'
+# the sample ring and its poller, the log's lock, the thread-id record, and
+# the sound command ring with the audio thread.
+SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord|SoundRingThreads|SoundEngineThreads)[.]'
 build_and_test tsan -DSKYVETTE_TSAN=ON
 SKYVETTE_CTEST_FILTER=
 build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"

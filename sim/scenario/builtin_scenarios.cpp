@@ -94,6 +94,49 @@ const ScenarioCheck kHopChecks[] = {
     expectMode("ends on the ground", kModeGround, atEnd()),
 };
 
+// ---- lake-rescue: driven into the lake, lifted out and set down ashore ------
+
+const RequiredSetting kRescueRequired[] = {kNoCompanion, {"Water", "Rescue", "1", "the rescue lifts the car by itself"}};
+
+constexpr char kRescueSettings[] =
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "Log=1\r\n"
+    "LogNatives=0\r\n"
+    "[Water]\r\n"
+    "Rescue=1\r\n";
+
+// The armed Skyvette 8 m west of the lake's shore (x 60), heading east.
+void setUpLakeRescue(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{52.0f, 0.0f, 0.0f}, -90.0f);
+}
+
+const TimelineEvent kLakeRescueEvents[] = {carVelocity(0.5f, Vec3{12.0f, 0.0f, 0.0f})};
+
+const ScenarioCheck kLakeRescueChecks[] = {
+    expectLog("lifts out of the water", "Water rescue: lifting out", within(0.5f, 4.0f)),
+    expectLog("flies to dry ground", "Water rescue: to dry ground", within(1.0f, 8.0f)),
+    expectLog("is set down", "Rescued", within(2.0f, 28.0f)),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectStatus("the rescue is over", "\"phase\":\"IDLE\"", atEnd()),
+};
+
+// ---- open-sea: in water with no dry ground in reach -------------------------
+
+// Sea as far as the rescue reaches, and no road.
+void setUpOpenSea(World& world) {
+    addWater(world.terrain, WaterArea{-3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f, -30.0f});
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, 0.0f, 0.0f}, 0.0f);
+}
+
+const ScenarioCheck kOpenSeaChecks[] = {
+    expectLog("lifts out of the water", "Water rescue: lifting out", within(0.0f, 4.0f)),
+    expectLog("hands the car over", "No dry ground in reach: you fly", within(0.5f, 10.0f)),
+    expectMode("the player flies", kModeFlight, within(0.5f, 12.0f)),
+};
+
 template <typename T, uint32_t N>
 constexpr uint32_t countOf(const T (&)[N]) {
     return N;
@@ -106,6 +149,13 @@ const BuiltinScenario kScenarios[] = {
     {"hop", "one tap of the Skyvette button in the driver's seat (pad)", kHopSettings, kHopRequired,
      countOf(kHopRequired), setUpHop,
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)}},
+    {"lake-rescue", "drive into the lake: the water rescue lifts the car out and sets it down ashore",
+     kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpLakeRescue,
+     Scenario{"lake-rescue", 30.0f, FrameTiming{}, kLakeRescueEvents, countOf(kLakeRescueEvents), kLakeRescueChecks,
+              countOf(kLakeRescueChecks)}},
+    {"open-sea", "in the water far from land: the rescue lifts the car and hands it to the player flying",
+     kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpOpenSea,
+     Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
 };
 
 }  // namespace

@@ -62,6 +62,9 @@ inline TimelineEvent focus(float atS, Foreground foreground) {
 }
 inline TimelineEvent enterCar(float atS) { return {atS, EventKind::EnterCar, 0, 0, 0, 0, 0, 0}; }
 inline TimelineEvent leaveCar(float atS) { return {atS, EventKind::LeaveCar, 0, 0, 0, 0, 0, 0}; }
+inline TimelineEvent carVelocity(float atS, const Vec3& velocity) {
+    return {atS, EventKind::CarVelocity, 0, 0, velocity.x, velocity.y, velocity.z, 0};
+}
 inline TimelineEvent placeCar(float atS, const Vec3& origin, float headingDeg) {
     return {atS, EventKind::PlaceCar, 0, 0, origin.x, origin.y, origin.z, headingDeg};
 }

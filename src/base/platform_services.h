@@ -13,7 +13,7 @@ struct InputSnapshot;
 struct Settings;
 struct OverlayFrame;
 struct MenuState;
-struct AudioConfig;
+struct AudioShared;
 
 struct PlatformServices {
     // 0: milliseconds since the module was attached.
@@ -47,8 +47,9 @@ struct PlatformServices {
     MenuState* (*queryMenuState)(MenuState* out);
     // 13: reserved, always empty.
     void* reserved13;
-    // 14: starts the sound engine thread once.
-    void (*startAudio)(const AudioConfig* config, int32_t flag);
+    // 14: starts the sound engine thread once over the shared audio record
+    //     the start-up filled; the flag is the Switch platform.
+    void (*startAudio)(AudioShared* shared, int32_t switchPlatform);
     // 15: copies bytes from game memory after checking every page; 0 or 1.
     int32_t (*readMemory)(uintptr_t address, void* destination, uint32_t length);
     // 16: copies bytes to game memory after checking every page; 0 or 1.

@@ -1,6 +1,7 @@
 // flightStep and the mode machine around the laws: the preamble, the rules
 // that move between modes each frame (flight not allowed, the climb trigger
 // in the air, the held-jump flight, the hop top-up), and what each mode does.
+#include "dynamics/righting.h"
 #include "dynamics/flight.h"
 #include "dynamics/flight_modes.h"
 
@@ -239,6 +240,7 @@ void runMode(FlightState& state, FlightInputs& inputs) {
 void runStunts(FlightState& state, FlightInputs& inputs) {
     if (state.maneuver == kManeuverFlip || state.maneuver == kManeuverLevel) flipStep(state, inputs);
     spinStep(state, inputs);
+    rightingStep(state, inputs, inputs.rightingSuppressed);
     if (state.maneuver != kManeuverNone) state.throttleDisplay = state.popTimerS > 0.0f ? 1.0f : 0.5f;
 }
 

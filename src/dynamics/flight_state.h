@@ -210,6 +210,7 @@ struct FlightInputs {
     bool refireHeld = false;        // the re-fire button is down
     bool lbPress = false;           // this frame carries an LB press ([Input] AirLB)
     int32_t stepDowns = 0;          // step-down taps this frame
+    bool rightingSuppressed = false;  // self-righting is held off (a water rescue runs, an exit)
 };
 
 // One jump-button event, in the order the frame produced them.

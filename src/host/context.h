@@ -11,6 +11,7 @@
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
+#include "dynamics/building_guard.h"
 #include "dynamics/wing.h"
 #include "harness/test_harness.h"
 #include "host/platform_services.h"
@@ -20,6 +21,7 @@
 #include "input/frame_input.h"
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
+#include "sound/audio_shared.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_context.h"
@@ -44,7 +46,9 @@ struct MainContext {
     VehicleFrame vehicle;       // this frame's records of the vehicle update
     InputPromptCache inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
+    BuildingProximityGuard buildingGuard;  // the building proximity guard: its sample and query counts
     HudState hud;
+    AudioShared audio;          // the sound engine's record, shared with the audio thread
     TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
 
     EventText lastEvent;  // the most recent event text

@@ -9,7 +9,6 @@ namespace {
 const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
 // The attitude assist by maneuver phase: none, a flip turning, levelling, righting.
 const char* const kManeuverNames[] = {"none", "SPIN", "LEVEL", "RIGHTING"};
-constexpr const char kWaterPhaseIdle[] = "IDLE";
 
 const char* waterModeName(int32_t rescue) {
     return rescue >= 0 && rescue <= 2 ? kWaterModeNames[rescue] : kWaterModeNames[0];
@@ -129,7 +128,6 @@ void takeTick(const MainContext& context, StatusSnapshot& s) {
 void takeSettings(const MainContext& context, StatusSnapshot& s) {
     const Settings& settings = context.settings;
     s.waterMode = waterModeName(settings.water.rescue);
-    s.waterPhase = kWaterPhaseIdle;
     s.driftEnabled = settings.drift.enabled;
     s.buildingProximity.enabled = settings.obstacle.buildingProximity;
     s.boarding.validationRequested = settings.boarding.validation;
@@ -137,6 +135,35 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
     s.boarding.car = settings.boarding.car;
     s.boarding.seat = settings.boarding.seat;
     s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
+}
+
+// The water rescue's phase and the building proximity guard's last frame.
+void takeTrouble(const MainContext& context, uint32_t nowMs, StatusSnapshot& s) {
+    s.waterPhase = rescuePhaseName(context.session.water.phase);
+    const BuildingProximityGuard& guard = context.buildingGuard;
+    StatusBuildingProximity& out = s.buildingProximity;
+    out.state = guard.state;
+    out.fresh = guard.fresh;
+    out.forward = guard.forwardFound;
+    out.overhead = guard.overheadFound;
+    out.queriesThisTick = guard.queriesThisTick;
+    out.queriesTotal = guard.queriesTotal;
+    out.probeReachM = guard.probeReachM;
+    out.sampleAgeMs = guard.fresh ? static_cast<int32_t>(nowMs - guard.sampleTimeMs) : -1;
+    out.correctionWorld = guard.correction;
+}
+
+// The sound engine: ready once its thread has opened the device and loaded
+// the bank, until sound goes off. Taking the snapshot also reads and clears
+// the engine's output peak (not rendered).
+void takeSound(const MainContext& context, StatusSound& sound) {
+    const AudioShared& audio = context.audio;
+    audio.peakPermille.exchange(0, std::memory_order_relaxed);
+    sound.ready = audio.soundOn.load(std::memory_order_acquire) == 1 &&
+                  audio.bankReady.load(std::memory_order_acquire) == 1;
+    if (!sound.ready) return;
+    sound.loaded = audio.bankStatus.loadedCount;
+    sound.failed = audio.bankStatus.failedCount;
 }
 
 }  // namespace
@@ -152,7 +179,9 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     snapshot.gas = context.session.gas.amount;
     snapshot.gasLocked = context.session.gas.locked;
     takeSettings(context, snapshot);
+    takeTrouble(context, nowMs, snapshot);
     takeMenu(context, snapshot.menu);
+    takeSound(context, snapshot.sound);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {

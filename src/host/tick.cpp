@@ -13,6 +13,8 @@
 #include "input/frame_input.h"
 #include "natives/native_call.h"
 #include "host/status_report.h"
+#include "sound/audio_shared.h"
+#include "sound/sound_bank.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_update.h"
 
@@ -229,10 +231,10 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car"; the building
-    // proximity guard is reset and the sound engine gets an idle frame here
-    // once those are built.
+    // The replay driver hears "no-current-supported-car"; the sound engine
+    // gets an idle frame here once it is built.
     replayInterrupted(context, replay_text::kNoCar);
+    resetBuildingGuard(context.buildingGuard);
     drainInputSamples(context);
     if (!context.tick.pause.overlaysSuppressed) {
         hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
@@ -265,11 +267,11 @@ void statusCadence(MainContext& context) {
 // A paused or time-stopped tick.
 void runStoppedPath(MainContext& context) {
     PauseState& pause = context.tick.pause;
-    // 1. Overlays and hints off, the replay driver hears "pause-or-fade" or
-    //    "time-stopped". The building proximity guard is reset here once it
-    //    is built.
+    // 1. Overlays and hints off, the building proximity guard reset, the
+    //    replay driver hears "pause-or-fade" or "time-stopped".
     replayInterrupted(context, pause.paused ? replay_text::kPause : replay_text::kTimeStopped);
     pause.overlaysSuppressed = true;
+    resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
     // 2. The boarding adapter holds here once it is built, and 3. the sound
     //    engine gets its silent frame.
@@ -284,6 +286,20 @@ void runStoppedPath(MainContext& context) {
     // 5.
     drainInputSamples(context);
     // 6. The state word is composed here once the command API is built.
+}
+
+// The sound engine's start, once: the record's start-up values over the
+// bank, then the engine's thread through the services table. Without that
+// slot no thread drains the ring, so sound stays off.
+void startSoundEngine(MainContext& context) {
+    context.tick.soundStarted = true;
+    const bool switchPlatform = isSwitchPlatform(context);
+    initAudioShared(context.audio, switchPlatform, kSoundBank, kSoundBankRows);
+    if (context.platform.startAudio == nullptr) {
+        context.audio.soundOn.store(0);
+        return;
+    }
+    context.platform.startAudio(&context.audio, switchPlatform ? 1 : 0);
 }
 
 void runTick(MainContext& context) {
@@ -302,7 +318,8 @@ void runTick(MainContext& context) {
     upkeepThreadId(context);
     // 4. Idle: a core native is missing.
     if (!tick.ready || !tick.active) return;
-    // 5. The sound engine starts here, once, when it is built.
+    // 5. The sound engine starts, once.
+    if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
     // 7.

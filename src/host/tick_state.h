@@ -34,6 +34,7 @@ struct TickStatistics {
 
 struct TickState {
     bool ready = false;         // the ready step has run
+    bool soundStarted = false;  // the sound engine was asked to start (once per process)
     bool active = false;        // the ready step found every core native
     EventText idleReason;       // why the plug-in stays idle; "" while active
     LiveReload live;

@@ -6,6 +6,7 @@
 #include "input/control_state.h"
 #include "natives/native_call.h"
 #include "vehicle/harness_frame.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
@@ -102,7 +103,9 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     startCalibrationOnEntry(context);
     // 6. The entry line.
     logEntered(context, car);
-    // 7. (The boarding adapter's seat line.) 8. (The righting's quaternion-convention check.)
+    // 7. (The boarding adapter's seat line.)
+    // 8. The first check of the car's quaternion convention.
+    checkQuaternionConvention(context);
 }
 
 void endCarSession(VehicleContext& context, const char* reason) {

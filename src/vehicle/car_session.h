@@ -12,7 +12,10 @@
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
+#include "dynamics/righting.h"
+#include "dynamics/unfreeze.h"
 #include "dynamics/wing.h"
+#include "water/water_rescue.h"
 #include "vehicle/car_changes.h"
 #include "vehicle/pilot_inputs.h"
 
@@ -51,6 +54,9 @@ struct CarSession {
     FlightMessageState flightMessages;  // the flight messages' repeat limiter
     GasTank gas;
     PilotMemory pilot;                  // the pilot inputs' timed boosts and dashes
+    WaterRescueState water;             // the water rescue's phase, search and counters
+    QuaternionCheck quaternion;         // the game's quaternion convention for this car
+    UnfreezeWatch unfreeze;             // pushes on a car that stands frozen
     bool rbManualActive = false;        // "RB manual tricks" was logged for the current activation
     bool lookUpClimbActive = false;     // "Look-up climb" likewise
 };

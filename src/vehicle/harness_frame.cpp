@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "dynamics/flight.h"
 #include "harness/test_harness.h"
+#include "vehicle/car_session.h"
 #include "base/platform_services.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
@@ -158,8 +159,8 @@ ReplayRequestView replayRequestView(VehicleContext& context) {
     view.inputSampling = context.platform.sampleInputNow != nullptr && context.platform.drainInputSamples != nullptr;
     view.nativesReady = nativeGroupReady(context, FeatureGroup::Force) && nativeGroupReady(context, FeatureGroup::Frame);
     view.inWater = carInWater(context, session.car);
-    // (The water rescue reports a running rescue here once it is built in.)
-    view.rescueRunning = false;
+    // Floating in the water waits for the player: no rescue acts on the car.
+    view.rescueRunning = session.water.phase != kRescueIdle && session.water.phase != kRescueFloat;
     view.mode = session.flight.mode;
     view.gasAmount = session.gas.infinite ? kGasFull : session.gas.amount;
     view.kinematics = &context.vehicle.kinematics;

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "natives/feature_group.h"
 
+struct BuildingProximityGuard;
 struct CarSession;
 struct ControlState;
 struct FrameInput;
@@ -49,6 +50,7 @@ struct VehicleTickView {
     const PlayerRecord& player;
     bool kidsDrive = false;      // Kids Drive is active (companion polling)
     bool missionFlag = false;    // GET_MISSION_FLAG this tick
+    bool missionEnded = false;   // the mission flag was set last tick and is clear now
 };
 
 struct VehicleContext {
@@ -62,6 +64,7 @@ struct VehicleContext {
     VehicleFrame& vehicle;       // this frame's records
     InputPromptCache& inputPrompt;  // whether the player uses a pad, across sessions
     LeftCarWatch& leftCar;       // the boot door of the car just left
+    BuildingProximityGuard& buildingGuard;  // the building proximity guard, across sessions
     HudState& hud;
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text

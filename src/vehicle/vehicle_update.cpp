@@ -18,6 +18,7 @@
 #include "vehicle/car_session.h"
 #include "vehicle/flight_jump_events.h"
 #include "vehicle/harness_frame.h"
+#include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
 namespace {
@@ -332,10 +333,12 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     }
     settleForExit(session.flight, view, outcome);
     if (outcome.exitSettled) return;
-    // Water rescue (a rescue owning the frame sets outcome.rescueOwnsFrame).
+    // The water rescue; a rescue that owns the frame skips the rest.
+    waterRescueFrame(context, view);
     if (outcome.rescueOwnsFrame) return;
     bool refirePress = false;
     FlightInputs in = flightInputs(context, view, refirePress);
+    in.rightingSuppressed = rightingSuppressed(context);
     // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
     // Ground tricks go here, then the activation lines, then the ground assists.
@@ -504,6 +507,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     VehicleFrame& frame = context.vehicle;
     const Settings& settings = context.settings;
     beginVehicleFrameOutcome(frame.outcome, session.forces);
+    frame.water = CarWaterAnswers{};
     beginGasFrame(session.gas, settings);
     // 1. The car sample, and whether the forces are active.
     sampleCar(context, dt);
@@ -556,19 +560,23 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     if (!harnessWingSweep(context, view)) wing(context, view);
     // 22. The angular runaway guard.
     runawayGuard(context, view);
-    // 23. (The building proximity guard.)
-    // 24. (The unfreeze push capture, then) the frame's one force application,
-    //     unless the test harness holds the forces.
+    // 23. The building proximity guard.
+    buildingGuardFrame(context, view);
+    // 24. The unfreeze watch takes back pushes on a frozen car, then the
+    //     frame's one force application, unless the test harness holds the forces.
+    unfreezeCaptureFrame(context, view);
     harnessHoldsForces(context);
     applyFrameForces(context, view);
-    // 25. (The unfreeze guard.)
+    // 25. The unfreeze guard.
+    unfreezeGuardFrame(context, view);
     // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
     session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
     // 27. The session's game sound (then the sound cues and effects bookkeeping).
     sessionGameSound(context);
     // 28. Crash-proofing.
     crashProofStep(context);
-    // 29. (Self-righting.)
+    // 29. Self-righting's convention check and last resort.
+    rightingFrame(context, view);
     // 30. The flight messages.
     reportFlight(context, dt);
     // 31. (Pops and the jets summary.) 32. Replay bookkeeping; the harness's

@@ -14,6 +14,7 @@
 #include "dynamics/runaway_guard.h"
 #include "dynamics/vehicle_frame.h"
 #include "input/control_state.h"
+#include "water/water_rescue.h"
 #include "vehicle/pilot_inputs.h"
 
 struct CarSession;
@@ -44,6 +45,13 @@ struct InputPromptCache {
 };
 
 // This frame's records of the update (overwritten every frame).
+// The game's answers about the car and water, shared by the steps of one frame.
+struct CarWaterAnswers {
+    bool asked = false;
+    bool inWater = false;     // IS_CAR_IN_WATER
+    bool missionCar = false;  // IS_CAR_A_MISSION_CAR
+};
+
 struct VehicleFrame {
     CarKinematics kinematics;      // the car sample (empty when the natives are not ready)
     bool carSampled = false;       // sampleKinematics ran this frame
@@ -53,6 +61,10 @@ struct VehicleFrame {
     bool gatedThisFrame = false;   // read by the HUD: keep the screen clear
     VehicleFrameOutcome outcome;   // the steps' outcome: forces, skip and hold flags, flight events; cleared every frame
     RunawayWarning runawayWarning; // the runaway guard's line of this frame
+    WaterRescueResult rescue;      // what the water rescue asked of the game this frame
+    CarWaterAnswers water;         // IS_CAR_IN_WATER and IS_CAR_A_MISSION_CAR, asked at most once a frame
+    bool unfreezePushAsked = false;    // the frame asked for a push (the unfreeze watch's view)
+    float unfreezeCapturedMps = 0.0f;  // [m/s] the push the unfreeze capture took back this frame
 };
 
 // Drops everything asked of the car's forces: the accumulator (upward request

@@ -15,6 +15,7 @@
 #include "sound/sound_bank.h"
 
 #include "support/sim_devices.h"
+#include "unit/sound/sound_fixture.h"
 #include "support/sim_plugin.h"
 
 namespace {
@@ -223,6 +224,29 @@ TEST(TickAllocations, NoneThroughTheFlightsStunts) {
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
+// The sound engine's two sides: the script thread's starts, commands and
+// commits, and the audio thread's mixing of them into output buffers.
+TEST(SoundAllocations, NoneInPlaySoundCommitCommandsOrTheMixer) {
+    gAllocations = 0;
+    sound_test::SoundEngine engine;
+    int16_t out[2 * 480];
+    gCounting = true;
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int i = 0; i < 3; ++i) engine.play(frame % 2 ? sound_test::kShot : sound_test::kTone, -5.0f, 1.0f, 0.0f);
+        SoundCommand listener = sound_test::listenerCommand({0.1f * frame, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+        pushSoundCommand(engine.s(), listener);
+        SoundCommand stopAll;
+        stopAll.type = kCommandStopAll;
+        stopAll.payload[0] = 20.0f;
+        if (frame % 50 == 49) pushSoundCommand(engine.s(), stopAll);
+        CommitCommands(engine.s());
+        FillBuffer(engine.s(), out, 480);
+    }
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0u);
+    EXPECT_GT(engine.s().mixedBlocks.load(), 600u);
+}
+
 // The sound bank's load pass, as the audio thread runs it once: every file is
 // read into the one block of sample memory and nothing else is allocated,
 // whatever the files hold.
@@ -289,3 +313,54 @@ TEST(BankLoadAllocations, NoneWhileTheBankLoads) {
 }
 
 }  // namespace
+
+// Out of trouble: the water rescue's whole road (lift, search, carry, set-down),
+// a car on its roof righting itself, the hover beside the building with the
+// proximity guard, and a frozen car released by the unfreeze watch.
+TEST(TickAllocations, NoneThroughTheRescueTheRightingTheGuardAndUnfreeze) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    sim_plugin::GameFolder folder("alloc-trouble");
+    folder.write("Skyvette.ini", "[Rules]\nRequireHostMenuState=0\nUnfreeze=1\n[Debug]\nLog=1\n[Live]\nSerial=1\n");
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
+    for (int frame = 0; frame < 30; ++frame) countedFrame(1.0f / 60.0f);
+    // Into the lake at 12 m/s.
+    sim::placeCar(*car, Vec3{52.0f, 0.0f, 0.7f}, sim::headingQuat(-90.0f));
+    car->velocity = Vec3{12.0f, 0.0f, 0.0f};
+    for (int frame = 0; frame < 900; ++frame) countedFrame(1.0f / 60.0f);
+    // On its roof.
+    sim::placeCar(*car, Vec3{0.0f, -100.0f, 0.62f},
+                  sim::headingQuat(0.0f) * sim::axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, sim::kPi));
+    for (int frame = 0; frame < 300; ++frame) countedFrame(1.0f / 60.0f);
+    // Hovering toward the building.
+    sim::placeCar(*car, Vec3{-14.0f, 0.0f, 6.0f}, sim::headingQuat(90.0f));
+    for (int frame = 0; frame < 240; ++frame) {
+        holdKey(frame, 10, 15, 'E');
+        holdKey(frame, 22, 27, 'E');
+        holdKey(frame, 60, 230, ' ');
+        if (frame == 90) car->velocity = Vec3{-6.0f, 0.0f, 0.0f};
+        countedFrame(1.0f / 60.0f);
+    }
+    const uint32_t guardQueries = processContext().buildingGuard.queriesTotal;
+    // A double tap drops the car; it lands, is frozen and asked to hop.
+    for (int frame = 0; frame < 300; ++frame) {
+        holdKey(frame, 10, 15, 'E');
+        holdKey(frame, 22, 27, 'E');
+        countedFrame(1.0f / 60.0f);
+    }
+    car->frozen = true;
+    for (int frame = 0; frame < 90; ++frame) {
+        holdKey(frame, 10, 15, 'E');
+        countedFrame(1.0f / 60.0f);
+    }
+    sim::stopPlugin();
+
+    EXPECT_EQ(gAllocations.load(), 0u);
+    // The scenario took the roads it meant to.
+    EXPECT_EQ(sim_plugin::countLogLines("Rescued"), 1u);
+    EXPECT_GE(sim_plugin::countLogLines("Self-righting"), 1u);
+    EXPECT_GT(guardQueries, 0u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Unfreeze: a "), 1u);
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}

@@ -334,7 +334,7 @@ int clockCheck(int, char**) {
 int servicesCheck(int, char**) {
     void* const* slots = reinterpret_cast<void* const*>(&gServices);
     for (int slot = 0; slot <= 18; ++slot) {
-        const bool served = slot <= 7 || slot >= 15;
+        const bool served = slot <= 7 || slot >= 14;
         if ((slots[slot] != nullptr) != served) {
             std::printf("slot %d is %s\n", slot, served ? "empty" : "filled");
             ++check_program::failures();

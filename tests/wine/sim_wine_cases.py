@@ -27,8 +27,15 @@ case = registrar(CASES)
 GAME_IMAGE = re.compile(r"game EXE timestamp=[0-9A-F]{8} image=[0-9A-F]{8}")
 
 
+# The sound engine's lines come from the audio thread, which only the real
+# plug-in starts (the in-process host has no wave-out device), at times of
+# their own.
+SOUND_ENGINE_PREFIX = "sfx: "
+
+
 def comparable(texts):
-    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts]
+    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts
+            if not text.startswith(SOUND_ENGINE_PREFIX)]
 
 
 class SimContext(Context):
@@ -72,6 +79,9 @@ def demo_same_log(ctx):
     wine_log = comparable(log_texts(game))
     inprocess_log = comparable(log_texts(inprocess))
     expect("Systems ARMED" in wine_log, "the pad's LB + R3 chord reached the plug-in under Wine")
+    # The real plug-in's audio thread opened Wine's winmm on the null device.
+    expect("sfx: waveOut open at 48000 Hz (direct), 4 x 480 frames (40 ms), up to 10 buffers" in log_texts(game),
+           "the sound engine opened the wave-out device")
     if wine_log != inprocess_log:
         import difflib
         diff = "\n".join(difflib.unified_diff(inprocess_log, wine_log, "in-process", "wine", lineterm=""))

@@ -57,14 +57,29 @@ def init_prefix(build_dir):
     return 0
 
 
-def run(build_dir, cwd, command, timeout=DEFAULT_TIMEOUT, dll_overrides=""):
+def capture_alsa_config(folder, capture_path):
+    """An ALSA configuration whose default device writes everything played
+    to `capture_path` (raw samples in the device's format) before the null
+    device takes it; returns the ALSA_CONFIG_PATH value."""
+    path = os.path.join(folder, "asound-capture.conf")
+    with open(path, "w") as out:
+        out.write('pcm.!default {\n    type file\n    slave.pcm "null"\n'
+                  f'    file "{capture_path}"\n    format "raw"\n}}\n')
+    return "/usr/share/alsa/alsa.conf:" + path
+
+
+def run(build_dir, cwd, command, timeout=DEFAULT_TIMEOUT, dll_overrides="", alsa_config_path=None):
     """Runs `command` (a Windows program and its arguments) in `cwd`;
     returns the CompletedProcess with text stdout and stderr. `dll_overrides`
     adds WINEDLLOVERRIDES entries, e.g. "xinput1_3=n,b" so that a DLL in the
-    program's folder is taken before Wine's own, as Windows would."""
+    program's folder is taken before Wine's own, as Windows would.
+    `alsa_config_path` replaces the null device's ALSA configuration (see
+    capture_alsa_config)."""
     if init_prefix(build_dir) != 0:
         raise RuntimeError("no Wine prefix")
     env = wine_environment(build_dir)
+    if alsa_config_path:
+        env["ALSA_CONFIG_PATH"] = alsa_config_path
     if dll_overrides:
         env["WINEDLLOVERRIDES"] += ";" + dll_overrides
     return subprocess.run(["wine"] + command, cwd=cwd, env=env, timeout=timeout,

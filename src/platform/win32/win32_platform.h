@@ -20,7 +20,7 @@ void win32AttachSetup(HMODULE module);
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 
-// Fills the slots this layer serves now: 0-7 and 15-18. The others stay empty.
+// Fills the slots this layer serves now: 0-7 and 14-18. The others stay empty.
 void fillWin32PlatformServices(PlatformServices* services);
 
 // The input sampler's device (GetAsyncKeyState, the foreground window, the
@@ -28,6 +28,14 @@ void fillWin32PlatformServices(PlatformServices* services);
 struct InputDevice;
 const InputDevice& win32InputDevice();
 void fillWin32InputServices(PlatformServices* services);
+
+// The audio thread's platform (winmm found or loaded at run time, the
+// performance counter, Sleep, the foreground window, VirtualAlloc, a pinned
+// module) and slot 14, which starts the sound engine on it.
+struct AudioPlatform;
+struct AudioShared;
+AudioPlatform win32AudioPlatform();
+void win32StartAudio(AudioShared* shared, int32_t switchPlatform);
 
 // Slot 0 and slot 1, which the attach road needs before the table exists.
 uint32_t win32NowMs();

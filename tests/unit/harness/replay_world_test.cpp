@@ -115,7 +115,7 @@ TEST_F(ReplayWorld, AHopAtDrivingSpeed) {
 TEST_F(ReplayWorld, TheWaterScenarioRunsOnlyInManualRescueMode) {
     // The car floats in the lake.
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
-    extraSettings = "[Water]\nRescue=1\n";
+    extraSettings = "[Water]\nRescue=0\n";
     requestAt(1.0f, 14, 5, 2.0f);
     EXPECT_NE(report(0).find(" state=refused reason=manual-mode-with-no-active-rescue-required "), std::string::npos)
         << report(0);
@@ -126,12 +126,14 @@ TEST_F(ReplayWorld, TheWaterScenarioRunsInManualModeUntilItsDeadline) {
     extraSettings = "[Water]\nRescue=2\n";
     requestAt(1.0f, 16, 5, 13.0f);
     EXPECT_NE(report(0).find(" scenario=5 state=running "), std::string::npos) << report(0);
-    // Without a rescue to lift the car the lift never comes.
+    // The test lake's floating car is not lifted by the tap (the rescue's button lift needs the car
+    // deeper): the run ends at its deadline, with the out-of-water bit of the tap's hop.
     EXPECT_NE(report(1).find(" state=failed reason=deadline-missing-transition "), std::string::npos) << report(1);
 }
 
 TEST_F(ReplayWorld, ADryScenarioIsRefusedInTheWater) {
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
+    extraSettings = "[Water]\nRescue=0\n";  // the automatic rescue would take the car out first
     requestAt(1.0f, 15, 1, 2.0f);
     EXPECT_NE(report(0).find(" state=refused reason=dry-scenario-required "), std::string::npos) << report(0);
 }

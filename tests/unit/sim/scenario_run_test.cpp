@@ -72,8 +72,10 @@ const RateCase kRates[] = {
 INSTANTIATE_TEST_SUITE_P(Rates, BuiltinScenarioRun,
                          ::testing::Combine(::testing::Range(0u, sim::builtinScenarioCount()), ::testing::ValuesIn(kRates)),
                          [](const ::testing::TestParamInfo<std::tuple<uint32_t, RateCase>>& info) {
-                             return std::string(sim::builtinScenario(std::get<0>(info.param)).name) + "_" +
-                                    std::get<1>(info.param).name;
+                             std::string name = sim::builtinScenario(std::get<0>(info.param)).name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';  // test names take letters, digits and '_'
+                             return name + "_" + std::get<1>(info.param).name;
                          });
 
 class DemoRun : public ::testing::Test {
