@@ -121,6 +121,18 @@ TEST_F(M1World, AStageWhoseFeatureIsOffIsSkippedWithItsReason) {
     EXPECT_EQ(find("M1 RESULT wing_sweep"), "M1 RESULT wing_sweep skip no wing ([Features] Wing=0 or CONTROL_CAR_DOOR missing)");
 }
 
+TEST_F(M1World, TeleportMovesThePlayerToTheRoadNodeNearestTheTarget) {
+    start("Teleport=1\nTeleportTo=200 -55 0\n");
+    for (int i = 0; i < 30; ++i) sim::runGameFrame(1.0f / 60.0f);
+    // The east road's last node, (200, -60), heading -90.
+    EXPECT_EQ(find("M1 TELEPORT"), "M1 TELEPORT to road node (200.0, -60.0, 0.0) heading -90.0");
+    const sim::Ped* player = sim::findPed(world, world.player.character);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NEAR(player->position.x, 200.0f, 0.01f);
+    EXPECT_NEAR(player->position.y, -60.0f, 0.01f);
+    EXPECT_EQ(count("M1 TELEPORT"), 1u);
+}
+
 TEST_F(M1World, AutoTestWithoutWarpIntoNeverStarts) {
     start("AutoSpawn=1\nSpawnModels=skyvette\nAutoTest=1\n");
     runUntil("M1 SPAWN done", 20.0f);
