@@ -35,10 +35,13 @@ bool pushCar(Car& car, int32_t type, const Vec3& force, const Vec3& offset, cons
         ++car.pushesIgnored;
         return false;
     }
-    const Vec3 answer = force * car.params.pushGain;
-    Vec3 turnBody = divComponents(cross(offset - car.params.comOffset, answer), car.params.gyrationSq);
+    // The second flag 0: the push and its offset are given in world axes.
+    const bool worldAxes = flags[1] == 0;
+    const Vec3 carForce = (worldAxes ? rotateInverse(car.orientation, force) : force) * car.params.pushGain;
+    const Vec3 carOffset = worldAxes ? rotateInverse(car.orientation, offset) : offset;
+    Vec3 turnBody = divComponents(cross(carOffset - car.params.comOffset, carForce), car.params.gyrationSq);
     if (car.params.yawAnswerInverted) turnBody.z = -turnBody.z;
-    car.pendingDv += rotate(car.orientation, answer);
+    car.pendingDv += rotate(car.orientation, carForce);
     car.pendingDw += rotate(car.orientation, turnBody);
     return true;
 }
