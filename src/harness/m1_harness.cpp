@@ -54,9 +54,6 @@ const char* const kNoFlips = "no flips ([Features] Flips/Thrusters=0 or APPLY_FO
 const char* const kNotArmed = "not armed";
 const char* const kNoCalibrate = "[Debug] Calibrate=0";
 const char* const kNoFreeze = "FREEZE_CAR_POSITION missing";
-// The jets of the effects subsystem report into these stages once they are
-// built in; until then the stages freeze and let go of the car and say so.
-const char* const kJetsNotBuiltIn = "no jet effects in this build: the car was frozen and let go, no jets checked";
 
 float absolute(float value) { return value < 0.0f ? -value : value; }
 
@@ -88,6 +85,9 @@ void resetStageMemory(M1AutoTest& test) {
     test.wingSampleTimerS = 0.0f;
     test.wingReadSeen = false;
     test.settledS = 0.0f;
+    test.jetsSeen = test.phaseSeen = 0;
+    test.liftSeen = test.fendersSeen = test.allSeen = 0;
+    test.jetPhase = 0;
     test.detail.set("");
 }
 
@@ -273,21 +273,75 @@ void calibrateStage(M1AutoTest& test, const M1Observation& seen, M1Requests& out
     endStage(test, forwardOff || yawInverted ? kM1ResultFail : kM1ResultPass, detail.c_str(), out);
 }
 
+int32_t bitCount(uint32_t mask) {
+    int32_t n = 0;
+    for (; mask != 0; mask &= mask - 1) ++n;
+    return n;
+}
+
+void appendShare(TextBuilder& text, uint32_t seen, uint32_t of) {
+    text.appendSigned(bitCount(seen & of)).appendChar('/').appendSigned(bitCount(of));
+}
+
 // Vapor and jets: the car frozen, the jets shown without impulses, let go.
 void frozenJetsStage(M1AutoTest& test, const M1Observation& seen, M1Requests& out, bool allJets) {
-    (void)seen;
     if (!test.requested) {
         test.requested = true;
         test.frozen = true;
+        test.failuresAtStart = seen.jetFailures;
+        test.restartsAtStart = seen.jetRestarts;
         out.freeze = 1;
         m1Line(out).append(allJets ? "M1 JETS: FREEZE_CAR_POSITION true; lift jets 4 s, fender jets 4 s, all ten 8 s, no impulses"
                                    : "M1 VAPOR: FREEZE_CAR_POSITION true; rear jets on for 8 s, no impulses");
         return;
     }
     out.holdForces = true;
-    if (test.stageS < (allJets ? kJetsS : kVaporS)) return;
-    // (The jets' counters join the detail here once the jets are built in.)
-    endStage(test, kM1ResultSkip, kJetsNotBuiltIn, out);
+    const uint32_t all = seen.rearMask | seen.liftMask | seen.fenderMask;
+    test.jetsSeen |= seen.liveJets;
+    const uint32_t failures = seen.jetFailures - test.failuresAtStart;
+    const uint32_t restarts = seen.jetRestarts - test.restartsAtStart;
+    FixedText<160> detail;
+    TextBuilder text = detail.builder();
+    if (!allJets) {
+        if (test.stageS < kVaporS) {
+            out.jetMask = seen.rearMask;
+            test.phaseSeen = seen.liveJets;  // what still runs at the end
+            return;
+        }
+        const uint32_t notRestarted = seen.rearMask & ~test.phaseSeen;
+        text.append("jets=").appendSigned(bitCount(test.jetsSeen)).append(" rear=");
+        appendShare(text, test.jetsSeen, seen.rearMask);
+        text.append(" fail=").appendUnsigned(failures).append(" not restarted=").appendSigned(bitCount(notRestarted));
+        text.append(" frozen ").appendReal(kVaporS, 0).append(" s");
+        const bool ok = (test.jetsSeen & seen.rearMask) == seen.rearMask && notRestarted == 0;
+        endStage(test, ok ? kM1ResultPass : kM1ResultFail, detail.c_str(), out);
+        return;
+    }
+    // Lift 4 s, fenders 4 s, all ten 8 s.
+    const int32_t phase = test.stageS < 4.0f ? 0 : (test.stageS < 8.0f ? 1 : 2);
+    if (phase != test.jetPhase) {
+        test.jetPhase = phase;
+        test.phaseSeen = 0;
+    }
+    if (test.stageS < kJetsS) {
+        out.jetMask = phase == 0 ? seen.liftMask : (phase == 1 ? seen.fenderMask : all);
+        test.phaseSeen |= seen.liveJets;
+        if (phase == 0) test.liftSeen |= seen.liveJets & seen.liftMask;
+        if (phase == 1) test.fendersSeen |= seen.liveJets & seen.fenderMask;
+        if (phase == 2) test.allSeen |= seen.liveJets & all;
+        return;
+    }
+    const bool ok = test.liftSeen == seen.liftMask && test.fendersSeen == seen.fenderMask && test.allSeen == all &&
+                    failures == 0;
+    text.append("lift=");
+    appendShare(text, test.liftSeen, seen.liftMask);
+    text.append(" fenders=");
+    appendShare(text, test.fendersSeen, seen.fenderMask);
+    text.append(" all=");
+    appendShare(text, test.allSeen, all);
+    text.append(" restarted=").appendUnsigned(restarts).append(" fail=").appendUnsigned(failures);
+    text.append(" ok=").append(ok ? "yes" : "no");
+    endStage(test, ok ? kM1ResultPass : kM1ResultFail, detail.c_str(), out);
 }
 
 void flipStage(M1AutoTest& test, const M1Observation& seen, M1Requests& out) {

@@ -96,7 +96,7 @@ struct M1Observation {
     bool kidsDrive = false;
     bool wingAvailable = false;       // [Features] Wing and CONTROL_CAR_DOOR
     bool thrustersAvailable = false;  // [Features] Thrusters and APPLY_FORCE_TO_CAR
-    bool jetsAvailable = false;       // [Features] Vapor and START_PTFX_ON_VEH, and the jets built in
+    bool jetsAvailable = false;       // [Features] Vapor and START_PTFX_ON_VEH
     bool flipsAvailable = false;      // [Features] Flips and Thrusters, APPLY_FORCE_TO_CAR
     bool freezeAvailable = false;     // FREEZE_CAR_POSITION
     bool calibrateOn = false;         // [Debug] Calibrate
@@ -109,6 +109,13 @@ struct M1Observation {
     bool flipRunning = false;         // a flip or roll is turning the car
     bool righting = false;            // the self-righting works on the car
     float wingRead = -1.0f;           // this frame's boot-door read-back; -1 none
+    // The jets: bit n stands for nozzle Tn+1.
+    uint32_t rearMask = 0;            // the boost nozzles
+    uint32_t liftMask = 0;            // the lift nozzles
+    uint32_t fenderMask = 0;          // the lateral nozzles on the fenders
+    uint32_t liveJets = 0;            // the jets running now
+    uint32_t jetFailures = 0;         // the session's refused jet starts so far
+    uint32_t jetRestarts = 0;         // the session's jet restarts so far
     const char* cancelInput = nullptr;  // the plug-in input the player pressed this frame
     // The calibration.
     bool calibrationRunning = false;
@@ -134,6 +141,7 @@ struct M1Requests {
     bool wingSweep = false;       // the harness drives the boot door this frame ...
     float wingCommand = 0.0f;     // ... to this ratio
     bool holdForces = false;      // the harness holds the car's forces this frame
+    uint32_t jetMask = 0;         // the jets the harness shows this frame (bit n: nozzle Tn+1)
     FixedText<kM1LineBytes> lines[kM1LineCapacity];
     int32_t lineCount = 0;
     FixedText<48> message;        // a HUD message, empty for none
@@ -165,6 +173,13 @@ struct M1AutoTest {
     float wingSampleTimerS = 0.0f;
     bool wingReadSeen = false;
     float settledS = 0.0f;
+    // The jets' stages.
+    uint32_t jetsSeen = 0;       // every jet seen running in the stage
+    uint32_t phaseSeen = 0;      // the jets seen running in the current phase
+    uint32_t liftSeen = 0, fendersSeen = 0, allSeen = 0;
+    int32_t jetPhase = 0;        // jets stage: 0 lift, 1 fenders, 2 all
+    uint32_t failuresAtStart = 0;
+    uint32_t restartsAtStart = 0;
 };
 
 struct M1Harness {

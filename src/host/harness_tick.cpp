@@ -402,6 +402,16 @@ M1Observation observe(MainContext& context, uint32_t car) {
     seen.flipRunning = session.flight.maneuver == kManeuverFlip || session.flight.maneuver == kManeuverLevel;
     seen.righting = session.flight.maneuver == kManeuverRighting;
     seen.wingRead = harness.wingRead;
+    for (int32_t n = 0; n < kNozzleCount; ++n) {
+        const uint32_t bit = 1u << n;
+        const int32_t type = settings.nozzles[n].type;
+        if (type == kNozzleBoost) seen.rearMask |= bit;
+        if (type == kNozzleLift) seen.liftMask |= bit;
+        if (type == kNozzleLateral) seen.fenderMask |= bit;
+        if (session.effects.jets[n].running) seen.liveJets |= bit;
+    }
+    seen.jetFailures = session.effects.session.failures;
+    seen.jetRestarts = session.effects.session.restarts;
     seen.cancelInput = harness.cancelInput;
     const CalibrationState& calibration = context.harness.calibration;
     seen.calibrationRunning = calibrationRunning(calibration);
@@ -442,6 +452,7 @@ void testStep(MainContext& context) {
     out.arm = out.hop = out.trick = false;
     out.wingSweep = false;
     out.holdForces = false;
+    out.jetMask = 0;
     if (test.state == kM1TestWaiting) {
         if (harness.spawnPhase != kM1SpawnDone && harness.spawnPhase != kM1SpawnStopped) return;
         if (!harness.warpDone) return;

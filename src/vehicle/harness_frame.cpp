@@ -7,6 +7,8 @@
 #include "base/platform_services.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
+#include "effects/jets.h"
+#include "effects/nozzle_demand.h"
 #include "input/control_state.h"
 #include "input/frame_input.h"
 #include "natives/native_call.h"
@@ -214,4 +216,14 @@ void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view) {
     frame.soundGates = 0;
     replayFrameStep(replay, frame, view.nowMs);
     logReplayLines(context);
+}
+
+void harnessShowsJets(VehicleContext& context, EffectsFrame& frame) {
+    const M1Harness& harness = context.harness.m1;
+    const uint32_t mask = harness.requests.jetMask;
+    if (harness.test.state != kM1TestRunning || mask == 0) return;
+    frame.inputs.forcedMask |= mask;
+    frame.inputs.forcedDemand = 1.0f;
+    frame.inputs.forcedReason = kJetReasonBoost;
+    nozzleDemands(context.settings.nozzles, context.settings.physics.comOffset, frame.inputs, frame.demands);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct VehicleContext;
+struct EffectsFrame;
 struct ReplayHook;
 struct VehicleFrameView;
 
@@ -49,3 +50,7 @@ const ReplayHook* replayFrameHook(VehicleContext& context, uint32_t now);
 
 // Frame step 32: the replay's bookkeeping (transitions, travel, deadline).
 void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view);
+
+// Frame step 26: while the M1 test's vapor or jets stage shows jets on the
+// frozen car, the jets it asks for run at full demand.
+void harnessShowsJets(VehicleContext& context, EffectsFrame& frame);

@@ -91,14 +91,18 @@ TEST_F(M1World, NineStagesRunEndToEnd) {
     EXPECT_EQ(find("M1 RESULT hop").rfind("M1 RESULT hop pass height=", 0), 0u) << find("M1 RESULT hop");
     EXPECT_EQ(find("M1 RESULT calibrate").rfind("M1 RESULT calibrate pass forward=", 0), 0u) << find("M1 RESULT calibrate");
     EXPECT_NE(find("CAL summary:"), "");
-    // No jets in this build: the car is frozen and let go.
+    // The jets on the frozen car: the four rear ones, then lift, fenders and all ten.
     EXPECT_NE(find("M1 VAPOR: FREEZE_CAR_POSITION true; rear jets on for 8 s, no impulses"), "");
+    EXPECT_EQ(find("M1 RESULT vapor"), "M1 RESULT vapor pass jets=4 rear=4/4 fail=0 not restarted=0 frozen 8 s");
+    EXPECT_EQ(find("M1 RESULT jets").rfind("M1 RESULT jets pass lift=4/4 fenders=2/2 all=10/10 restarted=", 0), 0u)
+        << find("M1 RESULT jets");
+    EXPECT_NE(find("M1 RESULT jets").find(" fail=0 ok=yes"), std::string::npos);
     EXPECT_NE(find("M1 JETS: FREEZE_CAR_POSITION true; lift jets 4 s, fender jets 4 s, all ten 8 s, no impulses"), "");
     EXPECT_EQ(count("M1 VAPOR: FREEZE_CAR_POSITION false"), 2u);
     EXPECT_EQ(find("M1 RESULT flip").rfind("M1 RESULT flip pass upright, max tilt ", 0), 0u) << find("M1 RESULT flip");
     const std::string summary = find("M1 SUMMARY");
     EXPECT_EQ(summary.rfind("M1 SUMMARY settle=pass wing_sweep=pass arm=pass hop=pass settle=pass calibrate=pass "
-                            "vapor=skip jets=skip flip=pass t=", 0),
+                            "vapor=pass jets=pass flip=pass t=", 0),
               0u)
         << summary;
     EXPECT_EQ(harness().test.state, kM1TestDone);
