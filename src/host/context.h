@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "boarding/boarding.h"
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
@@ -15,6 +16,7 @@
 #include "dynamics/wing.h"
 #include "effects/blast.h"
 #include "effects/jets.h"
+#include "gameaudio/game_audio.h"
 #include "harness/test_harness.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
@@ -53,6 +55,8 @@ struct MainContext {
     EffectChecks effectChecks;  // the one-shot names as the last settings load found them
     BlastState blast;           // lives for the process; reset at each session's start and end
     AudioShared audio;          // the sound engine's record, shared with the audio thread
+    GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
+    BoardingState boarding;     // the boarding adapter and its validation request
     TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
 
     EventText lastEvent;  // the most recent event text
