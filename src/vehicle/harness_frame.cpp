@@ -1,14 +1,13 @@
 #include "vehicle/harness_frame.h"
 
+#include "base/platform_services.h"
 #include "config/settings.h"
 #include "dynamics/flight.h"
-#include "harness/test_harness.h"
-#include "vehicle/car_session.h"
-#include "base/platform_services.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 #include "effects/jets.h"
 #include "effects/nozzle_demand.h"
+#include "harness/test_harness.h"
 #include "input/control_state.h"
 #include "input/frame_input.h"
 #include "natives/native_call.h"
@@ -47,6 +46,9 @@ void calibrationFrame(VehicleContext& context, const VehicleFrameView& view) {
     CalibrationState& calibration = context.harness.calibration;
     if (!calibrationRunning(calibration)) return;
     if (!view.driving || !view.forcesActive || view.kidsDrive) return;
+    // The M1 test holding a frozen car does not let it drive.
+    const M1Harness& m1 = context.harness.m1;
+    if (m1.test.state == kM1TestRunning && m1.requests.holdForces) return;
     VehicleFrameOutcome& outcome = context.vehicle.outcome;
     calibrationStep(calibration, view, outcome);
     logCalibrationLines(context, calibration);
