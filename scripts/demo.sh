@@ -31,27 +31,9 @@ ninja -C "$HOST"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 ninja -C "$BUILD"
 
-# The package: what a player copies into the game folder.
-rm -rf "$ROOT/dist"
-mkdir -p "$ROOT/dist/Skyvette/sfx"
-# The build tree keeps the unstripped module (debug information and symbol
-# table) for crash analysis; the player's copy needs neither.
-i686-w64-mingw32-strip --strip-all -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
-if [ -n "$(i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" 2>/dev/null)" ]; then
-    echo "dist/Skyvette.asi still holds a symbol table" >&2
-    exit 1
-fi
-cp "$HOST/Skyvette.ini" "$ROOT/dist/"
-# The synthesized sound pack (skyvette gen-sfx, made by the host build), checked
-# as the plug-in's bank load will read it.
-cp "$HOST"/sfx/*.wav "$ROOT/dist/Skyvette/sfx/"
-echo "== skyvette check-sfx dist/Skyvette/sfx"
-if ! "$HOST/tools/skyvette" check-sfx "$ROOT/dist/Skyvette/sfx" > "$HOST/check-sfx.txt"; then
-    cat "$HOST/check-sfx.txt"
-    echo "the package's sound pack does not load whole" >&2
-    exit 1
-fi
-tail -n 1 "$HOST/check-sfx.txt"
+# The package: what a player copies into the game folder, and its zip.
+echo "== the package"
+"$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"
@@ -123,6 +105,6 @@ echo "             screen-*.svg (and .png): the PANEL style at its moments"
 echo "under Wine:  $GAME"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg, screen-end.svg (the last frame)"
 echo "             $PANEL_GAME: the same for the PANEL style"
-echo "package:     $ROOT/dist"
+echo "package:     $ROOT/dist (the zip: $(ls "$ROOT"/dist/Skyvette-*.zip))"
 ls -R "$ROOT/dist"
 exit $status

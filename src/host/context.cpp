@@ -45,7 +45,8 @@ VehicleContext vehicleContextOf(MainContext& context) {
                           context.effectChecks,
                           context.blast,
                           context.lastEvent,
-                          context.lastError};
+                          context.lastError,
+                          context.harness};
 }
 
 bool isSwitchPlatform(const MainContext& context) {

@@ -18,6 +18,7 @@
 #include "effects/blast.h"
 #include "effects/jets.h"
 #include "gameaudio/game_audio.h"
+#include "harness/test_harness.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -58,6 +59,7 @@ struct MainContext {
     AudioShared audio;          // the sound engine's record, shared with the audio thread
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
     BoardingState boarding;     // the boarding adapter and its validation request
+    TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

@@ -5,6 +5,7 @@
 #include "host/command_api.h"
 #include "host/companion_polling.h"
 #include "host/context.h"
+#include "host/harness_tick.h"
 #include "host/host_binding.h"
 #include "host/platform_services.h"
 #include "host/settings_sequence.h"
@@ -222,8 +223,9 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car" and the sound engine
-    // gets an idle frame here once those are built.
+    // The replay driver hears "no-current-supported-car"; the sound engine
+    // gets an idle frame here once it is built.
+    replayInterrupted(context, replay_text::kNoCar);
     resetBuildingGuard(context.buildingGuard);
     drainInputSamples(context);
     // No car, no panel: the overlay module stops drawing the last one.
@@ -275,9 +277,9 @@ void statusCadence(MainContext& context) {
 // A paused or time-stopped tick.
 void runStoppedPath(MainContext& context) {
     PauseState& pause = context.tick.pause;
-    // 1. Overlays and hints off, the building proximity guard reset. The
-    //    replay driver hears "pause-or-fade" or "time-stopped" here once it
-    //    is built.
+    // 1. Overlays and hints off, the building proximity guard reset, the
+    //    replay driver hears "pause-or-fade" or "time-stopped".
+    replayInterrupted(context, pause.paused ? replay_text::kPause : replay_text::kTimeStopped);
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
@@ -382,8 +384,9 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. Boarding; the test-harness step runs here once it is built.
+    // 23. Boarding, then the test harness.
     runBoarding(context);
+    runHarnessTick(context);
     // 24.
     countTickStatistics(context);
     // 25.

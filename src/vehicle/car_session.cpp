@@ -7,6 +7,7 @@
 #include "input/control_state.h"
 #include "natives/native_call.h"
 #include "vehicle/effects_frame.h"
+#include "vehicle/harness_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
@@ -100,7 +101,8 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     applyArmingOnEntry(session, settings, context.tick.kidsDrive);
     // 4. The flags a fresh record already holds cleared; the hint waits.
     beginSessionHint(context.hud, session.hintPending);
-    // 5. (The force calibration starts.)
+    // 5. The force calibration starts.
+    startCalibrationOnEntry(context);
     // 6. The entry line.
     logEntered(context, car);
     // The blast starts the session afresh.
@@ -126,6 +128,8 @@ void endCarSession(VehicleContext& context, const char* reason) {
     giveBackCarChanges(session.changes, natives, car, giveBackOf(context, CarGiveBackMoment::kSessionEnd, carExists));
     // 7. The line.
     logLeft(context, car, reason, carExists);
+    // A calibration still running ends with the session.
+    abortCalibrationOnExit(context);
     // 8. The tick keeps the boot door shut for a while.
     if (doorDriven) {
         context.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};

@@ -21,6 +21,7 @@ struct LeftCarWatch;
 struct NativeAccess;
 struct PlatformServices;
 struct Settings;
+struct TestHarness;
 struct VehicleFrame;
 
 // The tick's gates of this tick (set by the tick, read and partly written by
@@ -71,6 +72,7 @@ struct VehicleContext {
     BlastState& blast;           // the blast's record, kept for the process
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
+    TestHarness& harness;        // the force calibration, the M1 self-test, the replay driver
 };
 
 // The platform word of the prompts: Switch when [Platform] Force is 2, or
