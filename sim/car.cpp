@@ -35,8 +35,12 @@ bool pushCar(Car& car, int32_t type, const Vec3& force, const Vec3& offset, cons
         ++car.pushesIgnored;
         return false;
     }
-    const Vec3 turnBody = divComponents(cross(offset - car.params.comOffset, force), car.params.gyrationSq);
-    car.pendingDv += rotate(car.orientation, force);
+    // The second flag 0: the push and its offset are given in world axes.
+    const bool worldAxes = flags[1] == 0;
+    const Vec3 carForce = worldAxes ? rotateInverse(car.orientation, force) : force;
+    const Vec3 carOffset = worldAxes ? rotateInverse(car.orientation, offset) : offset;
+    const Vec3 turnBody = divComponents(cross(carOffset - car.params.comOffset, carForce), car.params.gyrationSq);
+    car.pendingDv += rotate(car.orientation, carForce);
     car.pendingDw += rotate(car.orientation, turnBody);
     return true;
 }

@@ -141,7 +141,7 @@ void placeCar(Car& car, const Vec3& origin, const Quat& orientation);
 void setCarOrientation(Car& car, const Quat& orientation);
 
 // APPLY_FORCE_TO_CAR: a velocity change `force` [m/s] in the car frame at
-// `offset` [m] from the origin. Besides moving the car it turns it by
+// `offset` [m] from the origin (both in world axes when flags[1] is 0). Besides moving the car it turns it by
 // ((offset - comOffset) × force) divided component-wise by the squared radii
 // of gyration [rad/s, car frame]. The car takes the change at its next step,
 // as the game's physics does. Returns false when ignored (a frozen car, a

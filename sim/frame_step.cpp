@@ -34,6 +34,7 @@ void advanceClock(Frame& frame, float realDtS) {
 
 void beginFrameRecords(World& world) {
     beginScreenFrame(world.screen);
+    stepEffectPool(world);
     for (uint32_t& calls : world.diag.callsThisFrame) calls = 0;
     world.diag.nativeCallsThisFrame = 0;
     for (Car& car : world.cars) car.forceCallCount = 0;
@@ -160,6 +161,7 @@ void stepWorld(World& world, float realDtS) {
         moveDoors(world, dt);
         drownCars(world, dt);
         handlePlayerExit(world, dt);
+        stepPedMotion(world, dt);
         advanceScreenTimers(world.screen, dt);
     }
     followCars(world);

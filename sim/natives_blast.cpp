@@ -47,6 +47,7 @@ void switchPedToRagdoll(const NativeArgs& a) {
     if (ped) {
         ped->ragdollMs = a.integer(1);
         ++ped->ragdolls;
+        if (ped->car == 0) ragdollPed(a.world, *ped, a.integer(1), a.integer(2));
     }
     a.resultBool(ped != nullptr);
 }
@@ -60,6 +61,8 @@ void applyForceToPed(const NativeArgs& a) {
     }
     ped->lastPush = a.vector(2);
     ++ped->pushes;
+    if (a.integer(1) != 1) a.misuse("force type other than 1 (velocity change)");
+    if (ped->car == 0) pushPedBy(a.world, *ped, a.vector(2));
 }
 
 }  // namespace sim::natives

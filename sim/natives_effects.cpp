@@ -30,7 +30,15 @@ void startPtfxOnVeh(const NativeArgs& a) {
     const char* name = a.text(0);
     const Car* car = a.car(1);
     if (!name) a.misuse("null effect name");
-    if (!name || !car || activeLoopedEffects(a.world) >= a.world.options.loopedEffectLimit) return;
+    if (!name || !car) return;
+    if (!isKnownEffectName(a.world.effectRecord, name)) {
+        ++a.world.effectRecord.unknownRefused;
+        return;
+    }
+    if (activeLoopedEffects(a.world) >= a.world.options.loopedEffectLimit) {
+        ++a.world.effectRecord.fullRefused;
+        return;
+    }
     for (LoopedEffect& effect : a.world.loopedEffects) {
         if (effect.handle != 0) continue;
         effect.handle = a.world.nextEffectHandle++;
@@ -40,6 +48,7 @@ void startPtfxOnVeh(const NativeArgs& a) {
         effect.rotation = a.vector(5);
         effect.scale = a.real(8);
         effect.startFrame = a.world.frame.index;
+        recordLoopStart(a.world, effect.handle, effect.car, name, effect.offset, effect.rotation, effect.scale);
         a.resultInt(static_cast<int32_t>(effect.handle));
         return;
     }
@@ -49,7 +58,17 @@ void stopPtfx(const NativeArgs& a) {
     const uint32_t handle = a.handle(0);
     for (LoopedEffect& effect : a.world.loopedEffects) {
         if (handle != 0 && effect.handle == handle) {
+            recordLoopEnd(a.world, handle, EffectEnd::Stopped);
             effect = LoopedEffect{};
+            return;
+        }
+    }
+    // A handle the game dropped on its own has gone stale: stopping it is harmless.
+    EffectRecord& record = a.world.effectRecord;
+    for (uint32_t i = 0; i < effectEntryCount(record); ++i) {
+        const EffectEntry& entry = effectEntry(record, i);
+        if (handle != 0 && entry.handle == handle && entry.end == EffectEnd::Dropped) {
+            ++record.staleStops;
             return;
         }
     }
@@ -60,7 +79,10 @@ void removePtfxFromVehicle(const NativeArgs& a) {
     const Car* car = a.car(0);
     if (!car) return;
     for (LoopedEffect& effect : a.world.loopedEffects)
-        if (effect.handle != 0 && effect.car == car->handle) effect = LoopedEffect{};
+        if (effect.handle != 0 && effect.car == car->handle) {
+            recordLoopEnd(a.world, effect.handle, EffectEnd::Stopped);
+            effect = LoopedEffect{};
+        }
 }
 
 void triggerPtfx(const NativeArgs& a) {
@@ -69,6 +91,11 @@ void triggerPtfx(const NativeArgs& a) {
     World& world = a.world;
     if (!name || world.options.refuseOneShots > 0) {
         if (name) --world.options.refuseOneShots;
+        ++world.oneShotRefusals;
+        a.resultBool(false);
+        return;
+    }
+    if (!takeOneShot(world, name, a.vector(1), a.vector(4), a.real(7))) {
         ++world.oneShotRefusals;
         a.resultBool(false);
         return;

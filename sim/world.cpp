@@ -87,7 +87,11 @@ void deleteCar(World& world, Car* car) {
     for (Ped& ped : world.peds)
         if (ped.exists && ped.car == car->handle) unseatPed(world, &ped);
     for (LoopedEffect& effect : world.loopedEffects)
-        if (effect.handle && effect.car == car->handle) effect = LoopedEffect{};
+        if (effect.handle && effect.car == car->handle) {
+            recordLoopEnd(world, effect.handle, EffectEnd::Dropped);
+            ++world.effectRecord.dropped;
+            effect = LoopedEffect{};
+        }
     car->exists = false;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "sim/car.h"
+#include "sim/effect_record.h"
+#include "sim/ped_motion.h"
 #include "sim/input_devices.h"
 #include "sim/screen.h"
 #include "sim/terrain.h"
@@ -155,6 +157,8 @@ struct World {
     LoopedEffect loopedEffects[kMaxLoopedEffects];
     uint32_t nextEffectHandle = 0x2001;
     uint32_t oneShotRefusals = 0;
+    EffectRecord effectRecord;        // sim/effect_record.h
+    PedMotion pedMotion[kMaxPeds];    // sim/ped_motion.h, by the index of the ped
     GameSound sounds[kMaxSounds];
     int32_t nextSoundId = 1;
     FixedText<24> textLabels[kMaxTextLabels];  // GXT labels the game's text tables hold

@@ -7,6 +7,7 @@
 //   skyvette sim demo
 //   skyvette sim demo --ini ~/Games/Helm/Skyvette.ini --out /tmp/tuned
 //   skyvette sim hop --fps 30
+//   skyvette sim blast --moment 3.5    also moment.svg: the car, its nozzles and the blast from above
 //   skyvette sim --list
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/moment_svg.h"
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
@@ -35,11 +37,13 @@ struct SimArguments {
     bool varying = false;      // frame times at random between 20 and 144 fps
     uint32_t seed = 1;
     bool list = false;
+    float momentS = -1.0f;     // [s] when moment.svg shows the car from above; below 0 none
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]]\n"
+                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] "
+                 "[--moment S]\n"
                  "       skyvette sim --list\n");
     return 2;
 }
@@ -59,6 +63,13 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
             args.fps = std::strtof(argv[++i], &end);
             if (*end != 0 || !(args.fps >= kMinFps && args.fps <= kMaxFps)) {
                 std::fprintf(stderr, "skyvette sim: --fps takes a number from %.0f to %.0f\n", kMinFps, kMaxFps);
+                return false;
+            }
+        } else if (a == "--moment" && hasValue) {
+            char* end = nullptr;
+            args.momentS = std::strtof(argv[++i], &end);
+            if (*end != 0 || !(args.momentS >= 0.0f)) {
+                std::fprintf(stderr, "skyvette sim: --moment takes a time in seconds, 0 or more\n");
                 return false;
             }
         } else if (a == "--varying-fps") {
@@ -145,7 +156,8 @@ void printOutputs(const std::string& folder) {
         {"Skyvette.log", "what the plug-in logged"},
         {"Skyvette.status.json", "its last status file"},
         {sim::kTrackCsvName, "the car's track: time, position, velocity, height, flight mode"},
-        {sim::kTrackSvgName, "a picture of height, speed and flight mode over time"},
+        {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
+        {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -174,6 +186,7 @@ int runSim(int argc, char** argv) {
     options.settingsText = args.iniFile ? settings.c_str() : nullptr;
     options.timing = timingFor(args, *scenario);
     options.timingGiven = true;
+    options.momentS = args.momentS;
 
     const size_t samples = static_cast<size_t>(scenario->scenario.durationS / shortestFrame(options.timing)) + 64;
     std::vector<sim::TrackSample> storage(samples);
@@ -195,6 +208,17 @@ int runSim(int argc, char** argv) {
         std::printf("  %s\n", line);
         failed += !result.checks[i].passed && !result.checks[i].skipped;
     }
+    char effects[1024];
+    TextBuilder effectsLine(effects, sizeof effects);
+    sim::describeEffectRecord(*world, effectsLine);
+    std::printf("%s\n", effects);
+    if (args.momentS >= 0.0f) {
+        if (run->momentAtS < 0.0f) {
+            std::printf("moment %.2f s: the run ended before it\n", args.momentS);
+        } else if (!run->momentWritten) {
+            std::printf("moment.svg could not be written\n");
+        }
+    }
     printOutputs(args.outputFolder);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
     if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
@@ -207,7 +231,7 @@ int runSim(int argc, char** argv) {
 }
 
 const ToolCommandRegistration registration{
-    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] | --list",
+    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
      "status file, track (CSV) and picture (SVG)",
      &runSim}};

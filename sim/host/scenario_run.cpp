@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "config/settings_reader.h"
+#include "effects/jets.h"
+#include "host/context.h"
+#include "sim/host/moment_svg.h"
 #include "sim/host/plugin_host.h"
 #include "sim/host/posix_files.h"
 #include "sim/host/track_files.h"
@@ -14,7 +17,7 @@ constexpr uint32_t kPathBytes = 4096;
 
 const char* const kRunOutputNames[] = {
     "Skyvette.log", "Skyvette.log.old", "Skyvette.status.json", "Skyvette.status.json.tmp", kTrackCsvName,
-    kTrackSvgName,
+    kTrackSvgName, kMomentSvgName,
 };
 
 void composePath(TextBuilder& path, const char* folder, const char* name) {
@@ -22,6 +25,55 @@ void composePath(TextBuilder& path, const char* folder, const char* name) {
     if (path.length > 0 && path.data[path.length - 1] != '/') path.appendChar('/');
     path.append(name);
 }
+
+// The picture's lanes: the ten nozzles' jet exits and the two trails' places.
+const char* const kLaneNames[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "trail 0", "trail 1"};
+Vec3 gLanePoints[kNozzleCount + 2];
+
+void setLanes(TrackRecorder& track, const Settings& settings) {
+    for (int32_t group = 0; group < 2; ++group) {
+        Vec3 position;
+        Vec3 direction;
+        int32_t count = 0;
+        for (int32_t n = 0; n < kNozzleCount; ++n) {
+            gLanePoints[n] = jetExitPoint(settings.nozzles[n], settings);
+            if (settings.nozzles[n].type != group) continue;
+            position += settings.nozzles[n].position;
+            direction += settings.nozzles[n].direction;
+            ++count;
+        }
+        const float share = count > 0 ? 1.0f / static_cast<float>(count) : 0.0f;
+        gLanePoints[kNozzleCount + group] = position * share + direction * (share * settings.thrusters.jetExitOffset);
+    }
+    track.lanePoints = gLanePoints;
+    track.laneNames = kLaneNames;
+    track.laneCount = kNozzleCount + 2;
+}
+
+// The run's hooks with the moment's picture after the plug-in's tick.
+struct MomentHooks {
+    ScenarioHooks host;
+    const char* folder;
+    const char* name;
+    float momentS;
+    float timeS = 0.0f;
+    ScenarioRun* run;
+};
+
+void momentTick(void* context, World& world, float frameS) {
+    MomentHooks& hooks = *static_cast<MomentHooks*>(context);
+    hooks.host.tick(hooks.host.context, world, frameS);
+    hooks.timeS += frameS;
+    if (hooks.momentS < 0.0f || hooks.run->momentAtS >= 0.0f || hooks.timeS + 1e-5f < hooks.momentS) return;
+    char path[kPathBytes];
+    TextBuilder text(path, sizeof path);
+    composePath(text, hooks.folder, kMomentSvgName);
+    char title[96];
+    TextBuilder(title, sizeof title).append("Skyvette in the simulated game: ").append(hooks.name);
+    hooks.run->momentAtS = hooks.timeS;
+    hooks.run->momentWritten = writeMomentSvg(world, hooks.timeS, title, path);
+}
+
 
 // Booleans written differently ("0", "off", "false") are the same value.
 bool sameValue(const SettingsReader& reader, const RequiredSetting& required, const char* value) {
@@ -88,7 +140,12 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     if (options.timingGiven) timeline.timing = options.timing;
     track.count = 0;
     track.dropped = 0;
-    runScenario(world, timeline, pluginScenarioHooks(), &track, run.result);
+    setLanes(track, processContext().settings);
+    MomentHooks moment{pluginScenarioHooks(), folder, scenario.name, options.momentS, 0.0f, &run};
+    ScenarioHooks hooks = moment.host;
+    hooks.context = &moment;
+    hooks.tick = momentTick;
+    runScenario(world, timeline, hooks, &track, run.result);
     destroyPluginThread();
     stopPlugin();
 

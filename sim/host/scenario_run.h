@@ -3,7 +3,8 @@
 //   Skyvette.ini          the settings the plug-in read
 //   Skyvette.log          what it logged
 //   Skyvette.status.json  its last status file (once it writes one)
-//   track.csv, track.svg  the car's track and a picture of height, speed and mode
+//   track.csv, track.svg  the car's track and a picture of height, speed, mode and the live jets
+//   moment.svg            with a moment asked for: the car, its nozzles, the blast from above
 // The world is set up afresh and the plug-in starts afresh (attach handler,
 // InitializeASI) before the timeline runs; at its end the hook destroys the
 // script thread, as a game does when it quits.
@@ -29,11 +30,14 @@ struct ScenarioRunOptions {
     const char* settingsText = nullptr;
     bool timingGiven = false;  // run at `timing` instead of the scenario's frame timing
     FrameTiming timing;
+    float momentS = -1.0f;     // [s] draw moment.svg at the first frame ending at or after this; below 0 none
 };
 
 struct ScenarioRun {
     bool started = false;       // the folder was prepared and the plug-in started in it
     bool trackWritten = false;  // track.csv and track.svg were written whole
+    bool momentWritten = false;  // moment.svg was written whole
+    float momentAtS = -1.0f;     // [s] the moment it shows
     ScenarioResult result;
 };
 

@@ -94,6 +94,49 @@ const ScenarioCheck kHopChecks[] = {
     expectMode("ends on the ground", kModeGround, atEnd()),
 };
 
+// ---- blast: hover next to parked cars and pedestrians -------------------
+
+const RequiredSetting kBlastRequired[] = {kNoCompanion};
+
+constexpr char kBlastSettings[] =
+    "; Skyvette.ini of the blast scenario in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n"
+    "[Live]\r\n"
+    "Serial=1\r\n";
+
+// The Skyvette armed on entry south of the ramp, facing north, with a sedan
+// parked beside its right side, a van behind it and a taxi far off; one
+// pedestrian stands under the lift jets, one behind the car, one far off.
+void setUpBlast(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -100.0f, 0.0f}, 0.0f);
+    spawnCar(world, "sedan", Vec3{3.2f, -100.5f, 0.0f}, 0.0f);
+    spawnCar(world, "van", Vec3{0.0f, -107.0f, 0.0f}, 90.0f);
+    spawnCar(world, "taxi", Vec3{25.0f, -100.0f, 0.0f}, 0.0f);
+    spawnPed(world, Vec3{1.5f, -99.5f, 0.0f}, 0.0f);
+    spawnPed(world, Vec3{-0.8f, -104.0f, 0.0f}, 0.0f);
+    spawnPed(world, Vec3{-15.0f, -100.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+}
+
+const TimelineEvent kBlastEvents[] = {
+    // A double tap flies: the first tap hops, the flight holds about 3 m up.
+    padButtons(1.0f, 0, kButton), padButtons(1.08f, 0, 0), padButtons(1.25f, 0, kButton), padButtons(1.33f, 0, 0),
+    // A held press bursts forward: the boost jets blow back over the van.
+    padButtons(5.0f, 0, kButton), padButtons(5.5f, 0, 0),
+};
+
+const ScenarioCheck kBlastChecks[] = {
+    expectMode("flies", kModeFlight, within(1.25f, 1.8f)),
+    expectLog("dust rises under the lift jets", "Blast: ground dust (bang_dusty) under the lift jets", within(0.0f, 8.0f)),
+    expectLog("knocks a pedestrian over", "Blast: first pedestrian knocked over: ped=", within(0.0f, 8.0f)),
+    expectLog("pushes a parked car", "Blast: first car pushed: car=", within(0.0f, 8.0f)),
+    expectStatus("reports the blast", "\"blast\":{\"cars\":", atEnd()),
+};
+
 // ---- lake-rescue: driven into the lake, lifted out and set down ashore ------
 
 const RequiredSetting kRescueRequired[] = {kNoCompanion, {"Water", "Rescue", "1", "the rescue lifts the car by itself"}};
@@ -149,6 +192,10 @@ const BuiltinScenario kScenarios[] = {
     {"hop", "one tap of the Skyvette button in the driver's seat (pad)", kHopSettings, kHopRequired,
      countOf(kHopRequired), setUpHop,
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)}},
+    {"blast", "hover next to parked cars and pedestrians: the jets push cars and knock people over (pad)",
+     kBlastSettings, kBlastRequired, countOf(kBlastRequired), setUpBlast,
+     Scenario{"blast", 8.0f, FrameTiming{}, kBlastEvents, countOf(kBlastEvents), kBlastChecks,
+              countOf(kBlastChecks)}},
     {"lake-rescue", "drive into the lake: the water rescue lifts the car out and sets it down ashore",
      kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpLakeRescue,
      Scenario{"lake-rescue", 30.0f, FrameTiming{}, kLakeRescueEvents, countOf(kLakeRescueEvents), kLakeRescueChecks,

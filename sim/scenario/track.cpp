@@ -25,6 +25,23 @@ bool recordTrackSample(TrackRecorder& track, World& world, uint32_t carHandle, f
     s.heightM = heightAboveRest(world, *car);
     s.mode = mode;
     s.inAir = car->inAir;
+    s.liveLoops = 0;
+    s.loopLanes = 0;
+    for (const LoopedEffect& effect : world.loopedEffects) {
+        if (effect.handle == 0 || effect.car != carHandle) continue;
+        ++s.liveLoops;
+        // The nearest lane point within 0.3 m.
+        float best = 0.09f;
+        int32_t lane = -1;
+        for (uint32_t n = 0; n < track.laneCount && n < kMaxTrackLanes && track.lanePoints; ++n) {
+            const Vec3 d = effect.offset - track.lanePoints[n];
+            if (dot(d, d) < best) {
+                best = dot(d, d);
+                lane = static_cast<int32_t>(n);
+            }
+        }
+        if (lane >= 0) s.loopLanes |= 1u << static_cast<uint32_t>(lane);
+    }
     return true;
 }
 

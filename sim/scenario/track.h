@@ -18,13 +18,22 @@ struct TrackSample {
     float heightM;     // [m] above its resting height over the ground below
     int32_t mode;      // the plug-in's flight mode, -1 when unknown
     bool inAir;        // IS_CAR_IN_AIR_PROPER
+    uint8_t liveLoops; // looping effects on the car (jets and trails)
+    uint32_t loopLanes;  // bit n: a looping effect sits at the recorder's lane point n
 };
+
+constexpr uint32_t kMaxTrackLanes = 16;
 
 struct TrackRecorder {
     TrackSample* samples = nullptr;  // caller-owned
     uint32_t capacity = 0;
     uint32_t count = 0;
     uint32_t dropped = 0;  // samples that did not fit
+    // Car-frame points where looping effects sit (the nozzles' jet exits),
+    // with their names, for the picture's lanes; none: only the count is drawn.
+    const Vec3* lanePoints = nullptr;
+    const char* const* laneNames = nullptr;
+    uint32_t laneCount = 0;
 };
 
 // The sample of a car at `timeS`; false (nothing recorded) when it is gone.

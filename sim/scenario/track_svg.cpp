@@ -184,13 +184,62 @@ void modeBand(const Plot& p, const ModeNames& modes) {
     }
 }
 
+// ---- the live jets under the time axis ----
+
+constexpr float kLanesTop = 560.0f;
+constexpr float kLaneHeight = 12.0f;
+const char kLoopColour[] = "#e74c3c";
+
+bool anyLoops(const TrackRecorder& track) {
+    for (uint32_t i = 0; i < track.count; ++i)
+        if (track.samples[i].liveLoops > 0) return true;
+    return false;
+}
+
+uint32_t laneRows(const TrackRecorder& track) { return track.laneCount > 0 ? track.laneCount : 1; }
+
+// Runs of frames in which the lane's bit is set (or, without lanes, any
+// loop runs) become one rectangle each.
+void laneRow(const Plot& p, uint32_t lane, float top) {
+    const TrackRecorder& track = p.track;
+    auto on = [&](const TrackSample& s) {
+        return track.laneCount > 0 ? (s.loopLanes & (1u << lane)) != 0 : s.liveLoops > 0;
+    };
+    line(p, kLeft, top + kLaneHeight, kRight, top + kLaneHeight, "#eeeeee");
+    uint32_t i = 0;
+    while (i < track.count) {
+        if (!on(track.samples[i])) {
+            ++i;
+            continue;
+        }
+        const uint32_t first = i;
+        while (i < track.count && on(track.samples[i])) ++i;
+        const float from = first == 0 ? p.t0 : track.samples[first - 1].timeS;
+        const float to = track.samples[i - 1].timeS;
+        rect(p, p.x(from), top + 2.0f, p.x(to) - p.x(from) > 1.0f ? p.x(to) - p.x(from) : 1.0f, kLaneHeight - 3.0f,
+             kLoopColour);
+    }
+    const char* name = track.laneCount > 0 && track.laneNames ? track.laneNames[lane] : "live";
+    text(p, kLeft - 6.0f, top + kLaneHeight - 2.0f, "end", name);
+}
+
+void liveJets(const Plot& p) {
+    text(p, kLeft + 4.0f, kLanesTop - 6.0f, "start", "live jets and trails (looping effects on the car)");
+    const uint32_t rows = laneRows(p.track);
+    for (uint32_t lane = 0; lane < rows && lane < kMaxTrackLanes; ++lane) {
+        laneRow(p, lane, kLanesTop + static_cast<float>(lane) * kLaneHeight);
+    }
+}
+
 }  // namespace
 
 void writeTrackSvg(const TrackRecorder& track, const ModeNames& modes, const char* title, const TextSink& sink) {
     char buffer[256];
     TextBuilder head(buffer, sizeof buffer);
+    const bool loops = anyLoops(track);
+    const float height = loops ? kLanesTop + static_cast<float>(laneRows(track)) * kLaneHeight + 16.0f : kHeight;
     head.append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"").appendReal(kWidth, 0).append("\" height=\"");
-    head.appendReal(kHeight, 0).append("\" viewBox=\"0 0 ").appendReal(kWidth, 0).appendChar(' ').appendReal(kHeight, 0);
+    head.appendReal(height, 0).append("\" viewBox=\"0 0 ").appendReal(kWidth, 0).appendChar(' ').appendReal(height, 0);
     head.append("\">\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
     emit(sink, head);
     const float t0 = 0.0f;
@@ -203,6 +252,7 @@ void writeTrackSvg(const TrackRecorder& track, const ModeNames& modes, const cha
         for (const Panel& panel : kPanels) drawPanel(plot, panel);
         modeBand(plot, modes);
         timeAxis(plot);
+        if (loops) liveJets(plot);
     }
     sink.write(sink.context, "</svg>\n", 7);
 }

@@ -75,6 +75,15 @@ inline bool pushFrameText(FrameTextList& list, const char* text) {
     return true;
 }
 
+// A push the blast gave a nearby car or pedestrian this frame, for the sound cues.
+constexpr int32_t kMaxBlastImpacts = 4;
+
+struct BlastImpact {
+    Vec3 position;             // [m] world
+    float strengthMps = 0.0f;  // the length of the applied change
+    bool pedestrian = false;
+};
+
 struct VehicleFrameOutcome {
     ForceAccumulator* forces = nullptr;  // the session's accumulator; every velocity change goes here
     FlightEvents flightEvents;           // what the flight controller raised this frame
@@ -89,6 +98,9 @@ struct VehicleFrameOutcome {
     // Requests for the glue, carried out in the step order.
     FrameTextList messages;     // shown through the HUD's message path (group "messages")
     FrameTextList logLines;     // written to the log as they are
+
+    BlastImpact blastImpacts[kMaxBlastImpacts];  // the blast's pushes of this frame (step 26), read by the sound cues
+    int32_t blastImpactCount = 0;
 };
 
 // The outcome of a new frame around the session's accumulator.
@@ -102,4 +114,5 @@ inline void beginVehicleFrameOutcome(VehicleFrameOutcome& outcome, ForceAccumula
     outcome.harnessHoldsForces = false;
     outcome.messages.count = 0;
     outcome.logLines.count = 0;
+    outcome.blastImpactCount = 0;
 }

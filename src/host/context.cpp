@@ -38,6 +38,8 @@ VehicleContext vehicleContextOf(MainContext& context) {
                           context.leftCar,
                           context.buildingGuard,
                           context.hud,
+                          context.effectChecks,
+                          context.blast,
                           context.lastEvent,
                           context.lastError};
 }

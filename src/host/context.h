@@ -13,6 +13,8 @@
 #include "config/settings_load.h"
 #include "dynamics/building_guard.h"
 #include "dynamics/wing.h"
+#include "effects/blast.h"
+#include "effects/jets.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -47,6 +49,8 @@ struct MainContext {
     LeftCarWatch leftCar;       // the boot door of the car just left, kept shut for a while
     BuildingProximityGuard buildingGuard;  // the building proximity guard: its sample and query counts
     HudState hud;
+    EffectChecks effectChecks;  // the one-shot names as the last settings load found them
+    BlastState blast;           // lives for the process; reset at each session's start and end
     AudioShared audio;          // the sound engine's record, shared with the audio thread
 
     EventText lastEvent;  // the most recent event text

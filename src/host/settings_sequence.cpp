@@ -3,6 +3,8 @@
 #include "config/model_hashes.h"
 #include "host/context.h"
 #include "natives/native_call.h"
+#include "effects/blast.h"
+#include "effects/jets.h"
 
 namespace {
 
@@ -33,7 +35,12 @@ void loadSettings(MainContext& context, bool reload) {
     if (context.tick.active && settings.blast.enabled && !context.natives.blast.resolution.resolved) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);
     }
-    // 15. The particle-effect names are checked here, 16. the game audio
-    //     alias takes [Audio] Key and Donor, and 17. the state word is
-    //     recomputed, once those subsystems are built.
+    // 15. The one-shot particle-effect names are checked.
+    {
+        const EffectLog log{&context, [](void* c, const char* text) { logText(*static_cast<MainContext*>(c), text); }};
+        verifyEffectSettings(context.effectChecks, settings, log);
+        verifyBlastSettings(context.blast, settings, log);
+    }
+    // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
+    //     word is recomputed, once those subsystems are built.
 }

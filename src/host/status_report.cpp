@@ -92,6 +92,22 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
     s.boarding.missingNatives = context.natives.boarding.resolution.missingCount;
 }
 
+// The jets' counters of the session and the blast's last whole second.
+void takeEffects(const MainContext& context, StatusSnapshot& s) {
+    const EffectsState& effects = context.session.effects;
+    s.jets = liveJetCount(effects);
+    s.puffsPerS = static_cast<int32_t>(effects.puffsLastSecond);
+    s.jetStart = effects.session.starts;
+    s.jetOk = effects.session.successes;
+    s.jetFail = effects.session.failures;
+    s.jetRestart = effects.session.restarts;
+    s.jetLive = effects.session.maxLive;
+    s.trails = liveTrailCount(effects);
+    s.puffFail = effects.session.puffFailures;
+    s.blastCars = context.blast.lastSecondCars;
+    s.blastPeds = context.blast.lastSecondPeds;
+}
+
 // The water rescue's phase and the building proximity guard's last frame.
 void takeTrouble(const MainContext& context, uint32_t nowMs, StatusSnapshot& s) {
     s.waterPhase = rescuePhaseName(context.session.water.phase);
@@ -136,6 +152,7 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeSettings(context, snapshot);
     takeTrouble(context, nowMs, snapshot);
     takeMenu(context, snapshot.menu);
+    takeEffects(context, snapshot);
     takeSound(context, snapshot.sound);
 }
 

@@ -44,7 +44,33 @@ void restoreDriveBy(CarChanges& ledger, NativeAccess& natives, const CarGiveBack
     ledger.driveByDisabled = false;
 }
 
+// STOP_PTFX for every looping effect still on the car. A car that is gone
+// took its effects with it: the handles are only forgotten.
+void stopLoopedEffects(CarChanges& ledger, NativeAccess& natives, const CarGiveBack& how) {
+    if (ledger.loopedEffectCount == 0) return;
+    const bool callGame = how.carExists && groupReady(natives, how, FeatureGroup::Jets);
+    for (int32_t i = 0; i < ledger.loopedEffectCount && i < kCarChangesLoopedEffects; ++i) {
+        if (callGame) callNative<MainNative::STOP_PTFX>(natives, ledger.loopedEffects[i]);
+        ledger.loopedEffects[i] = 0;
+    }
+    ledger.loopedEffectCount = 0;
+}
+
 }  // namespace
+
+void recordLoopedEffect(CarChanges& ledger, uint32_t handle) {
+    if (handle == 0 || ledger.loopedEffectCount >= kCarChangesLoopedEffects) return;
+    ledger.loopedEffects[ledger.loopedEffectCount++] = handle;
+}
+
+void forgetLoopedEffect(CarChanges& ledger, uint32_t handle) {
+    for (int32_t i = 0; i < ledger.loopedEffectCount; ++i) {
+        if (ledger.loopedEffects[i] != handle) continue;
+        ledger.loopedEffects[i] = ledger.loopedEffects[--ledger.loopedEffectCount];
+        ledger.loopedEffects[ledger.loopedEffectCount] = 0;
+        return;
+    }
+}
 
 void releaseGameSound(CarChanges& ledger, NativeAccess& natives) {
     if (!ledger.gameSoundHeld) return;
@@ -56,6 +82,7 @@ void releaseGameSound(CarChanges& ledger, NativeAccess& natives) {
 
 void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
     giveDrowningBack(ledger, natives, car, how);
+    stopLoopedEffects(ledger, natives, how);
     if (how.moment == CarGiveBackMoment::kForcesOff) return;
     shutWingDoor(ledger, natives, car, how);
     clearCrashProof(ledger, natives, car, how);

@@ -18,6 +18,9 @@ namespace car_changes_text {
 inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
 }  // namespace car_changes_text
 
+// Ten jets and two trails, with room for a restart's new effect.
+constexpr int32_t kCarChangesLoopedEffects = 16;
+
 struct CarChanges {
     bool drowningChanged = false;  // the car's drowning permission was set by the water rescue; all three moments
     bool wingDoorDriven = false;   // the boot door was commanded by the wing; session end shuts it (car still there)
@@ -25,7 +28,14 @@ struct CarChanges {
     bool driveByDisabled = false;  // the player's drive-by was switched off; session end and driver lost
     bool gameSoundHeld = false;    // gameSoundId plays the boost through the game; session end and driver lost
     int32_t gameSoundId = 0;       // the game's sound id while held
+    // Looping effects (jets and trails) running on the car; all three moments stop them.
+    uint32_t loopedEffects[kCarChangesLoopedEffects] = {};
+    int32_t loopedEffectCount = 0;
 };
+
+// A looping effect the glue started on the car, and one it stopped.
+void recordLoopedEffect(CarChanges& ledger, uint32_t handle);
+void forgetLoopedEffect(CarChanges& ledger, uint32_t handle);
 
 // When the ledger is given back; each entry says at which moments it goes.
 enum class CarGiveBackMoment : int32_t {
@@ -43,8 +53,9 @@ struct CarGiveBack {
     const PlatformServices* platform = nullptr;  // the log; may be null
 };
 
-// Gives back every entry due at `how.moment`, in the order drowning, boot
-// door, collision proof, drive-by, game sound, and clears what it gave back.
+// Gives back every entry due at `how.moment`, in the order drowning, the
+// looping effects, boot door, collision proof, drive-by, game sound, and
+// clears what it gave back.
 // An entry whose natives are missing stays recorded for a later moment. At
 // the session end the whole ledger is cleared afterwards.
 void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how);

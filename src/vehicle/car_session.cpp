@@ -2,9 +2,11 @@
 
 #include "config/settings.h"
 #include "dynamics/flight.h"
+#include "effects/blast.h"
 #include "hud/hints.h"
 #include "input/control_state.h"
 #include "natives/native_call.h"
+#include "vehicle/effects_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
@@ -101,6 +103,8 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     // 5. (The force calibration starts.)
     // 6. The entry line.
     logEntered(context, car);
+    // The blast starts the session afresh.
+    resetBlast(context.blast);
     // 7. (The boarding adapter's seat line.)
     // 8. The first check of the car's quaternion convention.
     checkQuaternionConvention(context);
@@ -112,9 +116,13 @@ void endCarSession(VehicleContext& context, const char* reason) {
     const uint32_t car = session.car;
     const bool carExists = callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car);
     const bool doorDriven = session.changes.wingDoorDriven;
+    // The jets' and trails' exit lines and the session's effect summary; the
+    // ledger stops them in the game.
+    closeSessionEffects(context, true);
+    resetBlast(context.blast);
     // 1. to 6. What the plug-in changed on the car and the player given back:
-    //    drowning, the boot door shut at once, the collision proof, drive-by,
-    //    the game sound; the ledger is empty afterwards.
+    //    drowning, the looping effects, the boot door shut at once, the
+    //    collision proof, drive-by, the game sound; the ledger is empty afterwards.
     giveBackCarChanges(session.changes, natives, car, giveBackOf(context, CarGiveBackMoment::kSessionEnd, carExists));
     // 7. The line.
     logLeft(context, car, reason, carExists);
@@ -143,6 +151,7 @@ void driverGained(VehicleContext& context) {
 
 void driverLost(VehicleContext& context) {
     CarSession& session = context.session;
+    closeSessionEffects(context, false);
     giveBackCarChanges(session.changes, context.natives, session.car,
                        giveBackOf(context, CarGiveBackMoment::kDriverLost, true));
     stopCarForces(session);

@@ -15,6 +15,7 @@
 #include "dynamics/righting.h"
 #include "dynamics/unfreeze.h"
 #include "dynamics/wing.h"
+#include "effects/jets.h"
 #include "water/water_rescue.h"
 #include "vehicle/car_changes.h"
 #include "vehicle/pilot_inputs.h"
@@ -59,6 +60,7 @@ struct CarSession {
     UnfreezeWatch unfreeze;             // pushes on a car that stands frozen
     bool rbManualActive = false;        // "RB manual tricks" was logged for the current activation
     bool lookUpClimbActive = false;     // "Look-up climb" likewise
+    EffectsState effects;               // the jets and trails on the car, with the session's effect counters
 };
 
 // The log texts of toggle systems, declared once.

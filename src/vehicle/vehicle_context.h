@@ -9,8 +9,10 @@
 #include "base/text.h"
 #include "natives/feature_group.h"
 
+struct BlastState;
 struct BuildingProximityGuard;
 struct CarSession;
+struct EffectChecks;
 struct ControlState;
 struct FrameInput;
 struct HudState;
@@ -65,6 +67,8 @@ struct VehicleContext {
     LeftCarWatch& leftCar;       // the boot door of the car just left
     BuildingProximityGuard& buildingGuard;  // the building proximity guard, across sessions
     HudState& hud;
+    EffectChecks& effectChecks;  // the one-shot effect names as the last settings load found them
+    BlastState& blast;           // the blast's record, kept for the process
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
 };

@@ -16,6 +16,7 @@
 #include "input/game_controls.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
+#include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
@@ -324,6 +325,7 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
         // Without forces nothing is asked of the car, and the drowning
         // permission goes back to the game.
         clearFrameRequests(*outcome.forces);
+        closeSessionEffects(context, false);
         CarGiveBack how;
         how.moment = CarGiveBackMoment::kForcesOff;
         how.nativesReady = context.tick.ready;
@@ -563,8 +565,9 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     applyFrameForces(context, view);
     // 25. The unfreeze guard.
     unfreezeGuardFrame(context, view);
-    // 26. (Jets, trails and lights, then the blast.) The vent timer counts down.
-    session.ventTimerS = session.ventTimerS > dt ? session.ventTimerS - dt : 0.0f;
+    // 26. Jets, trails and lights (the vent timer counts down there), then the
+    //     blast on nearby cars and pedestrians; its impacts stay in the outcome.
+    runJetsAndBlast(context, view);
     // 27. The session's game sound (then the sound cues and effects bookkeeping).
     sessionGameSound(context);
     // 28. Crash-proofing.
@@ -573,7 +576,8 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     rightingFrame(context, view);
     // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. (Pops and the jets summary.) 32. (Replay bookkeeping, harness step.)
+    // 31. Pops and the jets summary. 32. (Replay bookkeeping, harness step.)
+    runPopsAndJetSummary(context, view);
     // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
     flushFrameTexts(context);

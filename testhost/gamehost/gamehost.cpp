@@ -40,6 +40,8 @@
 //                  he got in, vertical speed, in the air
 //   misuse         print the calls the game would not expect
 //   script-thread  print the world's GET_ID_OF_THIS_THREAD
+//   effects        print the world's effect record: looping effects started
+//                  on cars, ended and live, the most at once, one-shots, names
 #include <windows.h>
 
 #include <cstdio>
@@ -424,7 +426,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit, and with a world until-log:N,TEXT dt:S "
-                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread)\n");
+                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread effects)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

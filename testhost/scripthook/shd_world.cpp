@@ -312,6 +312,11 @@ bool describeScriptThread(const char*, TextBuilder& reply) {
     return true;
 }
 
+bool describeEffects(const char*, TextBuilder& reply) {
+    sim::describeEffectRecord(gWorld, reply);
+    return true;
+}
+
 struct WorldStep {
     const char* name;  // with a trailing ':' when the step takes an argument
     bool (*run)(const char* argument, TextBuilder& reply);
@@ -320,7 +325,7 @@ struct WorldStep {
 const WorldStep kWorldSteps[] = {
     {"dt:", setFrameTime},       {"drive", drive},        {"change", changeCar},
     {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
-    {"misuse", describeMisuse},  {"script-thread", describeScriptThread},
+    {"misuse", describeMisuse},  {"script-thread", describeScriptThread}, {"effects", describeEffects},
 };
 
 const WorldStep* findWorldStep(const char* step, const char** argument) {

@@ -364,3 +364,43 @@ TEST(TickAllocations, NoneThroughTheRescueTheRightingTheGuardAndUnfreeze) {
     EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Unfreeze: a "), 1u);
     EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
+
+// The jets, trails, puffs, pops and lights and the blast: hovering over
+// parked cars and pedestrians at night with a small effect pool (refused
+// starts, restarts), the jet lines and summaries, then leaving the car.
+TEST(TickAllocations, NoneWhileTheJetsBlowOnParkedCarsAndPedestrians) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    sim::spawnCar(gWorld, "sedan", Vec3{3.0f, -0.5f, 0.0f}, 0.0f);
+    sim::spawnCar(gWorld, "van", Vec3{-3.0f, -4.0f, 0.0f}, 90.0f);
+    sim::spawnPed(gWorld, Vec3{1.5f, 0.5f, 0.0f}, 0.0f);
+    sim::spawnPed(gWorld, Vec3{-1.5f, -1.0f, 0.0f}, 0.0f);
+    gWorld.frame.hour = 22;
+    gWorld.options.loopedEffectLimit = 6;
+    sim_plugin::GameFolder folder("alloc-jets");
+    folder.write("Skyvette.ini",
+                 "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Thrusters]\nPuffEffect=ped_breath\n"
+                 "PuffMinSpeed=30\nJetRestartS=1\nLightsDaytime=0\n[Debug]\nJetSummaryS=2\n");
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
+    for (int frame = 0; frame < 900; ++frame) {
+        holdKey(frame, 30, 36, 'E');  // a hop, then a double tap: flight
+        holdKey(frame, 42, 48, 'E');
+        holdKey(frame, 400, 430, 'R');  // a boost over the crowd
+        if (frame == 800) sim::unseatPed(gWorld, sim::playerPed(gWorld));
+        countedFrame(1.0f / 60.0f);
+    }
+    const BlastState blast = processContext().blast;
+    sim::stopPlugin();
+
+    EXPECT_EQ(gAllocations.load(), 0u);
+    // The scenario took the roads it meant to.
+    EXPECT_GT(blast.totalCars + blast.totalPeds, 0u);
+    EXPECT_GT(blast.dustTriggers, 0u);
+    EXPECT_GT(sim_plugin::countLogLinesStartingWith("JET~ T"), 0u);
+    EXPECT_GT(sim_plugin::countLogLinesStartingWith("JET+ T5 FAIL"), 0u);
+    EXPECT_GT(sim_plugin::countLogLinesStartingWith("JETS 2s: "), 0u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("JETS session: "), 1u);
+    EXPECT_GT(gWorld.effectRecord.recorded, 20u);
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
+}

@@ -65,7 +65,7 @@ def demo_same_log(ctx):
     game = ctx.world_folder()
     # The very settings the in-process run read.
     shutil.copy(os.path.join(inprocess, "Skyvette.ini"), game)
-    out = ctx.play(game, "hook", "world:demo", "plugin", "init", "run", "destroy")
+    out = ctx.play(game, "hook", "world:demo", "plugin", "init", "run", "effects", "destroy")
     expect("world: demo set up, the folder's Skyvette.ini kept" in out, "the in-process run's settings were used")
     expect("run: every check passed" in out, "every check the Wine run can answer passed")
     expect(any(line.startswith("run: 1441 frames, 24.02 s of world time") for line in out), "the whole timeline ran")
@@ -88,6 +88,14 @@ def demo_same_log(ctx):
         expect(False, "the two runs logged different texts:\n" + diff)
     for name in ("track.csv", "track.svg", "Skyvette.status.json"):
         expect(os.path.getsize(os.path.join(game, name)) > 0, f"{name} written under Wine")
+    # The flight showed its jets in the world's effect record, and every loop ended.
+    effects = [line for line in out if line.startswith("effects: ")]
+    expect(len(effects) == 1, "the world's effect record was printed")
+    found = re.match(r"effects: (\d+) looping on cars \((\d+) ended, 0 live\), at most (\d+) at once", effects[0])
+    expect(found is not None, "every looping effect ended: " + effects[0])
+    loops, ended, most = (int(n) for n in found.groups())
+    expect(loops >= 12 and ended == loops, "the vent's jets and the flight's lift jets started and stopped")
+    expect(most >= 4 and "shot_directed_steam" in effects[0], "jets burned together: " + effects[0])
 
 
 NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")

@@ -75,6 +75,7 @@ TEST_F(TickInWorld, DrivingTheSupportedCarOpensOneSession) {
 }
 
 TEST_F(TickInWorld, ChangingCarInOneTick) {
+    processContext().settings.debug.logJets = false;  // the jets' own lines are checked by the effects' tests
     frames(10);
     const size_t before = gLog.size();
     sim::unseatPed(world, sim::playerPed(world));

@@ -90,10 +90,10 @@ TEST_F(ScreenRecord, HelpShowsOnlyLabelsTheGameHasUntilClearedOrTimedOut) {
 }
 
 TEST_F(ScreenRecord, OneShotEffectsAndLightsAreRecordedAndRefusalsCanBeArranged) {
-    EXPECT_TRUE(NativeCall().text("puff").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
+    EXPECT_TRUE(NativeCall().text("bang_dusty").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
     world().options.refuseOneShots = 1;
-    EXPECT_FALSE(NativeCall().text("puff").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
-    EXPECT_TRUE(NativeCall().text("puff").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
+    EXPECT_FALSE(NativeCall().text("bang_dusty").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
+    EXPECT_TRUE(NativeCall().text("bang_dusty").vector(1, 2, 3).vector(0, 0, 0).real(0.5f).call("TRIGGER_PTFX").truth());
     EXPECT_EQ(world().screen.oneShotCount, 2u);
     EXPECT_EQ(world().oneShotRefusals, 1u);
     NativeCall().vector(0, 0, 1).integer(255).integer(128).integer(0).real(6.0f).real(2.0f).call("DRAW_LIGHT_WITH_RANGE");
@@ -105,7 +105,7 @@ class Pools : public simtest::SimWorldTest {
 protected:
     uint32_t startJet(uint32_t car) {
         return static_cast<uint32_t>(NativeCall()
-                                         .text("jet")
+                                         .text("shot_directed_steam")
                                          .handle(car)
                                          .vector(0, -2, 0)
                                          .vector(0, 0, 0)

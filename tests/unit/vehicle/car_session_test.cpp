@@ -126,6 +126,7 @@ TEST_F(CarSessionTest, MissingMassNativePrintsZero) {
 TEST_F(CarSessionTest, ChangingCarEndsTheOldSessionAndOpensTheNewOneInOneTick) {
     const uint32_t first = game.addCar("skyvette");
     const uint32_t second = game.addCar("skyvette");
+    context().settings.debug.logJets = false;  // the jets' own lines are checked by the effects' tests
     game.seatPlayer(first);
     tick();
     const size_t before = game.log.size();
