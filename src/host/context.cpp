@@ -40,6 +40,9 @@ VehicleContext vehicleContextOf(MainContext& context) {
                           context.hud,
                           context.effectChecks,
                           context.blast,
+                          context.audio,
+                          context.soundCues,
+                          context.soundFill,
                           context.lastEvent,
                           context.lastError};
 }

@@ -230,9 +230,10 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car" and the sound engine
-    // gets an idle frame here once those are built.
+    // The replay driver hears "no-current-supported-car" here once it is built.
     resetBuildingGuard(context.buildingGuard);
+    // The sound engine's idle frame: the loops stop, the heartbeat moves.
+    UpdateSoundCues(context.soundCues, &context.audio, idleSoundFrame(context.tick.dtS, !context.settings.sound.enabled));
     drainInputSamples(context);
     if (!context.tick.pause.overlaysSuppressed) {
         hintUpkeep(context.hud, context.natives, context.settings, context.tick.dtS, true);
@@ -271,8 +272,10 @@ void runStoppedPath(MainContext& context) {
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
-    // 2. The boarding adapter holds here once it is built, and 3. the sound
-    //    engine gets its silent frame.
+    // 2. The boarding adapter holds here once it is built. 3. The sound
+    //    engine's silent frame: the mix fades out on the mute bits.
+    UpdateSoundCues(context.soundCues, &context.audio,
+                    silentSoundFrame(pause.paused, pause.timeStopped, !context.settings.sound.enabled));
     // 4. The stopped tick counted.
     ++pause.stoppedTicks;
     if (pause.stoppedTicks == 1) {

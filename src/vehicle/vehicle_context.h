@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "natives/feature_group.h"
 
+struct AudioShared;
 struct BlastState;
 struct BuildingProximityGuard;
 struct CarSession;
@@ -21,6 +22,8 @@ struct LeftCarWatch;
 struct NativeAccess;
 struct PlatformServices;
 struct Settings;
+struct SoundCues;
+struct SoundFillMemory;
 struct VehicleFrame;
 
 // The tick's gates of this tick (set by the tick, read and partly written by
@@ -69,6 +72,9 @@ struct VehicleContext {
     HudState& hud;
     EffectChecks& effectChecks;  // the one-shot effect names as the last settings load found them
     BlastState& blast;           // the blast's record, kept for the process
+    AudioShared& audio;          // the sound engine's record (commands to the mixer)
+    SoundCues& soundCues;        // the sound cues' state, for the process
+    SoundFillMemory& soundFill;  // the cue input's memory across frames
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
 };

@@ -18,6 +18,7 @@
 #include "vehicle/car_session.h"
 #include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/sound_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
@@ -568,8 +569,10 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 26. Jets, trails and lights (the vent timer counts down there), then the
     //     blast on nearby cars and pedestrians; its impacts stay in the outcome.
     runJetsAndBlast(context, view);
-    // 27. The session's game sound (then the sound cues and effects bookkeeping).
+    // 27. The session's game sound, then the sound cues (they commit the
+    //     frame's commands).
     sessionGameSound(context);
+    runSoundCues(context, view);
     // 28. Crash-proofing.
     crashProofStep(context);
     // 29. Self-righting's convention check and last resort.
