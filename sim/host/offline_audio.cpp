@@ -17,6 +17,21 @@ OfflineAudio gAudio;
 alignas(kSampleAlignment) uint8_t gSampleMemory[kDefaultSampleMemoryBytes];
 int16_t gCapture[kOfflineCaptureFrames * 2];
 int16_t gScratch[2048 * 2];
+SentCommand gSent[kSentCommandCapacity];
+
+// Copies what the last commits published, before the mixer drains it.
+void tapPublished(const AudioShared& shared, uint32_t atMs) {
+    const uint32_t head = shared.ring.head.load(std::memory_order_acquire);
+    for (uint32_t at = shared.ring.tail.load(std::memory_order_relaxed); at != head; ++at) {
+        if (gAudio.commandsSeen < kSentCommandCapacity) {
+            SentCommand& sent = gSent[gAudio.commandsSeen];
+            sent.atMs = atMs;
+            sent.renderIndex = gAudio.renders;
+            sent.command = shared.ring.slots[at % kCommandRingEntries];
+        }
+        ++gAudio.commandsSeen;
+    }
+}
 
 void forwardBankLine(void*, const char* text) { hostLog(text); }
 
@@ -88,6 +103,8 @@ void renderDueAudio() {
     const bool background = world->devices.foreground != Foreground::Game;
     shared->deviceFlags.store(background ? kDeviceBackground : 0u, std::memory_order_relaxed);
     const double elapsedMs = world->frame.realTimeMs - gAudio.startRealMs;
+    ++gAudio.renders;
+    tapPublished(*shared, static_cast<uint32_t>(gAudio.framesRendered * 1000u / kOfflineRateHz));
     const uint64_t due = elapsedMs > 0.0 ? static_cast<uint64_t>(elapsedMs * (kOfflineRateHz / 1000.0) + 0.5) : 0u;
     while (gAudio.framesRendered < due) {
         const uint64_t left = due - gAudio.framesRendered;
@@ -104,6 +121,10 @@ void renderDueAudio() {
 const OfflineAudio& offlineAudio() { return gAudio; }
 
 const int16_t* offlineCapture() { return gCapture; }
+
+const SentCommand* sentCommands() { return gSent; }
+
+uint32_t sentCommandCount() { return gAudio.commandsSeen < kSentCommandCapacity ? gAudio.commandsSeen : kSentCommandCapacity; }
 
 bool writeOfflineWav(const char* path) {
     if (path == nullptr) return false;

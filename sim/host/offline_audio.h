@@ -10,13 +10,22 @@
 
 #include <cstdint>
 
-struct AudioShared;
+#include "sound/audio_shared.h"
 
 namespace sim {
 
 constexpr uint32_t kOfflineRateHz = 48000;
 constexpr uint32_t kOfflineCaptureSeconds = 180;  // longer runs keep their first three minutes
 constexpr uint32_t kOfflineCaptureFrames = kOfflineRateHz * kOfflineCaptureSeconds;
+
+// A command as the offline engine took it from the ring, with the time it
+// began to sound: the start of the render that followed its commit.
+struct SentCommand {
+    uint32_t atMs = 0;        // [ms] since the engine started, on the world's clock
+    uint32_t renderIndex = 0; // the render (one per tick) that applied it
+    SoundCommand command;
+};
+constexpr uint32_t kSentCommandCapacity = 1u << 16;  // later commands are counted, not kept
 
 struct OfflineAudio {
     AudioShared* shared = nullptr;   // set by the host's startAudio slot
@@ -25,6 +34,8 @@ struct OfflineAudio {
     uint64_t framesRendered = 0;     // stereo frames mixed since the start
     uint32_t framesCaptured = 0;     // of them kept in the capture
     double startRealMs = 0.0;        // [ms] the world's real time when the engine started
+    uint32_t renders = 0;            // renderDueAudio calls that found the engine
+    uint32_t commandsSeen = 0;       // commands taken from the ring (also those not kept)
 };
 
 // The host's startAudio slot.
@@ -35,6 +46,9 @@ void resetOfflineAudio();
 void renderDueAudio();
 
 const OfflineAudio& offlineAudio();
+// The commands taken from the ring so far, oldest first (at most kSentCommandCapacity).
+const SentCommand* sentCommands();
+uint32_t sentCommandCount();
 // The captured stereo frames, interleaved left, right.
 const int16_t* offlineCapture();
 // Writes the capture as a 16-bit stereo 48 kHz WAV file; false when it could not be written.
