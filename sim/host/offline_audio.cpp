@@ -64,6 +64,7 @@ void hostStartAudio(AudioShared* shared, int32_t) {
     gAudio.shared = shared;
     const World* world = hostState().world;
     gAudio.startRealMs = world ? world->frame.realTimeMs : 0.0;
+    gAudio.startNowMs = hostNowMs();
     // The device "opens" at 48 kHz, direct: the rates and block settle as the thread's do.
     shared->mixRate = kOfflineRateHz;
     if (shared->rateDivisor != 2) shared->rateDivisor = 1;
@@ -94,6 +95,8 @@ void hostStartAudio(AudioShared* shared, int32_t) {
 }
 
 void resetOfflineAudio() { gAudio = OfflineAudio{}; }
+
+void detachOfflineAudio() { gAudio.shared = nullptr; }
 
 void renderDueAudio() {
     AudioShared* shared = gAudio.shared;

@@ -34,14 +34,17 @@ struct OfflineAudio {
     uint64_t framesRendered = 0;     // stereo frames mixed since the start
     uint32_t framesCaptured = 0;     // of them kept in the capture
     double startRealMs = 0.0;        // [ms] the world's real time when the engine started
+    uint32_t startNowMs = 0;         // [ms] the plug-in's nowMs then: capture frame 0 sounds at this nowMs
     uint32_t renders = 0;            // renderDueAudio calls that found the engine
     uint32_t commandsSeen = 0;       // commands taken from the ring (also those not kept)
 };
 
 // The host's startAudio slot.
 void hostStartAudio(AudioShared* shared, int32_t switchPlatform);
-// Forgets the engine (a new plug-in start).
+// Forgets the engine and what it rendered (a new plug-in start).
 void resetOfflineAudio();
+// The plug-in stops: nothing more is rendered, the capture and the commands stay.
+void detachOfflineAudio();
 // Mixes the frames due up to the world's real time now.
 void renderDueAudio();
 

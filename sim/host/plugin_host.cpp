@@ -133,7 +133,7 @@ void stopPlugin() {
     setPlatformServicesFiller(nullptr);
     resetProcessContext();
     releaseHostInput();
-    resetOfflineAudio();
+    detachOfflineAudio();  // what it rendered stays readable until the next start
     closeLog();
     gHost.hook = HostHook{};
     gHost.paths = ModulePaths{};
