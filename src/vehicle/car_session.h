@@ -29,6 +29,15 @@ constexpr const char kSessionEndPlayerGone[] = "player dead or not playing";
 constexpr const char kSessionEndChangedCar[] = "changed car";
 constexpr const char kSessionEndLeftCar[] = "left the car";
 
+// What the frame update keeps of the game's water answers between frames, per car.
+constexpr float kMissionCarRecheckS = 1.0f;  // [s] between two IS_CAR_A_MISSION_CAR while dry
+struct CarWaterMemory {
+    bool inWater = false;             // the last IS_CAR_IN_WATER answer
+    bool skippedWaterCheck = false;   // the last frame reused it instead of asking
+    bool missionCar = false;          // the last IS_CAR_A_MISSION_CAR answer
+    float missionCarRecheckS = 0.0f;  // [s] until it is asked again
+};
+
 // Everything that lives for one car: `session = CarSession{}` is the whole
 // reset. The player, Kids Drive and the mission flag are the tick's.
 struct CarSession {
@@ -56,6 +65,7 @@ struct CarSession {
     GasTank gas;
     PilotMemory pilot;                  // the pilot inputs' timed boosts and dashes
     WaterRescueState water;             // the water rescue's phase, search and counters
+    CarWaterMemory waterMemory;         // the game's last water answers
     QuaternionCheck quaternion;         // the game's quaternion convention for this car
     UnfreezeWatch unfreeze;             // pushes on a car that stands frozen
     bool rbManualActive = false;        // "RB manual tricks" was logged for the current activation

@@ -47,14 +47,30 @@ void applyDrowning(VehicleContext& context, int32_t permission) {
     session.changes.drowningChanged = permission == 0;
 }
 
+// IS_CAR_IN_WATER and IS_CAR_A_MISSION_CAR for this frame, asked at most once.
+// Whether the car is a mission car hardly ever changes: it is asked again
+// once a second, and every frame while the car is in water or a rescue runs.
+// A car high in the air that was dry last frame is asked every other frame:
+// it cannot be deep in water one frame later without touching it first.
 const CarWaterAnswers& askWater(VehicleContext& context) {
     CarWaterAnswers& water = context.vehicle.water;
-    if (!water.asked) {
-        const uint32_t car = context.session.car;
-        water.asked = true;
-        water.inWater = callNative<MainNative::IS_CAR_IN_WATER>(context.natives, car);
-        water.missionCar = callNative<MainNative::IS_CAR_A_MISSION_CAR>(context.natives, car);
+    if (water.asked) return water;
+    CarSession& session = context.session;
+    CarWaterMemory& memory = session.waterMemory;
+    const uint32_t car = session.car;
+    const CarKinematics& sample = context.vehicle.kinematics;
+    const bool rescueRuns = session.water.phase != kRescueIdle;
+    const bool highAndDry = sample.inAir && sample.height > 2.0f && !memory.inWater && !rescueRuns;
+    water.asked = true;
+    memory.skippedWaterCheck = highAndDry && !memory.skippedWaterCheck;
+    if (!memory.skippedWaterCheck) memory.inWater = callNative<MainNative::IS_CAR_IN_WATER>(context.natives, car);
+    water.inWater = memory.inWater;
+    memory.missionCarRecheckS -= sample.dt;
+    if (memory.missionCarRecheckS <= 0.0f || water.inWater || rescueRuns) {
+        memory.missionCar = callNative<MainNative::IS_CAR_A_MISSION_CAR>(context.natives, car);
+        memory.missionCarRecheckS = kMissionCarRecheckS;
     }
+    water.missionCar = memory.missionCar;
     return water;
 }
 

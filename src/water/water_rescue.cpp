@@ -622,7 +622,8 @@ void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, cons
     }
     // The water under the car; a falling car is also asked at the pace of
     // the catch prediction, which needs the water below it.
-    const bool fallWatch = state.phase == kRescueIdle && car.inAir && state.catchProbeTimerS <= 0.0f;
+    const bool fallWatch =
+        state.phase == kRescueIdle && car.inAir && !inputs.modeFlight && state.catchProbeTimerS <= 0.0f;
     if (inputs.inWater || inputs.modeLandingOrCatch || state.phase != kRescueIdle || fallWatch) {
         float water = 0.0f;
         state.waterKnown =
