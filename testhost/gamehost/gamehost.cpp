@@ -397,6 +397,25 @@ bool printThreadCount() {
     return true;
 }
 
+// The game's window, brought to the foreground: the plug-in's audio fades
+// out while another process (or no window at all) has the foreground.
+bool openGameWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "gamehost";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("gamehost", "gamehost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        std::printf("window: not created\n");
+        return false;
+    }
+    SetForegroundWindow(window);
+    std::printf("window: %s\n", GetForegroundWindow() == window ? "in the foreground" : "not in the foreground");
+    return true;
+}
+
 bool runStep(const char* step) {
     if (std::strcmp(step, "hook") == 0) return loadHook();
     if (std::strcmp(step, "plugin") == 0) return loadPlugin();
@@ -405,6 +424,7 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "destroy") == 0) return destroyThreads();
     if (std::strcmp(step, "threads") == 0) return printThreadCount();
     if (std::strcmp(step, "run") == 0) return runWorld();
+    if (std::strcmp(step, "window") == 0) return openGameWindow();
     if (std::strncmp(step, "world:", 6) == 0) return startWorld(step + 6);
     if (std::strncmp(step, "natives-by:", 11) == 0) return setNativesBy(step + 11);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));

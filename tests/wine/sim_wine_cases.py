@@ -130,11 +130,24 @@ def demo_heard(ctx):
            f"the host build's sound pack {pack} is missing: build build/host first (scripts/test.sh does)")
     shutil.copytree(pack, os.path.join(game, "Skyvette", "sfx"), ignore=shutil.ignore_patterns(".*"))
     capture = os.path.join(game, "capture.raw")
-    result = winerun.run(ctx.build_dir, game, [os.path.join(game, "gamehost.exe"), "hook", "world:demo", "plugin",
-                                               "init", "run", "destroy"],
-                         timeout=240, dll_overrides="xinput1_3=n,b",
-                         alsa_config_path=winerun.capture_alsa_config(game, capture))
+    # The audio fades out while no window of the game has the foreground, and
+    # without a display Wine makes no window: its null graphics driver does,
+    # for this case only (it runs alone).
+    env = winerun.wine_environment(ctx.build_dir)
+    drivers = ["wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics"]
+    subprocess.run(drivers + ["/d", "null", "/f"], env=env, capture_output=True, timeout=60)
+    try:
+        result = winerun.run(ctx.build_dir, game, [os.path.join(game, "gamehost.exe"), "window", "hook", "world:demo",
+                                                   "plugin", "init", "run", "destroy"],
+                             timeout=240, dll_overrides="xinput1_3=n,b",
+                             alsa_config_path=winerun.capture_alsa_config(game, capture))
+    finally:
+        drivers[2] = "delete"
+        subprocess.run(drivers + ["/f"], env=env, capture_output=True, timeout=60)
+    for line in result.stdout.replace("\r\n", "\n").splitlines():
+        print("  |", line)
     expect_equal(result.returncode, 0, "gamehost.exe exit code")
+    expect("window: in the foreground" in result.stdout, "the game's window has the foreground")
     expect("sfx: bank loaded: 50/50 sounds" in " ".join(log_texts(game)), "the audio thread loaded the whole pack")
     opened = [stamp for text in ("sfx: waveOut open at 48000 Hz (direct), 4 x 480 frames (40 ms), up to 10 buffers",)
               for stamp in log_stamps(game, text)]
