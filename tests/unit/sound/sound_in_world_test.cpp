@@ -273,6 +273,8 @@ TEST(SoundInWorldFrames, TheCockpitCameraMuffleTheJetsWithinHalfASecond) {
     game.world->camera.view = sim::CameraView::BehindCar;
     game.frames(0.5f);
     EXPECT_LT(game.audio().mixer.blend, 0.05f);
+    // The status file names the camera the listener followed: the game camera.
+    EXPECT_TRUE(sim::pluginStatusContains("\"camSource\":2")) << sim::pluginOutput().status;
 }
 
 TEST(SoundInWorldFrames, TheGameVolumeAtFiveOfTenGivesAQuarterOfTheMasterVolume) {
