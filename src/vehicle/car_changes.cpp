@@ -64,6 +64,9 @@ void stopLoopedEffects(CarChanges& ledger, NativeAccess& natives, const CarGiveB
 // A stop the frame's command budget held back keeps the entry.
 void stopSoundLoops(CarChanges& ledger, const CarGiveBack& how) {
     if (!ledger.soundLoopsRunning || how.soundCues == nullptr || how.audio == nullptr) return;
+    // A new tick: the budget the cues used in the last frame does not hold
+    // back the stops of this one.
+    how.soundCues->commandsThisFrame = 0;
     StopLoops(*how.soundCues, how.audio, kSoundLoopsGiveBackFadeMs);
     CommitCommands(*how.audio);
     ledger.soundLoopsRunning = loopsHeld(*how.soundCues) > 0;

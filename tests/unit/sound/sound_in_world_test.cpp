@@ -308,4 +308,28 @@ TEST(SoundInWorldFrames, AGameThatStopsTickingFadesOutAndTheNextCommitFadesBackI
     EXPECT_GT(after, 20.0) << "before " << before << ", after " << after;
 }
 
+TEST(SoundInWorldFrames, LeavingTheCarStopsItsLoopsAndTheDriversSeatLostDoesToo) {
+    for (const bool passenger : {false, true}) {
+        HearingWorld game;
+        game.frames(1.5f);
+        ASSERT_GT(loopsHeld(processContext().soundCues), 0);
+        ASSERT_TRUE(processContext().session.changes.soundLoopsRunning);
+        sim::Ped* player = sim::playerPed(*game.world);
+        ASSERT_NE(player, nullptr);
+        sim::Car* car = &game.world->cars[0];
+        sim::unseatPed(*game.world, player);
+        if (passenger) sim::seatPed(*game.world, player, car, 0);
+        game.frames(0.05f);
+        // Every loop voice the car held is stopping or gone, none is held for it.
+        uint32_t playing = 0;
+        for (const Voice& voice : game.audio().voices) playing += voice.state == kVoicePlaying;
+        if (!passenger) {
+            EXPECT_EQ(loopsHeld(processContext().soundCues), 0);
+            EXPECT_EQ(playing, 0u);
+        }
+        game.frames(0.3f);
+        EXPECT_LT(game.captured(game.nowS() - 0.2, game.nowS()), kSilentRms) << (passenger ? "passenger" : "on foot");
+    }
+}
+
 }  // namespace
