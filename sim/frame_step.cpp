@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/boarding_peds.h"
 #include "sim/car_physics.h"
 
 namespace sim {
@@ -169,6 +170,7 @@ void stepWorld(World& world, float realDtS) {
     if (dt > 0.0f) {
         runPhysics(world, dt);
         moveDoors(world, dt);
+        stepBoardingPeds(world, dt);
         drownCars(world, dt);
         handlePlayerExit(world, dt);
         stepPedMotion(world, dt);

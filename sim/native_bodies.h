@@ -118,4 +118,35 @@ void getClosestChar(const NativeArgs& a);
 void switchPedToRagdoll(const NativeArgs& a);
 void applyForceToPed(const NativeArgs& a);
 
+// natives_boarding.cpp: groups, seats, doors, tasks and the get-in animation
+void getPlayerGroup(const NativeArgs& a);
+void getGroupMember(const NativeArgs& a);
+void isGroupMember(const NativeArgs& a);
+void getCharModel(const NativeArgs& a);
+void getCarCharIsUsing(const NativeArgs& a);
+void isCharGettingInToACar(const NativeArgs& a);
+void isCharInCar(const NativeArgs& a);
+void isCharVisible(const NativeArgs& a);
+void isPedAttachedToAnyCar(const NativeArgs& a);
+void isPedInCombat(const NativeArgs& a);
+void getCarDoorLockStatus(const NativeArgs& a);
+void isCarDoorDamaged(const NativeArgs& a);
+void getMaximumNumberOfPassengers(const NativeArgs& a);
+void isCarPassengerSeatFree(const NativeArgs& a);
+void getCharInCarPassengerSeat(const NativeArgs& a);
+void getScriptTaskStatus(const NativeArgs& a);
+void taskGoStraightToCoord(const NativeArgs& a);
+void taskStandStill(const NativeArgs& a);
+void taskEnterCarAsPassenger(const NativeArgs& a);
+void clearCharTasks(const NativeArgs& a);
+void openCarDoor(const NativeArgs& a);
+void shutCarDoor(const NativeArgs& a);
+void warpCharIntoCarAsPassenger(const NativeArgs& a);
+void requestAnims(const NativeArgs& a);
+void haveAnimsLoaded(const NativeArgs& a);
+void taskPlayAnimWithFlags(const NativeArgs& a);
+void isCharPlayingAnim(const NativeArgs& a);
+void getCharAnimCurrentTime(const NativeArgs& a);
+void getCarHeading(const NativeArgs& a);
+
 }  // namespace sim::natives

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sim/boarding_peds.h"
 #include "sim/car.h"
 #include "sim/effect_record.h"
 #include "sim/ped_motion.h"
@@ -178,6 +179,7 @@ struct World {
     WorldOptions options;
     GameImage image;
     Diagnostics diag;
+    BoardingWorld boarding;  // boarding peds' tasks, groups, seats and doors
 };
 
 // Returns the world to its empty state (no ground pieces, no entities) and

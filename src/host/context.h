@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "boarding/boarding.h"
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
@@ -15,6 +16,7 @@
 #include "dynamics/wing.h"
 #include "effects/blast.h"
 #include "effects/jets.h"
+#include "gameaudio/game_audio.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -56,6 +58,8 @@ struct MainContext {
     AudioShared audio;          // the sound engine's record, shared with the audio thread
     SoundCues soundCues;        // the sound cues' state, for the process
     SoundFillMemory soundFill;  // the cue input's memory: last armed flag, session start, game volume
+    GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
+    BoardingState boarding;     // the boarding adapter and its validation request
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

@@ -14,6 +14,8 @@ constexpr int kImageHexDigits = 8;
 
 constexpr const char kBannerSeparator[] = "----";
 constexpr const char kIdleReason[] = "A core native is missing: Skyvette stays idle";
+constexpr const char kBoardingHookedLine[] =
+    "Boarding adapter hooked; route/occupancy/clip and shared ownership approval required";
 
 struct KnownGameBuild {
     uint32_t timeStamp;  // link time stamp of the game's main module
@@ -30,6 +32,20 @@ const KnownGameBuild kKnownGameBuilds[] = {
 // still tells the platform.
 constexpr const char kUnknownBuildName[] = "unknown build (natives-only mode)";
 constexpr uint32_t kSwitchBuildTimeStamp = 0x57C6FB75u;
+
+// The alias reads and writes the game only through the page-checked services.
+void startGameAudio(MainContext& context) {
+    const PlatformServices& platform = context.platform;
+    GameAudioStart start{};
+    start.mode = context.settings.audio.mode;
+    start.key = context.settings.audio.key;
+    start.donor = context.settings.audio.donor;
+    start.memory.read = platform.readMemory;
+    start.memory.write = platform.writeMemory;
+    start.memory.callMember = platform.callMember;
+    if (platform.getGameImageInfo) platform.getGameImageInfo(&start.timeStamp, &start.imageSize);
+    startGameAudioAlias(context.gameAudio, start, platform.log);
+}
 
 }  // namespace
 
@@ -105,9 +121,10 @@ void runReadyStep(MainContext& context, const NativeResolvers& resolvers) {
     }
     // 5.1 The supported models.
     rebuildModelHashList(context);
-    // 5.2 The boarding table; the boarding adapter is prepared here once it
-    //     is built.
+    // 5.2 The boarding table and the adapter.
     resolveBoardingNatives(natives, resolvers);
+    prepareBoardingAdapter(context.boarding, natives, settings);
+    if (settings.debug.log) logText(context, kBoardingHookedLine);
     // 5.3
     tick.ready = true;
     // 5.4 The blast natives, when the blast is on.
@@ -121,5 +138,6 @@ void runReadyStep(MainContext& context, const NativeResolvers& resolvers) {
     ready.append(isSwitchPlatform(context) ? "Switch" : "Helm").append(", ");
     ready.append(context.buildDescription.c_str());
     logText(context, line);
-    // 5.6 The game audio alias takes the build and starts here once it is built.
+    // 5.6 The game audio alias.
+    startGameAudio(context);
 }

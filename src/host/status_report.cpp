@@ -1,6 +1,8 @@
 #include "host/status_report.h"
 
 #include "host/context.h"
+#include "boarding/boarding.h"
+#include "gameaudio/game_audio.h"
 #include "host/version.h"
 #include "status/status_object.h"
 
@@ -140,6 +142,33 @@ void takeSound(const MainContext& context, StatusSound& sound) {
     sound.camSource = context.soundCues.cameraSource;
 }
 
+// The adapter's record; its evaluation of this tick while a validation runs.
+void takeBoarding(const MainContext& context, StatusSnapshot& s) {
+    const BoardingState& b = context.boarding;
+    if (!b.exists) return;
+    const BoardingValidation& v = b.validation;
+    StatusBoarding& out = s.boarding;
+    s.boardingGate = b.gate;
+    out.requestAccepted = v.accepted;
+    out.requestSerial = v.lastSerial;
+    out.maxPassengers = v.capacity > 0 ? static_cast<uint32_t>(v.capacity) : 0;
+    out.testedModelHash = v.model;
+    out.refusal = v.refusal.c_str();
+    out.lastDoorRatio = v.lastDoorRatio;
+    out.lastSeatedExact = v.lastSeatedExact;
+    out.validationConsumed = v.consumed;
+    out.routeMode = b.routeMode;
+    out.phase = b.attempt.phase;
+    out.result = b.attempt.result;
+    out.validationRunning = boardingValidationRunning(b, context.settings);
+    out.actualRatio = b.evaluation.actualRatio;
+    out.outsideSweep = b.evaluation.outsideSweep;
+    out.closeSafe = b.evaluation.closeSafe;
+    out.seatFree = b.evaluation.seatFree;
+    out.seatedExact = b.evaluation.seatedExact;
+    out.intentValid = b.evaluation.intentValid;
+}
+
 }  // namespace
 
 void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapshot& snapshot) {
@@ -157,6 +186,8 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeMenu(context, snapshot.menu);
     takeEffects(context, snapshot);
     takeSound(context, snapshot.sound);
+    snapshot.audio = gameAudioStateName(context.gameAudio);
+    takeBoarding(context, snapshot);
 }
 
 void writeStatus(MainContext& context, uint32_t nowMs) {

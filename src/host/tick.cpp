@@ -241,6 +241,22 @@ void runWithoutSession(MainContext& context) {
     context.tick.pause.menuLatch = context.tick.pause.menuGated;
 }
 
+// Step 23: a new validation request while a car session is open, then the
+// adapter's admission and attempt.
+void runBoarding(MainContext& context) {
+    const CarSession& session = context.session;
+    if (session.car != 0) {
+        BoardingGate gate;
+        gate.currentCar = session.car;
+        gate.playerDrives = context.tick.player.driver;
+        gate.onGround = session.flight.mode == kModeGround;
+        gate.kidsDrive = context.tick.kidsDrive;
+        gate.exitInProgress = session.exitInProgress;
+        boardingValidation(context.boarding, context.natives, context.settings, gate, context.platform.log);
+    }
+    boardingStep(context.boarding, context.natives, context.settings, session.car, false, context.platform.log);
+}
+
 // Step 24.
 void countTickStatistics(MainContext& context) {
     TickStatistics& stats = context.tick.stats;
@@ -272,8 +288,13 @@ void runStoppedPath(MainContext& context) {
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
-    // 2. The boarding adapter holds here once it is built. 3. The sound
-    //    engine's silent frame: the mix fades out on the mute bits.
+    // 2. The boarding adapter holds its pedestrian.
+    if (pause.paused && context.boarding.exists &&
+        (context.settings.boarding.validation ||
+         (context.boarding.attempt.phase != kBoardingIdle && context.boarding.attempt.phase != kBoardingDone))) {
+        boardingStep(context.boarding, context.natives, context.settings, context.session.car, true, context.platform.log);
+    }
+    // 3. The sound engine's silent frame: the mix fades out on the mute bits.
     UpdateSoundCues(context.soundCues, &context.audio,
                     silentSoundFrame(pause.paused, pause.timeStopped, !context.settings.sound.enabled));
     // 4. The stopped tick counted.
@@ -309,9 +330,9 @@ void runTick(MainContext& context) {
     int32_t notStarted = kStartupNotStarted;
     if (gStartupState.compare_exchange_strong(notStarted, kStartupRunning)) runOneTimeStartup();
     if (gStartupState.load() != kStartupDone) return;
-    // 2. The ready step, once. The boarding adapter takes its defaults here
-    //    once it is built.
+    // 2. The ready step, once, after the boarding adapter's defaults.
     if (!tick.ready) {
+        resetBoardingAdapter(context.boarding);
         const HostBinding& binding = processHostBinding();
         runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
     }
@@ -353,7 +374,8 @@ void runTick(MainContext& context) {
     followLeftCar(watch, tick.dtS);
     // 18.
     const bool present = detectPlayerAndCar(context);
-    // 19. The game audio alias upkeep runs here once it is built.
+    // 19.
+    gameAudioUpkeep(context.gameAudio, context.session.car != 0, tick.dtS, context.platform.log);
     // 20. and 21.
     checkPlayerControl(context, present);
     // 22.
@@ -363,7 +385,8 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. The boarding and test-harness steps run here once they are built.
+    // 23. Boarding; the test-harness step runs here once it is built.
+    runBoarding(context);
     // 24.
     countTickStatistics(context);
     // 25.

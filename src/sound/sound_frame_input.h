@@ -22,7 +22,7 @@ struct SoundGameReadings {
     // throttle and the fan's downforce. Negative: not available.
     float throttle = -1.0f;      // 0..1
     float fanDemand = -1.0f;     // 0..1 (this frame's downforce / 9.8)
-    bool driveLayersAllowed = false;  // the game's own engine sound for the car is missing
+    bool driveLayersAllowed = false;  // the game audio alias reports the car's own engine sound "missing"
 };
 
 // The filler's memory across frames: the armed flag it saw last and the

@@ -55,6 +55,7 @@ void runSoundCues(VehicleContext& context, const VehicleFrameView& view) {
     readings.gameVolume = fill.gameVolume;
     readings.rescueActive = session.water.phase != kRescueIdle;
     readings.wingAngleRatio = session.wing.openingRatio;
+    readings.driveLayersAllowed = context.tick.carSoundMissing;
     soundCuesStep(context.soundCues, &context.audio, fill, view, context.vehicle.outcome, readings);
     if (loopsHeld(context.soundCues) > 0) session.changes.soundLoopsRunning = true;
 }

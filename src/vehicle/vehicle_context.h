@@ -55,6 +55,7 @@ struct VehicleTickView {
     bool kidsDrive = false;      // Kids Drive is active (companion polling)
     bool missionFlag = false;    // GET_MISSION_FLAG this tick
     bool missionEnded = false;   // the mission flag was set last tick and is clear now
+    bool carSoundMissing = false;  // the game audio alias found no engine sound of the car's own (drive layers)
 };
 
 struct VehicleContext {

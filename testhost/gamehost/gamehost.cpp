@@ -25,6 +25,9 @@
 //   status         print Skyvette.status.json as one line
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
+//   game-audio:VARIANT  (first) lay out the synthetic game's audio metadata
+//                  and carry its build's header (synthetic_audio_game.h)
+//   game-audio-table  print the synthetic game's count, table and lookups
 // Once world:NAME has set a world up, frames:N plays N frames of it without
 // its timeline (the world steps, then the threads tick; paced to real time),
 // and these steps reach the world:
@@ -49,6 +52,7 @@
 #include <cstring>
 #include <string>
 
+#include "gamehost/synthetic_audio_game.h"
 #include "natives/call_record.h"
 #include "scripthook/script_hook_double.h"
 
@@ -227,6 +231,7 @@ bool loadPlugin() {
         return false;
     }
     std::printf("plugin: loaded\n");
+    watchPluginPageChecks(gPlugin);
     return true;
 }
 
@@ -433,6 +438,8 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "status") == 0) return printStatusFile();
     if (std::strncmp(step, "serial:", 7) == 0) return setLiveSerial(step + 7);
     if (std::strcmp(step, "edit") == 0) return editSettingsFile();
+    if (std::strncmp(step, "game-audio:", 11) == 0) return layOutSyntheticAudioGame(step + 11);
+    if (std::strcmp(step, "game-audio-table") == 0) return printSyntheticAudioTable();
     bool known = false;
     const bool done = runWorldStep(step, known);
     if (!known) std::printf("unknown step %s\n", step);
@@ -445,8 +452,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
-                    "natives-by:HOW world:NAME run status serial:N edit, and with a world until-log:N,TEXT dt:S "
-                    "drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread effects)\n");
+                    "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table, and with a "
+                    "world until-log:N,TEXT dt:S drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread "
+                    "effects)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

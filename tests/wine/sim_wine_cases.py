@@ -25,6 +25,7 @@ case = registrar(CASES)
 
 # The game's main module differs: gamehost.exe under Wine, none in-process.
 GAME_IMAGE = re.compile(r"game EXE timestamp=[0-9A-F]{8} image=[0-9A-F]{8}")
+AUDIO_IMAGE = re.compile(r"unknown game EXE \(timestamp [0-9A-F]{8}, image [0-9A-F]{8}\)")
 
 
 # The sound engine's lines come from the audio thread, which only the real
@@ -34,8 +35,8 @@ SOUND_ENGINE_PREFIX = "sfx: "
 
 
 def comparable(texts):
-    return [GAME_IMAGE.sub("game EXE timestamp=… image=…", text) for text in texts
-            if not text.startswith(SOUND_ENGINE_PREFIX)]
+    return [AUDIO_IMAGE.sub("unknown game EXE (…)", GAME_IMAGE.sub("game EXE timestamp=… image=…", text))
+            for text in texts if not text.startswith(SOUND_ENGINE_PREFIX)]
 
 
 class SimContext(Context):

@@ -124,7 +124,8 @@ TEST_F(Protocol, ModelHashesComeFromTheGamesOwnHashInAnyLetterCase) {
 }
 
 TEST_F(Protocol, EveryNativeResolvesByNameAndByItsHashToTheSameFunction) {
-    ASSERT_EQ(sim::nativeCount(), 76u + 16u + 4u) << "the main table, and what the test-harness and blast tables add";
+    ASSERT_EQ(sim::nativeCount(), 76u + 16u + 4u + 29u)
+        << "the main table, and what the test-harness, blast and boarding tables add";
     for (uint32_t i = 0; i < sim::nativeCount(); ++i) {
         const sim::NativeDef& def = sim::nativeDef(i);
         NativeFunction byName = sim::resolveNativeByName(def.name);

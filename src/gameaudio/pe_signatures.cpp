@@ -1,0 +1,133 @@
+#include "gameaudio/pe_signatures.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kDosLfanewOffset = 0x3C;
+constexpr uint32_t kPeSignature = 0x00004550u;  // "PE\0\0"
+constexpr uint32_t kFileHeaderBytes = 20;
+constexpr uint16_t kOptionalMagicPe32 = 0x10B;
+constexpr uint32_t kSectionHeaderBytes = 40;
+
+bool readU16(const uint8_t* file, size_t size, size_t at, uint16_t* value) {
+    if (at > size || size - at < 2) return false;
+    *value = static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
+    return true;
+}
+
+bool readU32(const uint8_t* file, size_t size, size_t at, uint32_t* value) {
+    if (at > size || size - at < 4) return false;
+    *value = static_cast<uint32_t>(file[at]) | (static_cast<uint32_t>(file[at + 1]) << 8) |
+             (static_cast<uint32_t>(file[at + 2]) << 16) | (static_cast<uint32_t>(file[at + 3]) << 24);
+    return true;
+}
+
+struct PeImage {
+    uint32_t timeStamp = 0;
+    uint32_t imageSize = 0;
+    uint32_t imageBase = 0;
+    size_t sections = 0;   // file offset of the first section header
+    uint16_t sectionCount = 0;
+};
+
+bool readHeader(const uint8_t* file, size_t size, PeImage& pe) {
+    uint16_t mz = 0, optionalBytes = 0, magic = 0;
+    uint32_t lfanew = 0, signature = 0;
+    if (!readU16(file, size, 0, &mz) || mz != 0x5A4D) return false;
+    if (!readU32(file, size, kDosLfanewOffset, &lfanew) || !readU32(file, size, lfanew, &signature) ||
+        signature != kPeSignature) {
+        return false;
+    }
+    const size_t fileHeader = static_cast<size_t>(lfanew) + 4;
+    const size_t optional = fileHeader + kFileHeaderBytes;
+    return readU16(file, size, fileHeader + 2, &pe.sectionCount) && readU32(file, size, fileHeader + 4, &pe.timeStamp) &&
+           readU16(file, size, fileHeader + 16, &optionalBytes) && readU16(file, size, optional, &magic) &&
+           magic == kOptionalMagicPe32 && readU32(file, size, optional + 28, &pe.imageBase) &&
+           readU32(file, size, optional + 56, &pe.imageSize) && (pe.sections = optional + optionalBytes, true);
+}
+
+// The file bytes behind [address, address + length) of the loaded image,
+// all inside one section's raw data.
+const uint8_t* bytesAt(const uint8_t* file, size_t size, const PeImage& pe, uint32_t address, uint32_t length) {
+    if (address < pe.imageBase) return nullptr;
+    const uint32_t rva = address - pe.imageBase;
+    for (uint16_t i = 0; i < pe.sectionCount; ++i) {
+        const size_t header = pe.sections + static_cast<size_t>(i) * kSectionHeaderBytes;
+        uint32_t virtualAddress = 0, rawSize = 0, rawOffset = 0;
+        if (!readU32(file, size, header + 12, &virtualAddress) || !readU32(file, size, header + 16, &rawSize) ||
+            !readU32(file, size, header + 20, &rawOffset)) {
+            return nullptr;
+        }
+        if (rva < virtualAddress || rva - virtualAddress >= rawSize) continue;
+        const uint32_t inSection = rva - virtualAddress;
+        if (rawSize - inSection < length) return nullptr;
+        const size_t at = static_cast<size_t>(rawOffset) + inSection;
+        if (at > size || size - at < length) return nullptr;
+        return file + at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const GameBuildDescriptor* extractSignatureBytes(const uint8_t* file, size_t size, SignatureBytesEntry& entry,
+                                                 TextBuilder& error) {
+    entry = SignatureBytesEntry{};
+    PeImage pe;
+    if (!file || !readHeader(file, size, pe)) {
+        error.append("not a 32-bit PE executable");
+        return nullptr;
+    }
+    const GameBuildDescriptor* build = findGameBuild(pe.timeStamp, pe.imageSize);
+    if (!build) {
+        error.append("not a known game build (timestamp ").appendHex(pe.timeStamp, 8);
+        error.append(", image ").appendHex(pe.imageSize, 8).append(")");
+        return nullptr;
+    }
+    for (uint32_t s = 0; s < kCodeSignatureCount; ++s) {
+        const CodeSignature& signature = build->signatures[s];
+        const uint8_t* bytes = signature.length <= kCodeSignatureMaxBytes
+                                   ? bytesAt(file, size, pe, signature.address, signature.length)
+                                   : nullptr;
+        if (!bytes) {
+            error.append(build->name).append(": no file bytes at 0x").appendHex(signature.address, 8);
+            error.append(" (").append(signature.description).append(")");
+            return nullptr;
+        }
+        std::memcpy(entry.bytes[s], bytes, signature.length);
+    }
+    entry.timeStamp = build->timeStamp;
+    entry.imageSize = build->imageSize;
+    return build;
+}
+
+void writeSignatureBytesFile(TextBuilder& text, const SignatureBytesEntry* entries, uint32_t count) {
+    text.append("// Expected code bytes of the known game builds, one entry per build:\n");
+    text.append("//   {time stamp, image size, {{signature 1 bytes}, ..., {signature 7 bytes}}},\n");
+    text.append("// Generated by `skyvette signatures GAME.EXE...` (README, \"Game audio\n");
+    text.append("// signatures\"); do not edit by hand. A build without an entry here is\n");
+    text.append("// refused by the game audio alias: nothing of the game is read or written.\n//\n");
+    for (const GameBuildDescriptor& build : kGameBuilds) {
+        const SignatureSet set{entries, count};
+        const SignatureBytesEntry* entry = findSignatureBytes(set, build);
+        text.append("// \"").append(build.name).append("\": ").append(entry ? "included" : "not included").append("\n");
+    }
+    for (const GameBuildDescriptor& build : kGameBuilds) {
+        const SignatureSet set{entries, count};
+        const SignatureBytesEntry* entry = findSignatureBytes(set, build);
+        if (!entry) continue;
+        text.append("{0x").appendHex(build.timeStamp, 8).append("u, 0x").appendHex(build.imageSize, 8).append("u, {\n");
+        for (uint32_t s = 0; s < kCodeSignatureCount; ++s) {
+            const CodeSignature& signature = build.signatures[s];
+            text.append("    // ").appendUnsigned(s + 1).append(" 0x").appendHex(signature.address, 8);
+            text.append(" ").append(signature.description).append("\n    {");
+            for (uint32_t i = 0; i < signature.length; ++i) {
+                if (i > 0) text.append(i % 12 == 0 ? ",\n     " : ", ");
+                text.append("0x").appendHex(entry->bytes[s][i], 2);
+            }
+            text.append("},\n");
+        }
+        text.append("}},\n");
+    }
+}
