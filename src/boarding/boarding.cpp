@@ -368,6 +368,16 @@ void seatSnapshot(BoardingState& b, NativeAccess& natives, uint32_t ped, uint32_
     v.lastSeatedExact = ped != 0 && seatedExactly(natives, ped, car, seat);
 }
 
+bool boardingSeatsLine(BoardingState& b, NativeAccess& natives, uint32_t car, TextBuilder& line) {
+    if (!b.exists || b.inert || car == 0) return false;
+    int32_t places = 0;
+    callNative<BoardingNative::GET_MAXIMUM_NUMBER_OF_PASSENGERS>(natives, car, &places);
+    b.validation.capacity = places;
+    line.append("Seats: ").appendSigned(places).append(places == 1 ? " passenger place" : " passenger places");
+    line.append(" (native)");
+    return true;
+}
+
 void boardingValidation(BoardingState& b, NativeAccess& natives, const Settings& settings, const BoardingGate& gate,
                         BoardingLog log) {
     BoardingValidation& v = b.validation;

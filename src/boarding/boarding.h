@@ -148,6 +148,11 @@ void boardingStep(BoardingState& boarding, NativeAccess& natives, const Settings
 // Capacity, model, the requested seat's door ratio and exact seating.
 void seatSnapshot(BoardingState& boarding, NativeAccess& natives, uint32_t ped, uint32_t car, int32_t seat);
 
+// The car's passenger places as the adapter reads them, for the line of a
+// car session's start: "Seats: <n> passenger place(s) (native)". False (and
+// nothing asked) without a working adapter.
+bool boardingSeatsLine(BoardingState& boarding, NativeAccess& natives, uint32_t car, TextBuilder& line);
+
 // The door of a passenger seat: 0 front right, 1 rear left, 2 rear right.
 int32_t boardingDoorOfSeat(int32_t seat);
 

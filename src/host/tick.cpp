@@ -156,6 +156,14 @@ bool isDriverOf(NativeAccess& natives, uint32_t car, uint32_t character) {
     return driver != 0 && driver == character;
 }
 
+// The session start's line of the passenger places, when the boarding
+// adapter works.
+void logBoardingSeats(MainContext& context, uint32_t car) {
+    FixedText<64> line;
+    TextBuilder text = line.builder();
+    if (boardingSeatsLine(context.boarding, context.natives, car, text)) logText(context, line.c_str());
+}
+
 // Step 18: the player and the supported car he sits in open, change or
 // close the car session. Returns whether the player is present.
 bool detectPlayerAndCar(MainContext& context) {
@@ -183,7 +191,10 @@ bool detectPlayerAndCar(MainContext& context) {
     VehicleContext vehicle = vehicleContextOf(context);
     if (car != 0) {
         if (session.car != 0 && session.car != car) endCarSession(vehicle, kSessionEndChangedCar);
-        if (session.car != car) startCarSession(vehicle, car);
+        if (session.car != car) {
+            startCarSession(vehicle, car);
+            logBoardingSeats(context, car);
+        }
     } else if (session.car != 0) {
         endCarSession(vehicle, kSessionEndLeftCar);
     }

@@ -83,7 +83,8 @@ TEST_F(TickInWorld, ChangingCarInOneTick) {
     frames(1);
     const std::vector<std::string> added(gLog.begin() + static_cast<long>(before), gLog.end());
     const std::vector<std::string> expected = {"Left Skyvette car=" + hex8(first->handle) + ": changed car",
-                                               entered(second), "Hint shown (literal fallback)"};
+                                               entered(second), "Seats: 3 passenger places (native)",
+                                               "Hint shown (literal fallback)"};
     EXPECT_EQ(added, expected);
 }
 

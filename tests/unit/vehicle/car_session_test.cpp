@@ -136,6 +136,7 @@ TEST_F(CarSessionTest, ChangingCarEndsTheOldSessionAndOpensTheNewOneInOneTick) {
     const std::vector<std::string> expected = {
         "Left Skyvette car=" + hex8(first) + ": changed car",
         enteredLine(second, "skyvette", "1500"),
+        "Seats: 0 passenger places (native)",  // the small game answers no passenger places
         "Hint shown (GXT)",  // the new session's first frame
     };
     EXPECT_EQ(added, expected);
