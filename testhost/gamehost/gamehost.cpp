@@ -404,20 +404,41 @@ bool printThreadCount() {
 
 // The game's window, brought to the foreground: the plug-in's audio fades
 // out while another process (or no window at all) has the foreground.
+// user32 is loaded only for this step: importing it would move what the
+// synthetic game lays out at fixed addresses.
+template <typename Function>
+Function user32Function(HMODULE user32, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
 bool openGameWindow() {
+    using RegisterClassFn = ATOM(WINAPI*)(const WNDCLASSA*);
+    using CreateWindowFn = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID);
+    using WindowFn = BOOL(WINAPI*)(HWND);
+    using ForegroundFn = HWND(WINAPI*)();
+    HMODULE user32 = LoadLibraryA("user32.dll");
+    const auto registerClass = user32 ? user32Function<RegisterClassFn>(user32, "RegisterClassA") : nullptr;
+    const auto createWindow = user32 ? user32Function<CreateWindowFn>(user32, "CreateWindowExA") : nullptr;
+    const auto setForeground = user32 ? user32Function<WindowFn>(user32, "SetForegroundWindow") : nullptr;
+    const auto getForeground = user32 ? user32Function<ForegroundFn>(user32, "GetForegroundWindow") : nullptr;
+    const auto defaultProcedure = user32 ? user32Function<WNDPROC>(user32, "DefWindowProcA") : nullptr;
+    if (!registerClass || !createWindow || !setForeground || !getForeground || !defaultProcedure) {
+        std::printf("window: user32 not available\n");
+        return false;
+    }
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = defaultProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "gamehost";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("gamehost", "gamehost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
-                                nullptr, windowClass.hInstance, nullptr);
+    registerClass(&windowClass);
+    HWND window = createWindow(0, "gamehost", "gamehost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         std::printf("window: not created\n");
         return false;
     }
-    SetForegroundWindow(window);
-    std::printf("window: %s\n", GetForegroundWindow() == window ? "in the foreground" : "not in the foreground");
+    setForeground(window);
+    std::printf("window: %s\n", getForeground() == window ? "in the foreground" : "not in the foreground");
     return true;
 }
 
