@@ -65,8 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.jets = static_cast<int32_t>(in.u32());
     s.timeMs = in.u32();
 
-    const uint32_t length = renderStatusObject(s, gBuffer, kStatusBufferBytes);
-    require(length >= 2 && length < kStatusBufferBytes);
+    // A smaller buffer now and then: whatever does not fit, the text is one
+    // complete object or nothing.
+    const uint32_t capacity = (in.u8() & 1) ? 1 + in.u16() % kStatusBufferBytes : kStatusBufferBytes;
+    StatusFit fit = StatusFit::kWhole;
+    const uint32_t length = renderStatusObject(s, gBuffer, capacity, &fit);
+    if (length == 0) {
+        require(fit == StatusFit::kNothing && gBuffer[0] == 0);
+        return 0;
+    }
+    require(length >= 2 && length < capacity);
     require(gBuffer[length] == 0);
     require(gBuffer[length - 2] == '}' && gBuffer[length - 1] == '\n');
     require(std::strncmp(gBuffer, "{\"build\":", 9) == 0);

@@ -34,8 +34,13 @@ ninja -C "$BUILD"
 # The package: what a player copies into the game folder.
 rm -rf "$ROOT/dist"
 mkdir -p "$ROOT/dist/Skyvette/sfx"
-# The build keeps its debug information; the player's copy does not need it.
-i686-w64-mingw32-strip --strip-debug -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
+# The build tree keeps the unstripped module (debug information and symbol
+# table) for crash analysis; the player's copy needs neither.
+i686-w64-mingw32-strip --strip-all -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
+if [ -n "$(i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" 2>/dev/null)" ]; then
+    echo "dist/Skyvette.asi still holds a symbol table" >&2
+    exit 1
+fi
 cp "$HOST/Skyvette.ini" "$ROOT/dist/"
 # The synthesized sound pack (skyvette gen-sfx, made by the host build), checked
 # as the plug-in's bank load will read it.

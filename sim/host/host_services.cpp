@@ -16,9 +16,9 @@ namespace {
 
 // ---- Files --------------------------------------------------------------
 
-void writeStatusFile(const char* bytes, uint32_t length) {
+int32_t writeStatusFile(const char* bytes, uint32_t length) {
     HostState& host = hostState();
-    replaceStatusFile(posixFileOps(), host.paths, bytes, length);
+    const bool written = statusFileWritten(replaceStatusFile(posixFileOps(), host.paths, bytes, length, host.statusScratch));
     PluginOutput& out = host.output;
     ++out.statusWrites;
     const uint32_t kept = length < kStatusCaptureBytes - 1 ? length : kStatusCaptureBytes - 1;
@@ -26,7 +26,10 @@ void writeStatusFile(const char* bytes, uint32_t length) {
     out.status[kept] = 0;
     out.statusLength = kept;
     if (host.options.onStatusFile) host.options.onStatusFile(bytes, length);
+    return written ? 1 : 0;
 }
+
+uint32_t logLinesLost() { return ::logLinesLost(hostState().log); }
 
 int32_t readSettingsFile(char* buffer, int32_t capacity) {
     return readFileText(hostState().paths.settingsFile.c_str(), buffer, capacity);
@@ -102,6 +105,7 @@ void fillHostPlatformServices(PlatformServices* services) {
     services->nowMs = hostNowMs;
     services->log = hostLog;
     services->writeStatusFile = writeStatusFile;
+    services->logLinesLost = logLinesLost;
     services->readSettingsFile = readSettingsFile;
     services->readLiveSerial = readLiveSerial;
     fillInputServices(services, &kWorldInputDevice);

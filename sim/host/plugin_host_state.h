@@ -7,6 +7,7 @@
 
 #include "host/host_binding.h"
 #include "host/log.h"
+#include "host/status_file.h"
 #include "host/module_paths.h"
 #include "sim/host/plugin_host.h"
 
@@ -45,6 +46,7 @@ struct HostState {
     HostPoller poller;
     PluginOutput output;
     char settingsScratch[kHostSettingsBytes];  // the settings file read for [Live] Serial
+    StatusFileScratch statusScratch;           // the status file's previous bytes during an in-place rewrite
 };
 
 HostState& hostState();

@@ -50,7 +50,33 @@ uint32_t writeBytes(FileHandle file, const void* bytes, uint32_t count) {
 
 void closeFile(FileHandle file) { close(toDescriptor(file)); }
 
-const HostFileOps kPosixFileOps = {fileSize, moveReplacing, openForAppend, createForWrite, writeBytes, closeFile};
+// The open file is the one at the path: same device and inode, still linked.
+bool stillAtPath(FileHandle file, const char* path) {
+    struct stat opened;
+    struct stat atPath;
+    if (fstat(toDescriptor(file), &opened) != 0) return true;  // nothing to compare: keep it
+    if (opened.st_nlink == 0 || !path || stat(path, &atPath) != 0) return false;
+    return opened.st_dev == atPath.st_dev && opened.st_ino == atPath.st_ino;
+}
+
+int32_t readBytes(const char* path, char* buffer, uint32_t capacity) {
+    const int descriptor = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (descriptor < 0) return -1;
+    uint32_t total = 0;
+    bool failed = false;
+    while (total < capacity) {
+        const ssize_t n = read(descriptor, buffer + total, capacity - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        total += static_cast<uint32_t>(n);
+    }
+    close(descriptor);
+    return failed ? -1 : static_cast<int32_t>(total);
+}
+
+const HostFileOps kPosixFileOps = {fileSize,   moveReplacing, openForAppend, createForWrite,
+                                   writeBytes, closeFile,     stillAtPath,   readBytes};
 
 }  // namespace
 

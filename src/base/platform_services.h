@@ -20,8 +20,10 @@ struct PlatformServices {
     uint32_t (*nowMs)();
     // 1: appends one line (time stamp, text, CR LF) to the log file.
     void (*log)(const char* text);
-    // 2: replaces the status file with `length` bytes.
-    void (*writeStatusFile)(const char* bytes, uint32_t length);
+    // 2: replaces the status file with `length` bytes; 1 when the new
+    //    complete file is in place, 0 when it was not written (the previous
+    //    complete file, if any, stays).
+    int32_t (*writeStatusFile)(const char* bytes, uint32_t length);
     // 3: reads at most capacity - 1 bytes of the settings file and
     //    zero-terminates them; the count read, or -1 when unreadable.
     int32_t (*readSettingsFile)(char* buffer, int32_t capacity);
@@ -64,4 +66,7 @@ struct PlatformServices {
     int32_t switchPlatform;
     // 20: game-build and pad-source description; "" until the start-up.
     const char* buildDescription;
+    // 21: log lines lost since the attach (no log could be opened, a write
+    //     came up short); the status file reports it.
+    uint32_t (*logLinesLost)();
 };

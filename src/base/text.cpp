@@ -1,12 +1,17 @@
 #include "base/text.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/vec3.h"
 
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,26 +62,34 @@ TextBuilder& TextBuilder::appendChar(char c) {
 }
 
 TextBuilder& TextBuilder::append(const char* text) {
-    if (!text) return *this;
-    while (*text && length + 1 < capacity) appendChar(*text++);
-    return *this;
-}
-
-TextBuilder& TextBuilder::appendBytes(const char* bytes, uint32_t count) {
-    if (!bytes) return *this;
-    for (uint32_t i = 0; i < count && length + 1 < capacity; ++i) appendChar(bytes[i]);
+    if (!text || !data || length + 1 >= capacity) return *this;
+    // One pass that stops at the text's end or the last free byte.
+    char* out = data + length;
+    char* const last = data + capacity - 1;
+    while (out < last && *text) *out++ = *text++;
+    *out = 0;
+    length = static_cast<uint32_t>(out - data);
     return *this;
 }
 
 TextBuilder& TextBuilder::appendUnsigned(uint64_t value) {
+    // Written from the end, two digits per division.
     char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) appendChar(digits[--count]);
-    return *this;
+    int start = 20;
+    while (value >= 100) {
+        const uint32_t pair = static_cast<uint32_t>(value % 100) * 2;
+        value /= 100;
+        digits[--start] = kDigitPairs[pair + 1];
+        digits[--start] = kDigitPairs[pair];
+    }
+    if (value >= 10) {
+        const uint32_t pair = static_cast<uint32_t>(value) * 2;
+        digits[--start] = kDigitPairs[pair + 1];
+        digits[--start] = kDigitPairs[pair];
+    } else {
+        digits[--start] = static_cast<char>('0' + value);
+    }
+    return appendBytes(digits + start, static_cast<uint32_t>(20 - start));
 }
 
 TextBuilder& TextBuilder::appendSigned(int64_t value) {
@@ -130,14 +143,32 @@ TextBuilder& TextBuilder::appendReal(double value, int decimals) {
 }
 
 TextBuilder& TextBuilder::appendJsonNumber(double value, int decimals) {
-    if (!std::isfinite(value) || std::fabs(value) > 1e12) return append("null");
+    if (!std::isfinite(value) || std::fabs(value) > 1e12) return appendBytes("null", 4);
     return appendReal(value, decimals);
 }
+
+namespace {
+
+// Bytes a JSON string copies unchanged: printable ASCII other than the quote
+// and the backslash.
+bool copiedAsIs(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+void appendUnicodeEscape(TextBuilder& text, unsigned char c) {
+    const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+    text.appendBytes(escape, 6);
+}
+
+}  // namespace
 
 TextBuilder& TextBuilder::appendJsonString(const char* text) {
     appendChar('"');
     if (text) {
-        for (const char* p = text; *p; ++p) {
+        for (const char* p = text; *p;) {
+            // A run of bytes that need no escape goes in one block.
+            const char* run = p;
+            while (copiedAsIs(static_cast<unsigned char>(*p))) ++p;
+            if (p != run) appendBytes(run, static_cast<uint32_t>(p - run));
+            if (*p == 0) break;
             const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '"') {
                 append("\\\"");
@@ -146,9 +177,7 @@ TextBuilder& TextBuilder::appendJsonString(const char* text) {
             } else if (c == '\n') {
                 append("\\n");
             } else if (c < 0x20) {
-                append("\\u00").appendChar(kHexDigits[c >> 4]).appendChar(kHexDigits[c & 0xF]);
-            } else if (c < 0x80) {
-                appendChar(static_cast<char>(c));
+                appendUnicodeEscape(*this, c);
             } else if (const uint32_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p))) {
                 // Well-formed UTF-8 goes through unchanged.
                 appendBytes(p, n);
@@ -157,8 +186,9 @@ TextBuilder& TextBuilder::appendJsonString(const char* text) {
                 // A byte that is not UTF-8 (a Latin-1 text, a sequence cut by a
                 // full field) would make the whole file unreadable to a strict
                 // parser: it is written as the character of that code.
-                append("\\u00").appendChar(kHexDigits[c >> 4]).appendChar(kHexDigits[c & 0xF]);
+                appendUnicodeEscape(*this, c);
             }
+            ++p;
         }
     }
     return appendChar('"');
@@ -176,7 +206,7 @@ TextBuilder& TextBuilder::appendJsonTriple(const Vec3& value, int decimals) {
     return appendJsonTriple(value.x, value.y, value.z, decimals);
 }
 
-TextBuilder& TextBuilder::appendBool(bool value) { return append(value ? "true" : "false"); }
+TextBuilder& TextBuilder::appendBool(bool value) { return value ? appendBytes("true", 4) : appendBytes("false", 5); }
 
 void TextBuilder::truncate(uint32_t newLength) {
     if (newLength < length) {

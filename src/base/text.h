@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct Vec3;
 
@@ -16,7 +17,21 @@ struct TextBuilder {
     TextBuilder(char* buffer, uint32_t bufferCapacity);
 
     TextBuilder& append(const char* text);  // a null text appends nothing
-    TextBuilder& appendBytes(const char* bytes, uint32_t count);
+    // As much of the bytes as fits, in one block (inline, so that a count
+    // known to the caller becomes a fixed-size copy).
+    TextBuilder& appendBytes(const char* bytes, uint32_t count) {
+        if (!bytes || !data || length + 1 >= capacity) return *this;
+        const uint32_t room = capacity - 1 - length;
+        if (count <= room) {
+            std::memcpy(data + length, bytes, count);
+            length += count;
+        } else {
+            std::memcpy(data + length, bytes, room);
+            length += room;
+        }
+        data[length] = 0;
+        return *this;
+    }
     TextBuilder& appendChar(char c);
     TextBuilder& appendUnsigned(uint64_t value);
     TextBuilder& appendSigned(int64_t value);

@@ -11,6 +11,11 @@ namespace {
 
 constexpr uint32_t kSummaryLineBytes = 160;
 
+// Said after the summary when the file is longer than the reader uses.
+constexpr const char* kFileCutLine = "Skyvette.ini is longer than 49151 bytes: the rest is ignored";
+constexpr const char* kFileCutLineDropped =
+    "Skyvette.ini is longer than 49151 bytes: the rest is ignored, and the line cut there is not used";
+
 constexpr const char* kBackendDirectLine =
     "Physics backend 'direct' is not built into this version; using the native backend";
 
@@ -103,11 +108,12 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
 // Step 1: the file into the buffer; false when it is absent or unreadable.
 bool readFileIntoBuffer(SettingsReader& reader, const PlatformServices& platform, uint32_t* length) {
     if (!platform.readSettingsFile) return false;
-    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsBufferBytes));
+    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
     if (count < 0) return false;
-    // Never trust the count beyond what the buffer holds.
-    *length = static_cast<uint32_t>(count) > kSettingsBufferBytes - 1 ? kSettingsBufferBytes - 1
-                                                                      : static_cast<uint32_t>(count);
+    // Never trust the count beyond what the buffer holds; a count past the
+    // used bytes tells the parse that the file goes on.
+    *length = static_cast<uint32_t>(count) > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1
+                                                                    : static_cast<uint32_t>(count);
     return true;
 }
 
@@ -119,22 +125,42 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.loaded = false;
     state.loadCount = 0;
     state.fileAbsent = false;
+    state.fileEverRead = false;
     state.unboundInputs = 0;
+    state.fileChecksum = 0;
+    state.fileLength = 0;
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
     for (const SettingDef& def : kSettingCatalogue) readSetting(reader, def, settings);
 }
 
-void loadSettingsFile(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
-                      bool reload) {
-    // 1-2. Read and parse; an absent file leaves no entries, so every key
-    // takes its default.
-    uint32_t length = 0;
-    state.fileAbsent = !readFileIntoBuffer(state.reader, platform, &length);
-    if (state.fileAbsent) {
+bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
+                           uint32_t* checksum) {
+    *length = 0;
+    *checksum = 0;
+    if (!readFileIntoBuffer(state.reader, platform, length)) return false;
+    // FNV-1a: cheap next to the parse, and a changed byte changes it.
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < *length; ++i) {
+        hash ^= static_cast<unsigned char>(state.reader.buffer[i]);
+        hash *= 16777619u;
+    }
+    *checksum = hash;
+    return true;
+}
+
+void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                            bool reload, bool absent, uint32_t length, uint32_t checksum) {
+    // 1-2. Parse; an absent file leaves no entries, so every key takes its
+    // default.
+    state.fileAbsent = absent;
+    state.fileChecksum = absent ? 0 : checksum;
+    state.fileLength = absent ? 0 : length;
+    if (absent) {
         resetSettingsReader(state.reader);
     } else {
+        state.fileEverRead = true;
         parseSettingsBuffer(state.reader, length);
     }
     // 3. Every catalogue key.
@@ -147,6 +173,9 @@ void loadSettingsFile(SettingsLoadState& state, Settings& settings, const Platfo
     state.loaded = true;
     // 7.
     logSummary(state, reload, platform);
+    if (state.reader.stats.fileCut) {
+        logLine(platform, state.reader.stats.cutLines > 0 ? kFileCutLineDropped : kFileCutLine);
+    }
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
         logSettingsDump(settings, platform.log);
@@ -156,4 +185,12 @@ void loadSettingsFile(SettingsLoadState& state, Settings& settings, const Platfo
         logLine(platform, kBackendDirectLine);
     }
     ++state.loadCount;
+}
+
+void loadSettingsFile(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                      bool reload) {
+    uint32_t length = 0;
+    uint32_t checksum = 0;
+    const bool read = readSettingsFileBytes(state, platform, &length, &checksum);
+    applySettingsFileBytes(state, settings, platform, reload, !read, length, checksum);
 }

@@ -38,8 +38,23 @@ struct SettingsLoadState {
     bool loaded;             // a load has completed
     int32_t loadCount;       // loads completed; only the first dumps the settings
     bool fileAbsent;         // the latest load found no readable file
+    bool fileEverRead;       // some load read the file (so a later absence may be an editor's save)
     int32_t unboundInputs;   // reserved inputs the latest load took out of the bindings
+    uint32_t fileChecksum;   // of the bytes the latest load read (0 when absent)
+    uint32_t fileLength;     // [bytes] the latest load read
 };
+
+// Step 1 alone: the file's bytes into the reader (a missing slot, a failed
+// read or a missing file all count as absent: false). `checksum` gets a
+// checksum of the bytes, so that a caller can tell a changed file from the
+// one in force.
+bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
+                           uint32_t* checksum);
+
+// Steps 2 to 9 on the bytes step 1 read (`absent`: none; every key takes its
+// default).
+void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
+                            bool reload, bool absent, uint32_t length, uint32_t checksum);
 
 // Brings a state to "nothing loaded yet" (overrides unset).
 void resetSettingsLoadState(SettingsLoadState& state);

@@ -32,12 +32,72 @@ const char* parseSectionHeader(char* begin, char* end) {
     return nameBegin;
 }
 
-bool isStored(const SettingsReader& reader, const char* section, const char* key) {
-    for (int32_t i = 0; i < reader.stats.entries; ++i) {
-        const SettingsEntry& entry = reader.entries[i];
-        if (equalsIgnoreCase(entry.key, key) && equalsIgnoreCase(entry.section, section)) return true;
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the lower-cased section, a zero byte and the lower-cased key,
+// then a final mix so that the low bits (the slot) depend on every byte.
+uint64_t nameHash(const char* section, const char* key) {
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const char* p = section; *p; ++p) add(static_cast<unsigned char>(lowerAscii(*p)));
+    add(0);
+    for (const char* p = key; *p; ++p) add(static_cast<unsigned char>(lowerAscii(*p)));
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+constexpr uint32_t kSlotMask = kSettingsLookupSlots - 1;
+static_assert((kSettingsLookupSlots & kSlotMask) == 0, "the slot count is a power of two");
+static_assert(kSettingsLookupSlots > 2 * static_cast<uint32_t>(kSettingsMaxEntries) - 1,
+              "the table never fills, so every probe ends at an empty slot");
+
+// The entry of `[section] key`, or -1. `slot` gets where the probe ended:
+// the entry's slot, or the empty slot where it would go.
+int32_t findEntry(const SettingsReader& reader, const char* section, const char* key, uint64_t hash,
+                  uint32_t* slot) {
+    uint32_t at = static_cast<uint32_t>(hash) & kSlotMask;
+    for (;;) {
+        const uint16_t stored = reader.lookupSlots[at];
+        if (stored == 0) break;
+        const int32_t index = stored - 1;
+        const SettingsEntry& entry = reader.entries[index];
+        if (reader.entryHashes[index] == hash && equalsIgnoreCase(entry.key, key) &&
+            equalsIgnoreCase(entry.section, section)) {
+            if (slot) *slot = at;
+            return index;
+        }
+        at = (at + 1) & kSlotMask;
     }
-    return false;
+    if (slot) *slot = at;
+    return -1;
+}
+
+void clearEntries(SettingsReader& reader) {
+    reader.stats = SettingsLoadStats{};
+    std::memset(reader.lookupSlots, 0, sizeof reader.lookupSlots);
+}
+
+// The length to parse of a text that may go on past the used bytes: a last
+// line the cut shortens ends before it.
+uint32_t lengthBeforeCut(SettingsReader& reader, uint32_t length) {
+    if (length <= kSettingsUsedBytes) return length;
+    reader.stats.fileCut = true;
+    // A line whose LF comes right after the cut is whole.
+    if (reader.buffer[kSettingsUsedBytes] == '\n') return kSettingsUsedBytes;
+    uint32_t lineStart = kSettingsUsedBytes;
+    while (lineStart > 0 && reader.buffer[lineStart - 1] != '\n') --lineStart;
+    for (uint32_t i = lineStart; i < kSettingsUsedBytes; ++i) {
+        if (!isWhitespace(reader.buffer[i])) {
+            reader.stats.cutLines = 1;
+            break;
+        }
+    }
+    return lineStart;
 }
 
 // Handles "key = value ; comment". Lines without "=" are skipped silently.
@@ -60,12 +120,17 @@ void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* 
     *keyEnd = 0;
     *valueEnd = 0;
 
-    if (isStored(reader, section, begin)) {
+    const uint64_t hash = nameHash(section, begin);
+    uint32_t slot = 0;
+    if (findEntry(reader, section, begin, hash, &slot) >= 0) {
         ++reader.stats.duplicates;
         return;
     }
     if (reader.stats.entries >= kSettingsMaxEntries) return;
-    reader.entries[reader.stats.entries++] = SettingsEntry{section, begin, valueBegin};
+    const int32_t index = reader.stats.entries++;
+    reader.entries[index] = SettingsEntry{section, begin, valueBegin};
+    reader.entryHashes[index] = hash;
+    reader.lookupSlots[slot] = static_cast<uint16_t>(index + 1);
 }
 
 // Looks the key up and hands a non-empty value to `use`, which stores it and
@@ -81,13 +146,14 @@ SettingRead peekValue(const SettingsReader& reader, const char* section, const c
 }  // namespace
 
 void resetSettingsReader(SettingsReader& reader) {
-    reader.stats = SettingsLoadStats{};
+    clearEntries(reader);
     reader.buffer[0] = 0;
 }
 
 void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
-    reader.stats = SettingsLoadStats{};
-    if (length > kSettingsBufferBytes - 1) length = kSettingsBufferBytes - 1;
+    clearEntries(reader);
+    if (length > kSettingsUsedBytes + 1) length = kSettingsUsedBytes + 1;
+    length = lengthBeforeCut(reader, length);
     reader.buffer[length] = 0;
 
     char* p = reader.buffer;
@@ -114,17 +180,16 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
 }
 
 void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length) {
-    if (length > kSettingsBufferBytes - 1) length = kSettingsBufferBytes - 1;
+    // One byte past the used ones tells the parse that the text goes on.
+    if (length > kSettingsUsedBytes + 1) length = kSettingsUsedBytes + 1;
     if (length > 0) std::memcpy(reader.buffer, text, length);
     parseSettingsBuffer(reader, length);
 }
 
 const char* lookupSetting(const SettingsReader& reader, const char* section, const char* key) {
-    for (int32_t i = 0; i < reader.stats.entries; ++i) {
-        const SettingsEntry& entry = reader.entries[i];
-        if (equalsIgnoreCase(entry.key, key) && equalsIgnoreCase(entry.section, section)) return entry.value;
-    }
-    return nullptr;
+    if (!section || !key || reader.stats.entries == 0) return nullptr;
+    const int32_t index = findEntry(reader, section, key, nameHash(section, key), nullptr);
+    return index >= 0 ? reader.entries[index].value : nullptr;
 }
 
 void markSettingInvalid(SettingsReader& reader, const char* section, const char* key) {

@@ -13,7 +13,13 @@
 #include "base/vec3.h"
 
 constexpr uint32_t kSettingsBufferBytes = 49152;  // the file is cut at 49,151 bytes
+constexpr uint32_t kSettingsUsedBytes = kSettingsBufferBytes - 1;
+// What a load asks readSettingsFile for: one byte more than it uses, so
+// that a file longer than 49,151 bytes can be told from one of exactly that size.
+constexpr uint32_t kSettingsReadCapacity = kSettingsBufferBytes + 1;
 constexpr int32_t kSettingsMaxEntries = 512;      // a 513th entry is dropped
+// Slots of the entry lookup table: twice the entries, a power of two.
+constexpr uint32_t kSettingsLookupSlots = 1024;
 constexpr uint32_t kLastInvalidCapacity = 64;     // "Section.Key", at most 63 characters
 
 struct SettingsEntry {
@@ -29,11 +35,20 @@ struct SettingsLoadStats {
     int32_t defaulted;   // catalogue reads that found no entry
     int32_t invalid;     // catalogue reads whose value was not usable
     char lastInvalid[kLastInvalidCapacity];  // "Section.Key" of the latest invalid read
+    bool fileCut;        // the text went on past 49,151 bytes; the rest was ignored
+    int32_t cutLines;    // lines the cut shortened, not taken (0 or 1)
 };
 
 struct SettingsReader {
-    char buffer[kSettingsBufferBytes];  // the file's bytes, cut up in place into texts
+    // The file's bytes, cut up in place into texts. The byte after the
+    // 49,151 used ones only tells whether the file goes on.
+    char buffer[kSettingsReadCapacity];
     SettingsEntry entries[kSettingsMaxEntries];  // file order, first occurrence only
+    uint64_t entryHashes[kSettingsMaxEntries];   // hash of each entry's section and key
+    // Open-addressing table over the entries (index + 1; 0 = empty), so that
+    // the duplicate check and every lookup cost the same however many
+    // entries there are or however long a prefix their names share.
+    uint16_t lookupSlots[kSettingsLookupSlots];
     SettingsLoadStats stats;
 };
 
@@ -41,11 +56,13 @@ struct SettingsReader {
 // lookup with "no entry" (an absent file).
 void resetSettingsReader(SettingsReader& reader);
 
-// Parses the first `length` bytes of reader.buffer (at most 49,151; the byte
-// after them must be 0) into the entry table. Resets the reader first.
+// Parses the first `length` bytes of reader.buffer into the entry table.
+// Resets the reader first. A length above 49,151 means the file goes on: only
+// 49,151 bytes are used, and a last line that the cut shortens is not taken
+// (counted in stats.cutLines), since a shortened value reads as another one.
 void parseSettingsBuffer(SettingsReader& reader, uint32_t length);
 
-// Copies `text` into the buffer (cut at 49,151 bytes) and parses it.
+// Copies `text` into the buffer (cut at 49,151 bytes, as above) and parses it.
 void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length);
 
 // Raw lookup: the value of the first entry of `[section] key` (names compared

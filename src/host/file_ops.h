@@ -1,5 +1,6 @@
 // The few file operations the log and the status file need. The Win32 layer
-// fills this with CreateFile, WriteFile and MoveFileEx; tests with their own.
+// fills this with CreateFile, WriteFile, ReadFile, MoveFileEx and the handle's
+// standard information; tests with their own.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +29,11 @@ struct HostFileOps {
     // Writes `count` bytes; returns the number written.
     uint32_t (*write)(FileHandle file, const void* bytes, uint32_t count);
     void (*close)(FileHandle file);
+    // False when the open file is no longer the one at `path`: deleted
+    // (also while the deletion waits for the last handle), renamed away or
+    // replaced. The log reopens its path then.
+    bool (*stillAtPath)(FileHandle file, const char* path);
+    // Reads at most `capacity` bytes of the file at `path`; the count read,
+    // or -1 when it cannot be opened or read.
+    int32_t (*readFile)(const char* path, char* buffer, uint32_t capacity);
 };

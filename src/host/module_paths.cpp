@@ -20,6 +20,9 @@ const PathEntry kAttachPaths[] = {
 };
 
 const char kOldLogFileName[] = "Skyvette.log.old";
+// Differs from every other name in its first character, so that it stays a
+// name of its own at any depth that leaves room for one character.
+const char kShortStatusTempFileName[] = "~Skyvette.tmp";
 const char kSoundFolderName[] = "Skyvette\\sfx\\";
 
 // Length of the directory part of `fileName` (through its last separator),
@@ -32,6 +35,28 @@ uint32_t directoryLength(const char* fileName, uint32_t length) {
     return directory;
 }
 
+void clearPath(PathText& path) { path.builder(); }
+
+// See composeModulePaths: what the plug-in writes never lands on a file it
+// needs otherwise.
+void resolveCutPathCollisions(ModulePaths& paths) {
+    const char* settings = paths.settingsFile.c_str();
+    if (pathsCollide(paths.logFile.c_str(), settings)) clearPath(paths.logFile);
+    if (pathsCollide(paths.statusFile.c_str(), settings) || pathsCollide(paths.statusFile.c_str(), paths.logFile.c_str())) {
+        clearPath(paths.statusFile);
+    }
+    const auto tempCollides = [&paths, settings] {
+        const char* temp = paths.statusTempFile.c_str();
+        return pathsCollide(temp, paths.statusFile.c_str()) || pathsCollide(temp, settings) ||
+               pathsCollide(temp, paths.logFile.c_str());
+    };
+    if (tempCollides()) composeModulePath(paths, paths.statusTempFile, kShortStatusTempFileName);
+    if (tempCollides() || paths.statusFile.empty()) {
+        clearPath(paths.statusFile);
+        clearPath(paths.statusTempFile);
+    }
+}
+
 }  // namespace
 
 void composeModulePaths(ModulePaths& paths, const char* moduleFileName, uint32_t queryLength) {
@@ -41,7 +66,10 @@ void composeModulePaths(ModulePaths& paths, const char* moduleFileName, uint32_t
         directory.appendBytes(moduleFileName, directoryLength(moduleFileName, length));
     }
     for (const PathEntry& entry : kAttachPaths) composeModulePath(paths, paths.*entry.path, entry.fileName);
+    resolveCutPathCollisions(paths);
 }
+
+bool pathsCollide(const char* a, const char* b) { return a && b && a[0] != 0 && equalsIgnoreCase(a, b); }
 
 void composeModulePath(const ModulePaths& paths, PathText& out, const char* fileName) {
     out.builder().append(paths.moduleDirectory.c_str()).append(fileName);

@@ -2,11 +2,16 @@
 
 #include "config/model_hashes.h"
 #include "host/context.h"
+#include "hud/messages.h"
 #include "natives/native_call.h"
 #include "effects/blast.h"
 #include "effects/jets.h"
 
 namespace {
+
+constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
+constexpr const char kReloadKeptLine[] =
+    "Skyvette.ini missing or unreadable at reload: the settings in force stay; trying again";
 
 uint32_t modelHashOfName(void* context, const char* name) {
     NativeAccess& natives = static_cast<MainContext*>(context)->natives;
@@ -19,12 +24,78 @@ void rebuildModelHashList(MainContext& context) {
     buildModelHashList(context.settings, modelHashOfName, &context, context.platform.log);
 }
 
+namespace {
+
+// Steps 10 to 17, after the reader's steps.
+void runLoadFollowUps(MainContext& context);
+
+// The live reload: keeps the settings in force while a file read before is
+// missing or unreadable (see pollLiveReload). With `confirmOnly` an unchanged
+// file is left as it is. True when settings were applied.
+bool reloadLive(MainContext& context, bool confirmOnly) {
+    LiveReload& live = context.tick.live;
+    SettingsLoadState& state = context.settingsLoad;
+    const uint32_t now = context.tick.nowMs;
+    uint32_t length = 0;
+    uint32_t checksum = 0;
+    const bool read = readSettingsFileBytes(state, context.platform, &length, &checksum);
+    if (!read && state.fileEverRead) {
+        if (!live.retryPending) {
+            live.retryPending = true;
+            live.missingSinceMs = now;
+            logText(context, kReloadKeptLine);
+        }
+        if (now - live.missingSinceMs < kSettingsGoneAfterMs) return false;
+        // Really gone: the defaults, which the summary says.
+    }
+    live.retryPending = false;
+    // The file as it is in force: nothing to apply.
+    if (confirmOnly && read && !state.fileAbsent && checksum == state.fileChecksum && length == state.fileLength) {
+        return false;
+    }
+    applySettingsFileBytes(state, context.settings, context.platform, true, !read, length, checksum);
+    runLoadFollowUps(context);
+    live.watching = read;
+    live.watchSinceMs = now;
+    return true;
+}
+
+}  // namespace
+
+void pollLiveReload(MainContext& context) {
+    LiveReload& live = context.tick.live;
+    const uint32_t now = context.tick.nowMs;
+    if (!context.platform.readLiveSerial) return;
+    if (live.seen && now - live.lastPollMs < kLiveSerialPollMs) return;
+    live.lastPollMs = now;
+    const int32_t serial = context.platform.readLiveSerial();
+    if (!live.seen) {
+        live.seen = true;
+        live.lastSerial = serial;
+        return;
+    }
+    const bool changed = serial != live.lastSerial;
+    live.lastSerial = serial;
+    if (live.watching && now - live.watchSinceMs >= kReloadWatchMs) live.watching = false;
+    if (!changed && !live.retryPending && !live.watching) return;
+    if (!reloadLive(context, !changed && !live.retryPending)) return;
+    if (context.session.car != 0 && context.tick.player.driver) {
+        showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));
+    }
+}
+
 void loadSettings(MainContext& context, bool reload) {
-    Settings& settings = context.settings;
-    const PlatformServices& platform = context.platform;
     // 1-9. Read, parse, every key, bindings, API overrides, the summary, the
     //      dump and the backend line.
-    loadSettingsFile(context.settingsLoad, settings, platform, reload);
+    loadSettingsFile(context.settingsLoad, context.settings, context.platform, reload);
+    runLoadFollowUps(context);
+}
+
+namespace {
+
+void runLoadFollowUps(MainContext& context) {
+    Settings& settings = context.settings;
+    const PlatformServices& platform = context.platform;
     // 10. The force calibration is reset here once it is built.
     // 11. The input poller takes its period and the input settings.
     if (platform.startInputPoller) platform.startInputPoller(settings.input.pollMs, &settings);
@@ -44,3 +115,5 @@ void loadSettings(MainContext& context, bool reload) {
     // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
     //     word is recomputed, once those subsystems are built.
 }
+
+}  // namespace

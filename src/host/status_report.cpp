@@ -12,6 +12,9 @@ const char* const kWaterModeNames[] = {"OFF", "AUTO", "BUTTON"};
 // The attitude assist by maneuver phase: none, a flip turning, levelling, righting.
 const char* const kManeuverNames[] = {"none", "SPIN", "LEVEL", "RIGHTING"};
 
+constexpr const char kStatusLostLine[] = "Status file could not be written; the last complete one stays";
+constexpr uint32_t kStatusLineBytes = 96;
+
 const char* waterModeName(int32_t rescue) {
     return rescue >= 0 && rescue <= 2 ? kWaterModeNames[rescue] : kWaterModeNames[0];
 }
@@ -80,6 +83,9 @@ void takeTick(const MainContext& context, StatusSnapshot& s) {
     s.missingNatives = context.natives.main.resolution.missingCount;
     s.lastEvent = context.lastEvent.c_str();
     s.lastError = context.lastError.c_str();
+    s.faults.logLinesLost = context.platform.logLinesLost ? context.platform.logLinesLost() : 0;
+    s.faults.statusWritesLost = tick.stats.statusWritesLost;
+    s.faults.statusOverflows = tick.stats.statusOverflows;
 }
 
 void takeSettings(const MainContext& context, StatusSnapshot& s) {
@@ -192,7 +198,28 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
 
 void writeStatus(MainContext& context, uint32_t nowMs) {
     if (!context.settings.debug.statusJson || !context.platform.writeStatusFile) return;
-    takeStatusSnapshot(context, nowMs, context.statusSnapshot);
-    const uint32_t length = renderStatusObject(context.statusSnapshot, context.statusBuffer, kStatusBufferBytes);
-    context.platform.writeStatusFile(context.statusBuffer, length);
+    TickStatistics& stats = context.tick.stats;
+    StatusSnapshot& snapshot = context.statusSnapshot;
+    takeStatusSnapshot(context, nowMs, snapshot);
+    StatusFit fit = StatusFit::kWhole;
+    uint32_t length = renderStatusObject(snapshot, context.statusBuffer, kStatusBufferBytes, &fit);
+    if (fit != StatusFit::kWhole) {
+        // The shorter object counts its own overflow.
+        snapshot.faults.statusOverflows = ++stats.statusOverflows;
+        length = renderStatusObject(snapshot, context.statusBuffer, kStatusBufferBytes, &fit);
+    }
+    const bool written = length > 0 && context.platform.writeStatusFile(context.statusBuffer, length) != 0;
+    if (!written) {
+        ++stats.statusWritesLost;
+        if (!stats.statusFailing) logText(context, kStatusLostLine);
+        stats.statusFailing = true;
+        return;
+    }
+    if (stats.statusFailing) {
+        char line[kStatusLineBytes];
+        TextBuilder text(line, sizeof line);
+        text.append("Status file written again (").appendUnsigned(stats.statusWritesLost).append(" write(s) lost)");
+        logText(context, line);
+        stats.statusFailing = false;
+    }
 }

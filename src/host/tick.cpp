@@ -22,7 +22,6 @@ namespace {
 std::atomic<int32_t> gStartupState{kStartupNotStarted};
 std::atomic<PlatformServicesFiller> gServicesFiller{nullptr};
 
-constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
 constexpr const char kTimeStoppedLine[] = "Game time stopped: Skyvette paused";
 
 bool* sessionHintPending(MainContext& context) {
@@ -36,27 +35,6 @@ void upkeepThreadId(MainContext& context) {
         id = static_cast<uint32_t>(callNative<MainNative::GET_ID_OF_THIS_THREAD>(context.natives));
     }
     storeScriptThreadId(processHostBinding().threadId, id);
-}
-
-// Step 8: [Live] Serial read at most every 500 ms; a changed value reloads.
-void pollLiveSerial(MainContext& context) {
-    LiveReload& live = context.tick.live;
-    const uint32_t now = context.tick.nowMs;
-    if (!context.platform.readLiveSerial) return;
-    if (live.seen && now - live.lastPollMs < kLiveSerialPollMs) return;
-    live.lastPollMs = now;
-    const int32_t serial = context.platform.readLiveSerial();
-    if (!live.seen) {
-        live.seen = true;
-        live.lastSerial = serial;
-        return;
-    }
-    if (serial == live.lastSerial) return;
-    live.lastSerial = serial;
-    loadSettings(context, true);
-    if (context.session.car != 0 && context.tick.player.driver) {
-        showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));
-    }
 }
 
 // Step 9: paused by the pause menu or a faded-out screen, else time-stopped
@@ -347,6 +325,9 @@ void runTick(MainContext& context) {
         const HostBinding& binding = processHostBinding();
         runReadyStep(context, NativeResolvers{binding.nativeByName, binding.nativeByHash});
     }
+    // 7, taken before step 3: the counters count every native call of the
+    // tick, the thread-id call too.
+    resetNativeCallCounters(context.natives);
     // 3.
     upkeepThreadId(context);
     // 4. Idle: a core native is missing.
@@ -355,10 +336,9 @@ void runTick(MainContext& context) {
     if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
-    // 7.
-    resetNativeCallCounters(context.natives);
+    // 7. The counters were reset before step 3.
     // 8.
-    pollLiveSerial(context);
+    pollLiveReload(context);
     // 9.
     const float frameTimeS = readPauseAndFrameTime(context);
     // 10. Up to eight queued API commands run here once the command API is built.

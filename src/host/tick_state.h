@@ -10,6 +10,12 @@
 #include "vehicle/vehicle_context.h"
 
 constexpr uint32_t kLiveSerialPollMs = 500;  // [ms] between two reads of [Live] Serial
+// [ms] a settings file read before may stay missing or unreadable at live
+// reloads (an editor's delete-and-rename save) before the defaults take over.
+constexpr uint32_t kSettingsGoneAfterMs = 3000;
+// [ms] after a live reload during which the file is read again at each poll
+// and reloaded when it changed: a save caught half-written ends up applied whole.
+constexpr uint32_t kReloadWatchMs = 3000;
 constexpr float kStatusPeriodS = 1.0f;       // [s] of game time between two status files
 constexpr float kTimeStoppedBelowS = 0.0001f;  // [s] a shorter frame means time stands still
 constexpr float kMinFrameS = 0.001f;         // [s] lower clamp of dt
@@ -21,6 +27,10 @@ struct LiveReload {
     bool seen = false;       // a first value of [Live] Serial has been read
     int32_t lastSerial = 0;  // the value last seen
     uint32_t lastPollMs = 0;  // [ms, nowMs] of the last read
+    bool retryPending = false;  // a reload found no readable file: the settings in force stay, tried again at each poll
+    uint32_t missingSinceMs = 0;  // [ms, nowMs] when that reload first found none
+    bool watching = false;      // within kReloadWatchMs of the latest reload: a changed file reloads
+    uint32_t watchSinceMs = 0;  // [ms, nowMs] of the latest reload
 };
 
 struct TickStatistics {
@@ -30,6 +40,9 @@ struct TickStatistics {
     uint32_t forceCalls = 0;   // APPLY_FORCE_TO_CAR calls in the last running tick
     uint32_t forceCallsMax = 0;  // the largest per-tick force-call count seen
     uint32_t nativeCalls = 0;  // native calls in the last running tick
+    uint32_t statusWritesLost = 0;  // status files not written (the previous complete one stayed)
+    uint32_t statusOverflows = 0;   // status objects too long for the buffer, written shorter
+    bool statusFailing = false;     // the latest status write was lost (said once per run of them)
 };
 
 struct TickState {

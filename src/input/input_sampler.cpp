@@ -13,19 +13,20 @@ static_assert(kConfigurableKeyCount == kKeySlotCount, "one configurable key per 
 // replay or a test might not).
 bool isBoundKeyCode(uint32_t code) { return code > 0 && code <= 255; }
 
+// Keys first, the focus only when one of them is down: without a key down
+// the keys read 0 whatever window is in front, so the foreground test (the
+// costliest call of a sample) is skipped. The result is the same as testing
+// the focus first.
 uint32_t readKeys(InputSampler& sampler) {
     const InputDevice& device = *sampler.device;
     if (device.keyDown == nullptr) return 0;
-    if (sampler.config.requireFocus.load(std::memory_order_relaxed) != 0 &&
-        (device.gameWindowFocused == nullptr || device.gameWindowFocused() == 0)) {
-        return 0;
-    }
     uint32_t keys = 0;
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
         const uint32_t code = sampler.config.keyCodes[slot].load(std::memory_order_relaxed);
         if (isBoundKeyCode(code) && device.keyDown(static_cast<int32_t>(code)) != 0) keys |= 1u << slot;
     }
-    return keys;
+    if (keys == 0 || sampler.config.requireFocus.load(std::memory_order_relaxed) == 0) return keys;
+    return device.gameWindowFocused != nullptr && device.gameWindowFocused() != 0 ? keys : 0;
 }
 
 void copyPadReading(const PadState& state, InputSnapshot* out) {

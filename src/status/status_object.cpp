@@ -3,23 +3,34 @@
 namespace {
 
 // Members of one JSON object: `"key":value`, separated by ",", no blanks.
+// Member names are literals: their length is known, so each goes in as one block.
 struct JsonMembers {
     TextBuilder& text;
     bool first = true;
 
-    TextBuilder& key(const char* name) {
-        if (!first) text.appendChar(',');
+    template <uint32_t N>
+    TextBuilder& key(const char (&name)[N]) {
+        text.appendBytes(first ? "\"" : ",\"", first ? 1 : 2);
         first = false;
-        return text.appendChar('"').append(name).append("\":");
+        return text.appendBytes(name, N - 1).appendBytes("\":", 2);
     }
-    void string(const char* name, const char* value) { key(name).appendJsonString(value); }
-    void unsignedValue(const char* name, uint64_t value) { key(name).appendUnsigned(value); }
-    void signedValue(const char* name, int64_t value) { key(name).appendSigned(value); }
-    void boolean(const char* name, bool value) { key(name).appendBool(value); }
-    void number(const char* name, double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
-    void triple(const char* name, const Vec3& value, int decimals) { key(name).appendJsonTriple(value, decimals); }
+    template <uint32_t N>
+    void string(const char (&name)[N], const char* value) { key(name).appendJsonString(value); }
+    template <uint32_t N>
+    void unsignedValue(const char (&name)[N], uint64_t value) { key(name).appendUnsigned(value); }
+    template <uint32_t N>
+    void signedValue(const char (&name)[N], int64_t value) { key(name).appendSigned(value); }
+    template <uint32_t N>
+    void boolean(const char (&name)[N], bool value) { key(name).appendBool(value); }
+    template <uint32_t N>
+    void number(const char (&name)[N], double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
+    template <uint32_t N>
+    void triple(const char (&name)[N], const Vec3& value, int decimals) {
+        key(name).appendJsonTriple(value, decimals);
+    }
     // A nested object: its key and "{"; close it with closeObject.
-    JsonMembers object(const char* name) {
+    template <uint32_t N>
+    JsonMembers object(const char (&name)[N]) {
         key(name).appendChar('{');
         return JsonMembers{text};
     }
@@ -53,6 +64,14 @@ void renderSpawned(JsonMembers& out, const StatusSnapshot& s) {
         o.closeObject();
     }
     text.appendChar(']');
+}
+
+void renderFaults(JsonMembers& out, const StatusFaults& f) {
+    JsonMembers o = out.object("faults");
+    o.unsignedValue("logLinesLost", f.logLinesLost);
+    o.unsignedValue("statusWritesLost", f.statusWritesLost);
+    o.unsignedValue("statusOverflows", f.statusOverflows);
+    o.closeObject();
 }
 
 void renderStageOne(JsonMembers& o, const StatusSnapshot& s) {
@@ -104,6 +123,15 @@ void renderStageOne(JsonMembers& o, const StatusSnapshot& s) {
     } else {
         o.number("door_ratio", s.doorRatio, 3);
     }
+    renderFaults(o, s.faults);
+}
+
+// The object that replaces a stage one too long for the buffer.
+void renderShortObject(JsonMembers& o, const StatusSnapshot& s) {
+    o.string("build", s.build);
+    o.string("platform", s.platform);
+    o.unsignedValue("timeMs", s.timeMs);
+    renderFaults(o, s.faults);
 }
 
 void renderMenu(JsonMembers& out, const StatusMenu& m) {
@@ -244,26 +272,50 @@ void renderStageTwo(JsonMembers& o, const StatusSnapshot& s) {
 
 constexpr const char kObjectEnd[] = "}\n";
 
+void setFit(StatusFit* fit, StatusFit value) {
+    if (fit) *fit = value;
+}
+
+// A builder drops everything after its first refused character, so a final
+// LF proves nothing was cut.
+bool endsComplete(const TextBuilder& text) { return text.length > 0 && text.data[text.length - 1] == '\n'; }
+
 }  // namespace
 
-uint32_t renderStatusObject(const StatusSnapshot& snapshot, char* buffer, uint32_t capacity) {
+uint32_t renderStatusObject(const StatusSnapshot& snapshot, char* buffer, uint32_t capacity, StatusFit* fit) {
     TextBuilder text(buffer, capacity);
     // Stage one, closed on its own.
     text.appendChar('{');
     JsonMembers members{text};
     renderStageOne(members, snapshot);
     text.append(kObjectEnd);
-    if (!text.endsWith(kObjectEnd)) return text.length;
+    if (!endsComplete(text)) {
+        // A cut stage one may end inside a string or an escape: never written.
+        text.truncate(0);
+        text.appendChar('{');
+        JsonMembers shortMembers{text};
+        renderShortObject(shortMembers, snapshot);
+        text.append(kObjectEnd);
+        if (endsComplete(text)) {
+            setFit(fit, StatusFit::kShortObject);
+        } else {
+            text.truncate(0);
+            setFit(fit, StatusFit::kNothing);
+        }
+        return text.length;
+    }
 
-    // Stage two reopens the object. A builder drops everything after its
-    // first refused character, so a final LF proves nothing was cut.
+    // Stage two reopens the object.
     const uint32_t stageOneLength = text.length;
     text.truncate(stageOneLength - 2);
     renderStageTwo(members, snapshot);
     text.append(kObjectEnd);
-    if (text.length == 0 || text.data[text.length - 1] != '\n') {
+    if (!endsComplete(text)) {
         text.truncate(stageOneLength - 2);
         text.append(kObjectEnd);
+        setFit(fit, StatusFit::kStageOneOnly);
+        return text.length;
     }
+    setFit(fit, StatusFit::kWhole);
     return text.length;
 }

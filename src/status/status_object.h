@@ -134,6 +134,21 @@ struct StatusBoarding {
     bool intentValid = false;
 };
 
+// What the plug-in's own files lost, rendered as "faults" at the end of stage one.
+struct StatusFaults {
+    uint32_t logLinesLost = 0;      // log lines never written whole since the attach
+    uint32_t statusWritesLost = 0;  // earlier status files not written (the previous complete one stayed)
+    uint32_t statusOverflows = 0;   // status objects (this one included) too long for the buffer
+};
+
+// How much of the object fitted its buffer.
+enum class StatusFit : uint8_t {
+    kWhole,         // both stages
+    kStageOneOnly,  // stage two did not fit and was left out
+    kShortObject,   // stage one did not fit: only "build", "platform", "timeMs" and "faults"
+    kNothing,       // not even that fitted: the text is empty
+};
+
 struct StatusSnapshot {
     // Stage one.
     const char* build = "";
@@ -181,6 +196,7 @@ struct StatusSnapshot {
     StatusSpawned spawned[kStatusSpawnedMax];
     uint32_t spawnedCount = 0;
     float doorRatio = -1.0f;      // last boot-door ratio read; null below -0.5
+    StatusFaults faults;
 
     // Stage two.
     int32_t blastCars = 0;  // cars pushed in the last whole second
@@ -202,7 +218,9 @@ struct StatusSnapshot {
 };
 
 // Renders the object into `buffer` (kStatusBufferBytes or fewer) and returns
-// its length. Stage one is always complete; when stage two does not fit, the
-// text is cut back to stage one, so the result is one complete object
-// ending in "}" and LF.
-uint32_t renderStatusObject(const StatusSnapshot& snapshot, char* buffer, uint32_t capacity);
+// its length. The result is always one complete object ending in "}" and LF,
+// or empty: when stage two does not fit, the text is cut back to stage one;
+// when stage one does not fit either, a short object takes its place. `fit`
+// (when given) says which.
+uint32_t renderStatusObject(const StatusSnapshot& snapshot, char* buffer, uint32_t capacity,
+                            StatusFit* fit = nullptr);

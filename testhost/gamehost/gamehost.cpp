@@ -25,6 +25,11 @@
 //   status         print Skyvette.status.json as one line
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
+//   unload         FreeLibrary Skyvette.asi (an ASI reloader), then print
+//                  whether the module is still mapped
+//   sleep:MS       wait MS milliseconds (the plug-in's own threads run on)
+//   delete:NAME    delete the file NAME in the folder
+//   rename:A,B     rename the file A to B (replacing B)
 //   game-audio:VARIANT  (first) lay out the synthetic game's audio metadata
 //                  and carry its build's header (synthetic_audio_game.h)
 //   game-audio-table  print the synthetic game's count, table and lookups
@@ -392,6 +397,38 @@ bool destroyThreads() {
     return true;
 }
 
+bool unloadPlugin() {
+    if (!gPlugin) {
+        std::printf("unload: Skyvette.asi is not loaded\n");
+        return false;
+    }
+    const BOOL freed = FreeLibrary(gPlugin);
+    gPlugin = nullptr;
+    std::printf("unload: FreeLibrary %s; Skyvette.asi %s\n", freed ? "returned" : "failed",
+                GetModuleHandleA("Skyvette.asi") ? "still mapped" : "unmapped");
+    return true;
+}
+
+bool sleepFor(const char* milliseconds) {
+    Sleep(static_cast<DWORD>(std::strtoul(milliseconds, nullptr, 10)));
+    std::printf("sleep: %s ms\n", milliseconds);
+    return true;
+}
+
+bool deleteFile(const char* name) {
+    std::printf("delete: %s %s\n", name, DeleteFileA(name) ? "deleted" : "not deleted");
+    return true;
+}
+
+bool renameFile(const char* names) {
+    const char* comma = std::strchr(names, ',');
+    if (!comma) return false;
+    const std::string from(names, comma);
+    const bool moved = MoveFileExA(from.c_str(), comma + 1, MOVEFILE_REPLACE_EXISTING) != 0;
+    std::printf("rename: %s to %s %s\n", from.c_str(), comma + 1, moved ? "done" : "refused");
+    return true;
+}
+
 bool printThreadCount() {
     const ShdThreadCount count = hookFunction<ShdThreadCount>(SHD_THREAD_COUNT);
     if (!count) {
@@ -459,6 +496,10 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "status") == 0) return printStatusFile();
     if (std::strncmp(step, "serial:", 7) == 0) return setLiveSerial(step + 7);
     if (std::strcmp(step, "edit") == 0) return editSettingsFile();
+    if (std::strcmp(step, "unload") == 0) return unloadPlugin();
+    if (std::strncmp(step, "sleep:", 6) == 0) return sleepFor(step + 6);
+    if (std::strncmp(step, "delete:", 7) == 0) return deleteFile(step + 7);
+    if (std::strncmp(step, "rename:", 7) == 0) return renameFile(step + 7);
     if (std::strncmp(step, "game-audio:", 11) == 0) return layOutSyntheticAudioGame(step + 11);
     if (std::strcmp(step, "game-audio-table") == 0) return printSyntheticAudioTable();
     bool known = false;
@@ -473,9 +514,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
-                    "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table, and with a "
-                    "world until-log:N,TEXT dt:S drive change pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread "
-                    "effects)\n");
+                    "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
+                    "unload sleep:MS delete:NAME rename:A,B, and with a world until-log:N,TEXT dt:S drive change "
+                    "pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread effects)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

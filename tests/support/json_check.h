@@ -146,9 +146,9 @@ inline const std::vector<std::string> kTopLevelMembers = {
     "gas", "gasLocked", "forceCalls", "forceCallsMax", "nativeCalls", "fps", "dt", "jets", "puffsPerS",
     "jetStart", "jetOk", "jetFail", "jetRestart", "jetLive", "trails", "puffFail", "burstPending",
     "missingGroups", "missingNatives", "lastEvent", "lastError", "stage", "stage_t", "spawned",
-    "door_ratio", "blast", "api", "audio", "sound", "water", "drift", "menu", "buildingProximity",
+    "door_ratio", "faults", "blast", "api", "audio", "sound", "water", "drift", "menu", "buildingProximity",
     "replay", "boardingGate", "boarding"};
 
-inline const std::vector<std::string> kStageOneMembers(kTopLevelMembers.begin(), kTopLevelMembers.begin() + 44);
+inline const std::vector<std::string> kStageOneMembers(kTopLevelMembers.begin(), kTopLevelMembers.begin() + 45);
 
 }  // namespace json_check

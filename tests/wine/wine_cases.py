@@ -270,10 +270,40 @@ for _variant, _log, _ticks in HOOK_VARIANTS:
 
 @case("install-path-of-259-characters")
 def long_install_path(ctx):
-    game = ctx.game_folder(sub=ctx.folder_for_path_length(259, "Skyvette.asi"))
+    sub = ctx.folder_for_path_length(259, "Skyvette.asi")
+    game = ctx.game_folder(sub=sub)
     out = ctx.gamehost(game, "hook", "plugin", "init", "frames:2")
     expect(frames_line(2, 1) in out, "ticks should arrive")
     expect_equal(binding_log(game), [FROM_ATTACH], "log beside the module")
+
+
+SAME_NAME_ROTATION = ("Skyvette.log is above 2 MiB and the install path is too long for Skyvette.log.old to be "
+                      "another name: emptied it instead of rotating")
+
+
+@case("install-path-of-259-characters-rotates-and-replaces-the-status-whole")
+def long_install_path_files(ctx):
+    # "Skyvette.log.old" is cut to "Skyvette.log", and "Skyvette.status.json.tmp"
+    # to the status file's own cut name: the log is never renamed onto itself
+    # (it is emptied, and says so), and the status file is still replaced
+    # through a temporary file of its own name.
+    sub = ctx.folder_for_path_length(259, "Skyvette.asi")
+    game = ctx.game_folder(hook="world", sub=sub)
+    shutil.copy(ctx.binary("testhost", "worldpad", "xinput1_3.dll"), game)
+    write_bytes(os.path.join(game, "Skyvette.log"), b"x" * ROTATE_ABOVE + b"\r\n")
+    ctx.play(game, "hook", "world:ground", "plugin", "init", "frames:130")
+    size = os.path.getsize(os.path.join(game, "Skyvette.log"))
+    expect(size < 65536, f"the log should be emptied, not grow past the cap ({size} bytes)")
+    texts = log_texts(game)
+    expect_equal(texts[0], SAME_NAME_ROTATION, "the log says why it was emptied")
+    directory = windows_path(game) + "\\"
+    status_name = (directory + "Skyvette.status.json")[:259][len(directory):]
+    temp_name = (directory + "~Skyvette.tmp")[:259][len(directory):]
+    expect_equal(sorted(n for n in os.listdir(game) if n.startswith(("Skyvette.s", "~"))), [status_name],
+                 "the status file under its cut name, no temporary file left")
+    text = read_bytes(os.path.join(game, status_name)).decode()
+    expect(text.startswith('{"build":') and text.endswith("}\n"), f"a complete status object: {text[:60]!r}")
+    expect(temp_name != status_name, "the temporary name is a name of its own")
 
 
 @case("install-path-too-long-uses-the-current-directory")
@@ -372,7 +402,8 @@ def platform_long_path(ctx):
     cut = lambda name: (directory + name)[:259]  # noqa: E731
     out = ctx.checks(folder, "paths")
     expect(f"status={cut('Skyvette.status.json')}" in out, "status path")
-    expect(f"statusTemp={cut('Skyvette.status.json.tmp')}" in out, "temporary status path")
+    # The temporary name would be cut to the status file's own: it takes a short one.
+    expect(f"statusTemp={cut('~Skyvette.tmp')}" in out, "temporary status path")
     ctx.checks(folder, "log", "still runs")
     ctx.checks(folder, "status", '{"ok":1}')
     status_name = cut("Skyvette.status.json")[len(directory):]

@@ -45,7 +45,19 @@ DWORD WINAPI runThread(LPVOID parameter) {
 // The poller needs little stack: a sample and a few calls.
 constexpr SIZE_T kThreadStackBytes = 64 * 1024;
 
+// The poller never stops, so the module that holds its code must never be
+// unmapped under it: a FreeLibrary of the plug-in (an ASI reloader) would
+// leave the thread running in freed memory. The module is pinned (loaded
+// for the rest of the process) before the first thread starts; no pin, no
+// thread.
+bool pinThisModule() {
+    HMODULE self = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCSTR>(&runThread), &self) != 0;
+}
+
 int32_t startThread(InputThreadEntry entry, void* argument) {
+    if (!pinThisModule()) return 0;
     const int index = gThreadStartCount.fetch_add(1);
     if (index >= kThreadStartCapacity) return 0;
     gThreadStarts[index] = ThreadStart{entry, argument};

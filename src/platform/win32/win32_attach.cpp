@@ -42,6 +42,8 @@ uint32_t win32NowMs() { return moduleNowMs(gClock); }
 
 void win32Log(const char* text) { writeLogLine(gLog, text); }
 
+uint32_t win32LogLinesLost() { return logLinesLost(gLog); }
+
 HostTargets win32HostTargets() {
     return HostTargets{win32Log, runScriptTick, runOneTimeStartup, &processStartupState()};
 }

@@ -41,14 +41,64 @@ uint32_t writeBytes(FileHandle file, const void* bytes, uint32_t count) {
 
 void closeFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
-const HostFileOps kWin32FileOps = {fileSize, moveReplacing, openForAppend, createForWrite, writeBytes, closeFile};
+// A deleted file may live on until its last handle closes (a pending
+// deletion): the path then no longer opens, or opens another file. The
+// file's identity (volume and file index) tells the two apart.
+bool sameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) return true;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow &&
+           first.nNumberOfLinks > 0;
+}
+
+bool stillAtPath(FileHandle file, const char* path) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending) {
+        return false;
+    }
+    const HANDLE atPath = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (atPath == INVALID_HANDLE_VALUE) return false;
+    const bool same = sameFile(handle, atPath);
+    CloseHandle(atPath);
+    return same;
+}
+
+int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity) {
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD total = 0;
+    bool failed = false;
+    while (total < capacity) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + total, capacity - total, &got, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    CloseHandle(file);
+    return failed ? -1 : static_cast<int32_t>(total);
+}
+
+const HostFileOps kWin32FileOps = {fileSize,   moveReplacing, openForAppend, createForWrite,
+                                   writeBytes, closeFile,     stillAtPath,   readWholeFile};
+
+StatusFileScratch gStatusScratch;
 
 }  // namespace
 
 const HostFileOps& win32FileOps() { return kWin32FileOps; }
 
-void win32WriteStatusFile(const char* bytes, uint32_t length) {
-    replaceStatusFile(kWin32FileOps, win32ModulePaths(), bytes, length);
+int32_t win32WriteStatusFile(const char* bytes, uint32_t length) {
+    return statusFileWritten(replaceStatusFile(kWin32FileOps, win32ModulePaths(), bytes, length, gStatusScratch)) ? 1
+                                                                                                              : 0;
 }
 
 int32_t win32ReadSettingsFile(char* buffer, int32_t capacity) {

@@ -20,7 +20,7 @@ void win32AttachSetup(HMODULE module);
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 
-// Fills the slots this layer serves now: 0-7 and 14-18. The others stay empty.
+// Fills the slots this layer serves now: 0-7, 14-18 and 21. The others stay empty.
 void fillWin32PlatformServices(PlatformServices* services);
 
 // The input sampler's device (GetAsyncKeyState, the foreground window, the
@@ -40,9 +40,11 @@ void win32StartAudio(AudioShared* shared, int32_t switchPlatform);
 // Slot 0 and slot 1, which the attach road needs before the table exists.
 uint32_t win32NowMs();
 void win32Log(const char* text);
+// Slot 21: log lines lost since the attach.
+uint32_t win32LogLinesLost();
 
 // The services behind slots 2-4 and 15-18 (see platform_services.h).
-void win32WriteStatusFile(const char* bytes, uint32_t length);
+int32_t win32WriteStatusFile(const char* bytes, uint32_t length);
 int32_t win32ReadSettingsFile(char* buffer, int32_t capacity);
 int32_t win32ReadLiveSerial();
 int32_t win32ReadMemory(uintptr_t address, void* destination, uint32_t length);

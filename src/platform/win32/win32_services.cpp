@@ -14,4 +14,5 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->writeMemory = win32WriteMemory;
     services->callMember = win32CallMember;
     services->getGameImageInfo = win32GetGameImageInfo;
+    services->logLinesLost = win32LogLinesLost;
 }

@@ -94,7 +94,10 @@ TEST_F(SettingsLoad, ServiceClaimingMoreBytesThanTheBufferIsCut) {
     FakeFiles::forcedCount = 1 << 30;
     const Lines lines = loadQuiet("[Flight]\nClimbSpeed = 3\n");
     EXPECT_FLOAT_EQ(settings.flight.climbSpeed, 3.0f);
-    EXPECT_EQ(lines.back().rfind("Config loaded from Skyvette.ini: 2 keys", 0), 0u);
+    // A count past the used bytes means the file goes on: the load says so.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Config loaded from Skyvette.ini: 2 keys", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("Skyvette.ini is longer than 49151 bytes", 0), 0u);
 }
 
 TEST_F(SettingsLoad, LinesComeInTheOrderOfTheLoadSteps) {
@@ -359,6 +362,33 @@ TEST(SettingsDump, ShowsValuesNoFileCanGiveAsTheyAre) {
     EXPECT_TRUE(has("Flight.Thrust=inf"));
     EXPECT_TRUE(has("Physics.ComOffset=big,0.000,-0.300"));
     EXPECT_TRUE(has("Nozzles.T1=-0.355,-2.140,-0.016,0.000,-1.000,0.000,?"));
+}
+
+}  // namespace
+
+namespace {
+
+// "Arm=123" straddling the 49,151st byte would read as "Arm=12": the line is
+// not taken (the key keeps its default), and the load says the file was cut.
+TEST_F(SettingsLoad, ALineCutAtTheBufferEndIsNotTakenAndTheCutIsSaid) {
+    const std::string head = "[Debug]\nLogNatives = off\n[Keys]\n";
+    std::string text = head + std::string(kSettingsUsedBytes - head.size() - 7, ';') + "\nArm=123\n";
+    ASSERT_EQ(text.find("123") + 2, kSettingsUsedBytes);  // the "3" is past the cut
+    const Lines lines = load(text);
+    EXPECT_EQ(settings.keys.arm, 75);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Skyvette.ini is longer than 49151 bytes: the rest is ignored, and the line cut there is not used");
+    EXPECT_EQ(stats().cutLines, 1);
+}
+
+TEST_F(SettingsLoad, AFileCutBetweenLinesSaysOnlyThatTheRestIsIgnored) {
+    const std::string head = "[Debug]\nLogNatives = off\n[Keys]\nArm=0x4C\n";
+    std::string text = head + std::string(kSettingsUsedBytes - head.size() - 1, ';') + "\nExit=0x47\n";
+    const Lines lines = load(text);
+    EXPECT_EQ(settings.keys.arm, 0x4C);
+    EXPECT_EQ(settings.keys.exit, 0x46);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Skyvette.ini is longer than 49151 bytes: the rest is ignored");
 }
 
 }  // namespace

@@ -93,15 +93,54 @@ TEST_F(SettingsReaderTest, KeepsAtMost512EntriesAndStillCountsDuplicates) {
     EXPECT_EQ(lookup("A", "k512"), nullptr);
 }
 
-TEST_F(SettingsReaderTest, UsesOnlyTheFirst49151Bytes) {
-    // Place "12345" so that its "4" is the 49,151st byte.
-    const std::string head = "[A]\n", valueStart = "\nlast=";
-    const size_t padding = (kSettingsBufferBytes - 1) - 4 - head.size() - valueStart.size();
+// The reader uses 49,151 bytes. A line that the cut shortens would read as
+// another value ("Arm=123" as "Arm=12"), so it is not taken, and counted.
+struct CutCase {
+    const char* name;
+    size_t lastLineEnd;    // where "last=12345" ends, relative to the 49,151st byte (0 = its "5" is that byte)
+    const char* expected;  // what "last" reads; null when the line is not taken
+    bool cut;
+    int cutLines;
+};
+
+class SettingsCut : public SettingsReaderTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(SettingsCut, ALineTheCutShortensIsNotTaken) {
+    const CutCase& c = GetParam();
+    const std::string head = "[A]\nfirst=1\n", valueStart = "\nlast=";
+    // "last=12345" ends `lastLineEnd` bytes after the 49,151st byte.
+    const size_t end = kSettingsUsedBytes + c.lastLineEnd;
+    const size_t padding = end - head.size() - valueStart.size() - 5;
     const std::string text = head + std::string(padding, ';') + valueStart + "12345\nbeyond=1\n";
-    ASSERT_EQ(text.find("12345") + 3, kSettingsBufferBytes - 2);
+    ASSERT_EQ(text.find("12345") + 5, end);
     parse(text);
-    EXPECT_STREQ(lookup("A", "last"), "1234");
+    if (c.expected) {
+        EXPECT_STREQ(lookup("A", "last"), c.expected);
+    } else {
+        EXPECT_EQ(lookup("A", "last"), nullptr);
+    }
+    EXPECT_STREQ(lookup("A", "first"), "1");
     EXPECT_EQ(lookup("A", "beyond"), nullptr);
+    EXPECT_EQ(reader->stats.fileCut, c.cut);
+    EXPECT_EQ(reader->stats.cutLines, c.cutLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsCut,
+    ::testing::Values(CutCase{"LastByteIsTheLineEnd", 0, "12345", true, 0},  // its LF is just past the cut
+                      CutCase{"OneDigitCut", 1, nullptr, true, 1},
+                      CutCase{"TwoDigitsCut", 2, nullptr, true, 1},
+                      CutCase{"CutRightAfterALineEnd", static_cast<size_t>(-1), "12345", true, 0}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsReaderTest, AFileOfExactly49151BytesIsWhole) {
+    std::string text = "[A]\n";
+    text += std::string(kSettingsUsedBytes - text.size() - 6, ';') + "\nk=123";
+    ASSERT_EQ(text.size(), kSettingsUsedBytes);
+    parse(text);
+    EXPECT_STREQ(lookup("A", "k"), "123");
+    EXPECT_FALSE(reader->stats.fileCut);
+    EXPECT_EQ(reader->stats.cutLines, 0);
 }
 
 TEST_F(SettingsReaderTest, ReparsingStartsFromScratch) {

@@ -1,4 +1,6 @@
-// An in-memory file system behind HostFileOps, for the log and status tests.
+// An in-memory file system behind HostFileOps, for the log and status tests,
+// with the faults a real disk shows: folders where files are expected, a
+// full disk, a file deleted while it is open, a reader that refuses deletion.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,15 @@ public:
     std::map<std::string, std::string> files;       // path -> contents
     std::map<std::string, uint64_t> reportedSizes;  // sizes reported instead of the contents' length
     std::set<std::string> heldWithoutDeleteSharing;  // moves onto or from these are refused
+    std::set<std::string> folders;                   // paths that are folders: never opened, moved onto or sized
     int failOpens = 0;                               // the next n opens or creates fail
     int failCreatesOf = 0;                           // creates of `failCreatePath` that fail
     std::string failCreatePath;
+    bool readOnly = false;                           // creates, moves and opens of absent files fail
+    bool failReads = false;                          // readFile fails
     uint32_t writeLimit = UINT32_MAX;                // writes stop after this many bytes each
+    std::map<std::string, uint32_t> shortNextWriteOf;  // the next write to this path stops after n bytes
+    int64_t diskFree = INT64_MAX;                    // bytes the disk still takes; writes stop there
     std::vector<std::string> calls;                  // "open <path>", "move <from> <to>", ...
 
     FakeFiles() { current = this; }
@@ -28,10 +35,20 @@ public:
     const std::string& contents(const std::string& path) { return files[path]; }
     bool exists(const std::string& path) const { return files.count(path) != 0; }
 
+    // Deletes the file; handles open on it keep writing into nothing.
+    void remove(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files.erase(path);
+        for (auto& entry : open_) {
+            if (entry.second.path == path) entry.second.orphaned = true;
+        }
+    }
+
 private:
     struct OpenFile {
         std::string path;
         bool append;
+        bool orphaned = false;  // its file was deleted
     };
     std::mutex mutex_;
     std::map<FileHandle, OpenFile> open_;
@@ -52,10 +69,12 @@ private:
         std::lock_guard<std::mutex> lock(current->mutex_);
         current->calls.push_back(std::string("move ") + from + " " + to);
         if (current->heldWithoutDeleteSharing.count(to) || current->heldWithoutDeleteSharing.count(from)) return false;
+        if (current->folders.count(to) || current->readOnly) return false;
         auto it = current->files.find(from);
         if (it == current->files.end()) return false;
-        current->files[to] = it->second;
+        const std::string body = it->second;
         current->files.erase(from);
+        current->files[to] = body;
         current->reportedSizes.erase(to);
         return true;
     }
@@ -70,6 +89,8 @@ private:
             --current->failCreatesOf;
             return kNoFile;
         }
+        if (current->folders.count(path)) return kNoFile;
+        if (current->readOnly && (truncate || !current->files.count(path))) return kNoFile;
         std::string& body = current->files[path];
         if (truncate) body.clear();
         const FileHandle handle = current->nextHandle_++;
@@ -86,8 +107,15 @@ private:
         std::lock_guard<std::mutex> lock(current->mutex_);
         auto it = current->open_.find(file);
         if (it == current->open_.end()) return 0;
-        const uint32_t n = count < current->writeLimit ? count : current->writeLimit;
-        current->files[it->second.path].append(static_cast<const char*>(bytes), n);
+        uint32_t n = count < current->writeLimit ? count : current->writeLimit;
+        auto shortWrite = current->shortNextWriteOf.find(it->second.path);
+        if (shortWrite != current->shortNextWriteOf.end()) {
+            if (shortWrite->second < n) n = shortWrite->second;
+            current->shortNextWriteOf.erase(shortWrite);
+        }
+        if (static_cast<int64_t>(n) > current->diskFree) n = static_cast<uint32_t>(current->diskFree);
+        current->diskFree -= n;
+        if (!it->second.orphaned) current->files[it->second.path].append(static_cast<const char*>(bytes), n);
         return n;
     }
     static void close(FileHandle file) {
@@ -95,8 +123,24 @@ private:
         current->calls.push_back("close " + current->open_[file].path);
         current->open_.erase(file);
     }
+    static bool stillAtPath(FileHandle file, const char* path) {
+        std::lock_guard<std::mutex> lock(current->mutex_);
+        auto it = current->open_.find(file);
+        return it != current->open_.end() && !it->second.orphaned && it->second.path == path &&
+               current->files.count(path) != 0;
+    }
+    static int32_t readFile(const char* path, char* buffer, uint32_t capacity) {
+        std::lock_guard<std::mutex> lock(current->mutex_);
+        auto it = current->files.find(path);
+        if (current->failReads || it == current->files.end()) return -1;
+        const uint32_t n = it->second.size() < capacity ? static_cast<uint32_t>(it->second.size()) : capacity;
+        it->second.copy(buffer, n);
+        return static_cast<int32_t>(n);
+    }
 };
 
 inline FakeFiles* FakeFiles::current = nullptr;
-inline const HostFileOps FakeFiles::kOps = {FakeFiles::fileSize, FakeFiles::moveReplacing, FakeFiles::openForAppend,
-                                            FakeFiles::createForWrite, FakeFiles::write, FakeFiles::close};
+inline const HostFileOps FakeFiles::kOps = {FakeFiles::fileSize,       FakeFiles::moveReplacing,
+                                            FakeFiles::openForAppend,  FakeFiles::createForWrite,
+                                            FakeFiles::write,          FakeFiles::close,
+                                            FakeFiles::stillAtPath,    FakeFiles::readFile};

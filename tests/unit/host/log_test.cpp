@@ -106,7 +106,9 @@ TEST_F(LogWriterTest, AFailedOpenDropsTheLineAndIsRetriedOnTheNext) {
     disk.failOpens = 1;
     writeLogLine(log, "lost");
     writeLogLine(log, "kept");
-    EXPECT_EQ(disk.contents(kLogPath), "[0] kept\r\n");
+    // The first line that gets through says what was lost before it.
+    EXPECT_EQ(disk.contents(kLogPath), "[0] 1 log line(s) lost (the log could not be written)\r\n[0] kept\r\n");
+    EXPECT_EQ(logLinesLost(log), 1u);
 }
 
 TEST_F(LogWriterTest, NothingIsOpenedWithoutALogPath) {
@@ -147,5 +149,91 @@ TEST_F(LogWriterTest, LinesFromFourThreadsNeverInterleave) {
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], kLines);
 }
+
+// ---- faults: survived, counted, said once the log works again ----
+
+TEST_F(LogWriterTest, ALogPathThatIsAFolderCountsEveryLineLost) {
+    disk.folders.insert(kLogPath);
+    writeLogLine(log, "one");
+    writeLogLine(log, "two");
+    EXPECT_EQ(logLinesLost(log), 2u);
+    EXPECT_FALSE(disk.exists(kLogPath));
+    // The folder goes away: the next line says what was lost.
+    disk.folders.clear();
+    writeLogLine(log, "three");
+    EXPECT_EQ(disk.contents(kLogPath), "[0] 2 log line(s) lost (the log could not be written)\r\n[0] three\r\n");
+    EXPECT_EQ(logLinesLost(log), 2u);
+}
+
+TEST_F(LogWriterTest, AFullDiskCountsTheLinesItCuts) {
+    writeLogLine(log, "fits");
+    disk.diskFree = 3;
+    writeLogLine(log, "cut short");
+    writeLogLine(log, "not at all");
+    EXPECT_EQ(logLinesLost(log), 2u);
+    disk.diskFree = INT64_MAX;
+    writeLogLine(log, "room again");
+    const std::string& text = disk.contents(kLogPath);
+    EXPECT_NE(text.find("[0] 2 log line(s) lost (the log could not be written)\r\n[0] room again\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(LogWriterTest, ALogDeletedWhileOpenIsMadeAnewAtTheNextCheck) {
+    gNowMs = 100;
+    writeLogLine(log, "before");
+    disk.remove(kLogPath);
+    gNowMs = 600;  // within a second of the last check: the old handle still takes it
+    writeLogLine(log, "unseen");
+    gNowMs = 1200;
+    writeLogLine(log, "after");
+    EXPECT_EQ(disk.contents(kLogPath), "[1200] after\r\n");
+    EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 2);
+}
+
+TEST_F(LogWriterTest, ALogRenamedAwayIsMadeAnewAndTheMovedFileKeepsItsLines) {
+    writeLogLine(log, "first");
+    ASSERT_TRUE(disk.ops().moveReplacing(kLogPath, "C:\\Game\\kept.log"));
+    // Without a clock every line checks.
+    LogWriter unclocked;
+    initLogWriter(unclocked, &disk.ops(), &paths, nullptr, nullptr);
+    unclocked.file = log.file;
+    writeLogLine(unclocked, "second");
+    EXPECT_EQ(disk.contents(kLogPath), "[0] second\r\n");
+    EXPECT_EQ(disk.contents("C:\\Game\\kept.log"), "[0] first\r\n");
+}
+
+struct CapCase {
+    const char* name;
+    bool oldLogIsAFolder;  // else the old-log name is cut to the log's own
+    const char* line;
+};
+
+class LogCap : public LogWriterTest, public ::testing::WithParamInterface<CapCase> {};
+
+// A rotation that cannot happen never lets the log grow past the cap: the
+// log is emptied and says why.
+TEST_P(LogCap, ALogThatCannotBeRotatedIsEmptiedAndSaysSo) {
+    if (GetParam().oldLogIsAFolder) {
+        disk.folders.insert(kOldLogPath);
+    } else {
+        // A module file name of 259 characters: "Skyvette.log.old" is cut to "Skyvette.log".
+        const std::string directory = "C:\\" + std::string(243, 'd') + "\\";
+        const std::string module = directory + "Skyvette.asi";
+        composeModulePaths(paths, module.c_str(), static_cast<uint32_t>(module.size()));
+    }
+    const std::string logPath = paths.logFile.c_str();
+    disk.files[logPath] = "old contents\r\n";
+    disk.reportedSizes[logPath] = kLogRotateAboveBytes + 1;
+    writeLogLine(log, "first line");
+    EXPECT_EQ(disk.contents(logPath), std::string("[0] ") + GetParam().line + "\r\n[0] first line\r\n");
+    EXPECT_EQ(moves(), GetParam().oldLogIsAFolder ? 1 : 0);  // never a rename onto itself
+    EXPECT_EQ(logLinesLost(log), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LogCap,
+                         ::testing::Values(CapCase{"OldLogIsAFolder", true, kLogRotationRefusedLine},
+                                           CapCase{"OldLogNameCutToTheLogsOwn", false, kLogRotationSameNameLine}),
+                         [](const ::testing::TestParamInfo<CapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

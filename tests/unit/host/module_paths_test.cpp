@@ -65,9 +65,32 @@ TEST(ModulePaths, LongInstallPathsAreCutAt259Characters) {
     EXPECT_EQ(std::string(paths.moduleDirectory.c_str()), directory);
     EXPECT_EQ(std::string(paths.logFile.c_str()), directory + "Skyvette.log");  // exactly 259
     EXPECT_EQ(std::string(paths.statusFile.c_str()), directory + "Skyvette.sta");
-    EXPECT_EQ(std::string(paths.statusTempFile.c_str()), directory + "Skyvette.sta");
+    // "Skyvette.status.json.tmp" would be cut to the status file's own name:
+    // the temporary file takes a short name of its own instead.
+    EXPECT_EQ(std::string(paths.statusTempFile.c_str()), directory + "~Skyvette.tm");
+    EXPECT_EQ(std::string(paths.settingsFile.c_str()), directory + "Skyvette.ini");
+    composeOldLogPath(paths);
+    EXPECT_TRUE(pathsCollide(paths.oldLogFile.c_str(), paths.logFile.c_str()));
     composeSoundFolderPath(paths);
     EXPECT_EQ(std::strlen(paths.soundFolder.c_str()), 259u);
+}
+
+// Deeper still, the names cut down to the settings file's own: the log and
+// the status file must never be written over the settings.
+TEST(ModulePaths, NothingWrittenLandsOnTheSettingsFile) {
+    for (uint32_t directoryLength = 240; directoryLength <= 258; ++directoryLength) {
+        const std::string directory = "C:\\" + std::string(directoryLength - 4, 'd') + "\\";
+        const std::string moduleName = directory + "S";
+        ModulePaths paths;
+        composeModulePaths(paths, moduleName.c_str(), static_cast<uint32_t>(moduleName.size()));
+        const char* settings = paths.settingsFile.c_str();
+        for (const PathText* written : {&paths.logFile, &paths.statusFile, &paths.statusTempFile}) {
+            EXPECT_FALSE(pathsCollide(written->c_str(), settings)) << directoryLength;
+        }
+        EXPECT_FALSE(pathsCollide(paths.statusFile.c_str(), paths.logFile.c_str())) << directoryLength;
+        EXPECT_FALSE(pathsCollide(paths.statusTempFile.c_str(), paths.statusFile.c_str())) << directoryLength;
+        EXPECT_FALSE(pathsCollide(paths.statusTempFile.c_str(), paths.logFile.c_str())) << directoryLength;
+    }
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ struct TickGame {
     std::vector<std::string> log;
     std::vector<std::string> statusWrites;
     bool settingsPresent = false;
+    bool settingsUnreadable = false;  // present but refused (a save in progress)
+    bool statusRefused = false;       // writeStatusFile fails
+    uint32_t logLinesLost = 0;        // what the log service reports lost
     std::string settings;
     uint32_t imageTimeStamp = 0x63D3E735u;
     uint32_t imageSize = 0x01BE6400u;
@@ -260,9 +263,14 @@ inline void* resolveByName(const char* name) {
 
 inline uint32_t serviceNowMs() { return activeGame->nowMs; }
 inline void serviceLog(const char* text) { activeGame->log.push_back(text ? text : ""); }
-inline void serviceWriteStatus(const char* bytes, uint32_t length) { activeGame->statusWrites.emplace_back(bytes, length); }
+inline int32_t serviceWriteStatus(const char* bytes, uint32_t length) {
+    if (activeGame->statusRefused) return 0;
+    activeGame->statusWrites.emplace_back(bytes, length);
+    return 1;
+}
+inline uint32_t serviceLogLinesLost() { return activeGame->logLinesLost; }
 inline int32_t serviceReadSettings(char* buffer, int32_t capacity) {
-    if (!activeGame->settingsPresent || capacity <= 0) return -1;
+    if (!activeGame->settingsPresent || activeGame->settingsUnreadable || capacity <= 0) return -1;
     const size_t n = std::min(activeGame->settings.size(), static_cast<size_t>(capacity - 1));
     std::memcpy(buffer, activeGame->settings.data(), n);
     buffer[n] = 0;
@@ -295,6 +303,7 @@ inline void fillTickGameServices(PlatformServices* services) {
     services->readSettingsFile = serviceReadSettings;
     services->readLiveSerial = serviceReadLiveSerial;
     services->getGameImageInfo = serviceImageInfo;
+    services->logLinesLost = serviceLogLinesLost;
     if (activeGame->menuQuery) services->queryMenuState = serviceQueryMenu;
 }
 

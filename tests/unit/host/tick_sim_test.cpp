@@ -74,6 +74,16 @@ TEST_F(TickInWorld, DrivingTheSupportedCarOpensOneSession) {
     EXPECT_EQ(scriptThreadId(processHostBinding().threadId), world.frame.scriptThreadId);
 }
 
+// The plug-in's own count of the tick's native calls is the world's: the
+// thread-id call made early in the tick included.
+TEST_F(TickInWorld, TheTicksNativeCallCountIsTheWorlds) {
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        if (i < 3) continue;  // the ready step and the session's start
+        ASSERT_EQ(processContext().tick.stats.nativeCalls, world.diag.nativeCallsThisFrame) << "frame " << i;
+    }
+}
+
 TEST_F(TickInWorld, ChangingCarInOneTick) {
     processContext().settings.debug.logJets = false;  // the jets' own lines are checked by the effects' tests
     frames(10);

@@ -37,6 +37,7 @@ public:
 
     // What the sampler did.
     std::atomic<int> readerCalls{0};
+    std::atomic<int> focusCalls{0};    // foreground-window tests
     std::vector<std::string> lookups;  // "handle <name>", "load <name>", "export <name>!<export>"
     std::vector<std::string> logLines;
     std::mutex logMutex;
@@ -74,7 +75,10 @@ private:
         if (self().keyScript) return self().keyScript(code, self().nowMs.load()) ? 1 : 0;
         return self().keyState[code].load() ? 1 : 0;
     }
-    static int32_t focusFn() { return self().focused.load() ? 1 : 0; }
+    static int32_t focusFn() {
+        ++self().focusCalls;
+        return self().focused.load() ? 1 : 0;
+    }
     static void* loadedFn(const char* name) {
         self().lookups.push_back(std::string("handle ") + name);
         auto it = self().modules.find(name);

@@ -90,6 +90,25 @@ TEST_F(InputSamplerTest, WithTheFocusRuleKeysReadZeroWhileAnotherWindowIsInFront
     EXPECT_EQ(sample().keys, 1u << kKeySlotThrottle);
 }
 
+// The foreground test is the costliest call of a sample: it is made only
+// when a bound key is down (else the keys read 0 whatever window is in
+// front), so a tick's synchronous sample makes it at most once.
+TEST_F(InputSamplerTest, TheFocusIsAskedOnlyWhenAKeyIsDown) {
+    offerXInput();
+    fake.connectPad(0, padReading(kPadA));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sample().buttons, kPadA);
+    EXPECT_EQ(fake.focusCalls.load(), 0);
+    fake.press(0x57);
+    EXPECT_EQ(sample().keys, 1u << kKeySlotThrottle);
+    EXPECT_EQ(fake.focusCalls.load(), 1);
+    fake.focused = false;
+    EXPECT_EQ(sample().keys, 0u);
+    EXPECT_EQ(fake.focusCalls.load(), 2);
+    settings.keys.requireFocus = false;
+    EXPECT_EQ(sample().keys, 1u << kKeySlotThrottle);
+    EXPECT_EQ(fake.focusCalls.load(), 2);
+}
+
 TEST_F(InputSamplerTest, TheSampleCarriesTheClockTime) {
     fake.nowMs = 123456;
     EXPECT_EQ(sample().timeMs, 123456u);

@@ -157,4 +157,61 @@ TEST(StatusObject, StageTwoThatJustFitsIsKept) {
     EXPECT_EQ(parsed.topLevel(), json_check::kStageOneMembers);
 }
 
+// A stage one too long for its buffer (texts grow with every subsystem) is
+// never written cut, for instance inside an escape: a short object with the
+// fault counts takes its place, and the renderer says so.
+TEST(StatusObject, StageOneThatDoesNotFitGivesAShortCompleteObject) {
+    const std::string longEvent(95, '\\');  // each backslash is written as two
+    StatusSnapshot snapshot;
+    snapshot.build = "Skyvette 0.1.0+20261018.0432";
+    snapshot.timeMs = 4321;
+    snapshot.lastEvent = longEvent.c_str();
+    snapshot.lastError = longEvent.c_str();
+    snapshot.faults.statusOverflows = 3;
+    const std::string whole = render(snapshot);
+    const uint32_t stageOneEnd = static_cast<uint32_t>(whole.find(",\"blast\":"));
+    ASSERT_NE(stageOneEnd, std::string::npos);
+    // Every capacity that cuts stage one, also the ones that cut it inside an escape.
+    for (uint32_t capacity = 160; capacity < stageOneEnd + 2; capacity += 7) {
+        std::string buffer(capacity, '\x7f');
+        StatusFit fit = StatusFit::kWhole;
+        const uint32_t length = renderStatusObject(snapshot, buffer.data(), capacity, &fit);
+        const std::string text = buffer.substr(0, length);
+        ASSERT_EQ(fit, StatusFit::kShortObject) << capacity;
+        const json_check::Parsed parsed = json_check::parse(text);
+        ASSERT_TRUE(parsed.ok) << capacity << ": " << text;
+        EXPECT_EQ(parsed.topLevel(), (std::vector<std::string>{"build", "platform", "timeMs", "faults"}));
+        EXPECT_EQ(parsed.value("faults.statusOverflows"), "3");
+        EXPECT_EQ(parsed.value("timeMs"), "4321");
+    }
+}
+
+TEST(StatusObject, ABufferTooSmallForEvenTheShortObjectGivesNothing) {
+    char buffer[40];
+    StatusFit fit = StatusFit::kWhole;
+    EXPECT_EQ(renderStatusObject(StatusSnapshot{}, buffer, sizeof buffer, &fit), 0u);
+    EXPECT_EQ(fit, StatusFit::kNothing);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(StatusObject, TheRendererSaysWhichPartsFitted) {
+    const std::string full = render(StatusSnapshot{});
+    std::string buffer(full.size() + 1, '\0');
+    StatusFit fit = StatusFit::kNothing;
+    renderStatusObject(StatusSnapshot{}, buffer.data(), static_cast<uint32_t>(full.size() + 1), &fit);
+    EXPECT_EQ(fit, StatusFit::kWhole);
+    renderStatusObject(StatusSnapshot{}, buffer.data(), static_cast<uint32_t>(full.size()), &fit);
+    EXPECT_EQ(fit, StatusFit::kStageOneOnly);
+}
+
+TEST(StatusObject, FaultsCloseStageOne) {
+    StatusSnapshot snapshot;
+    snapshot.faults = StatusFaults{7, 2, 1};
+    const json_check::Parsed parsed = json_check::parse(render(snapshot));
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.value("faults.logLinesLost"), "7");
+    EXPECT_EQ(parsed.value("faults.statusWritesLost"), "2");
+    EXPECT_EQ(parsed.value("faults.statusOverflows"), "1");
+}
+
 }  // namespace

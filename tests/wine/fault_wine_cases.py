@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Faults of Windows files and modules under Wine: the real Skyvette.asi in
+gamehost.exe, in a fresh game folder each, meeting a log that is deleted
+while the game runs, a log or status path that is a folder, a rotation that
+cannot happen, and a FreeLibrary of the plug-in while its poller thread runs.
+
+    fault_wine_cases.py --build-dir B --list
+    fault_wine_cases.py --build-dir B CASE
+"""
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_cases import driver_main, expect, expect_equal, log_texts, read_bytes, registrar, write_bytes  # noqa: E402
+from tick_wine_cases import QUIET_SETTINGS, TickContext, statuses, write_settings  # noqa: E402
+
+POLLER_STARTED = "Input poller thread started (samples keys and XInput; never calls natives)"
+ROTATION_REFUSED = "Skyvette.log is above 2 MiB and could not be renamed to Skyvette.log.old: emptied it instead"
+STATUS_LOST = "Status file could not be written; the last complete one stays"
+ROTATE_ABOVE = 2097152
+
+CASES = {}
+case = registrar(CASES)
+
+
+@case("fault-plugin-freed-while-its-poller-runs")
+def plugin_freed(ctx):
+    # An ASI reloader frees the plug-in; its poller thread must never run on
+    # in unmapped code: the module stays pinned, and the process lives on.
+    folder = ctx.game_folder()
+    write_settings(folder, QUIET_SETTINGS + "[Input]\r\nPollMs=5\r\n")
+    out = ctx.gamehost(folder, "hook", "plugin", "init", "frames:2", "unload", "sleep:300")
+    expect("unload: FreeLibrary returned; Skyvette.asi still mapped" in out, "the plug-in should stay mapped")
+    expect("sleep: 300 ms" in out, "the process should live through the poller's next passes")
+    expect(POLLER_STARTED in log_texts(folder), "the poller should have started")
+
+
+@case("fault-log-deleted-while-the-game-runs")
+def log_deleted(ctx):
+    # Deleted from outside while the plug-in holds it open (as an immediate
+    # deletion does): its handle writes into nothing until the log is made anew.
+    folder = ctx.world_folder()
+    log = os.path.join(folder, "Skyvette.log")
+
+    def delete_once_loaded():
+        for _ in range(1000):
+            if os.path.exists(log) and b"Config loaded" in read_bytes(log):
+                os.remove(log)
+                return
+            time.sleep(0.01)
+
+    deleter = threading.Thread(target=delete_once_loaded)
+    deleter.start()
+    ctx.world(folder, "frames:150", "serial:2", "until-log:90,Config reloaded")
+    deleter.join()
+    texts = log_texts(folder)
+    expect(any(t.startswith("Config reloaded from Skyvette.ini") for t in texts), f"the new log's lines: {texts}")
+    expect(not any(t.startswith("Config loaded") for t in texts), "the new log starts after the deletion")
+
+
+@case("fault-log-renamed-away-while-the-game-runs")
+def log_renamed(ctx):
+    folder = ctx.world_folder()
+    ctx.world(folder, "frames:2", "rename:Skyvette.log,kept.log", "frames:70", "serial:2",
+              "until-log:90,Config reloaded")
+    expect(any(t.startswith("Config reloaded from Skyvette.ini") for t in log_texts(folder)), "the new log")
+    expect(any(t.startswith("Config loaded from Skyvette.ini") for t in log_texts(folder, "kept.log")),
+           "the renamed log keeps what it had")
+
+
+@case("fault-log-that-cannot-be-rotated-is-emptied")
+def log_rotation_refused(ctx):
+    folder = ctx.game_folder()
+    write_settings(folder, QUIET_SETTINGS)
+    write_bytes(os.path.join(folder, "Skyvette.log"), b"x" * ROTATE_ABOVE + b"\r\n")
+    os.makedirs(os.path.join(folder, "Skyvette.log.old"))
+    ctx.gamehost(folder, "hook", "plugin", "init", "frames:2")
+    size = os.path.getsize(os.path.join(folder, "Skyvette.log"))
+    expect(size < 65536, f"the log should be emptied, not grow past the cap ({size} bytes)")
+    expect_equal(log_texts(folder)[0], ROTATION_REFUSED, "the log says why")
+
+
+@case("fault-log-path-is-a-folder")
+def log_is_a_folder(ctx):
+    folder = ctx.world_folder()
+    os.makedirs(os.path.join(folder, "Skyvette.log"))
+    out = ctx.world(folder, "frames:70", "status")
+    found = statuses(out)
+    expect(found, "a status file should be written")
+    faults = dict(found[-1]["faults"])
+    expect(faults["logLinesLost"] > 0, f"lost log lines should be counted: {faults}")
+
+
+@case("fault-status-path-is-a-folder")
+def status_is_a_folder(ctx):
+    folder = ctx.world_folder()
+    os.makedirs(os.path.join(folder, "Skyvette.status.json"))
+    ctx.world(folder, "frames:130")
+    texts = log_texts(folder)
+    expect_equal([t for t in texts if t == STATUS_LOST], [STATUS_LOST], "said once")
+    expect(os.path.isdir(os.path.join(folder, "Skyvette.status.json")), "the folder stays")
+
+
+if __name__ == "__main__":
+    sys.exit(driver_main(CASES, TickContext))
