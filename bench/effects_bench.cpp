@@ -55,13 +55,13 @@ void startHovering() {
     sim::startPlugin(gCrowdWorld, crowdFolder().c_str());
     frames(30);
     for (int tap = 0; tap < 2; ++tap) {
-        gCrowdWorld.devices.keyDown['E'] = true;
+        gCrowdWorld.devices.keyDown[static_cast<uint8_t>('E')] = true;
         frames(5);
-        gCrowdWorld.devices.keyDown['E'] = false;
+        gCrowdWorld.devices.keyDown[static_cast<uint8_t>('E')] = false;
         frames(10);
     }
     frames(90);
-    gCrowdWorld.devices.keyDown['D'] = true;
+    gCrowdWorld.devices.keyDown[static_cast<uint8_t>('D')] = true;
     frames(30);
 }
 
@@ -139,7 +139,7 @@ void BM_PluginTickHoveringOverACrowd(benchmark::State& benchState) {
         benchmark::Counter(static_cast<double>(processContext().blast.totalPeds - pedsBefore) / seconds);
     benchState.counters["jets_live"] = benchmark::Counter(static_cast<double>(liveJetCount(processContext().session.effects)));
     benchState.counters["flying"] = benchmark::Counter(flew ? 1.0 : 0.0);
-    gCrowdWorld.devices.keyDown['D'] = false;
+    gCrowdWorld.devices.keyDown[static_cast<uint8_t>('D')] = false;
     sim::stopPlugin();
 }
 BENCHMARK(BM_PluginTickHoveringOverACrowd)->UseManualTime()->Unit(benchmark::kMicrosecond);

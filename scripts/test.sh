@@ -28,7 +28,7 @@ build_and_test() {
     shift
     echo "== $name: configure and build"
     cmake -S "$ROOT" -B "$ROOT/build/$name" -G Ninja "$@"
-    ninja -C "$ROOT/build/$name"
+    ninja -C "$ROOT/build/$name" ${SKYVETTE_BUILD_TARGETS:-}
     echo "== $name: test"
     ctest --test-dir "$ROOT/build/$name" --output-on-failure -j "$JOBS" \
         ${SKYVETTE_CTEST_FILTER:+-R "$SKYVETTE_CTEST_FILTER"}
@@ -43,7 +43,10 @@ build_and_test asan -DSKYVETTE_SANITIZE=ON
 # the sample ring and its poller, the log's lock, the thread-id record, and
 # the sound command ring with the audio thread.
 SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord|SoundRingThreads|SoundEngineThreads)[.]'
+# Only the unit tests' binary: the rest of the build is not run there.
+SKYVETTE_BUILD_TARGETS=skyvette_tests
 build_and_test tsan -DSKYVETTE_TSAN=ON
+SKYVETTE_BUILD_TARGETS=
 SKYVETTE_CTEST_FILTER=
 build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 

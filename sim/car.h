@@ -33,6 +33,12 @@ struct CarParams {
     float wheelRadius = 0.34f;      // [m]
     float suspensionHz = 1.6f;      // natural frequency of the sprung mass
     float suspensionDamping = 0.4f; // damping ratio
+    // The bump stop: beyond this much travel the spring stiffens by the
+    // factor below, so a car pressed down by 2 to 3.5 g of downforce rides
+    // on its wheels instead of scraping its floor.
+    float bumpStopTravel = 0.16f;   // [m] of compression where the stop begins (the car's weight alone uses 0.1)
+    float bumpStopStiffness = 4.0f; // extra stiffness beyond it, in multiples of the spring
+    float rollSoftening = 0.8f;     // share of the springs' roll stiffness an axle gives up (0 = independent springs)
     float tyreGrip = 1.1f;          // friction coefficient of the tyres
     float tyreSlipMps = 0.25f;      // [m/s] sliding speed at which the tyre force saturates
     float rollingResistance = 0.015f;

@@ -78,21 +78,34 @@ void wheelForces(const Terrain& terrain, Car& car, const DriveInput& drive, Wren
     const float forwardSpeed = dot(car.velocity, forward);
     const float speed = length(car.velocity);
     const float steerRad = -car.steer * p.maxSteerDeg * kPi / 180.0f / (1.0f + speed / 20.0f);
+    // The contacts first: an axle's two springs share the roll (below).
+    Vec3 mounts[kWheelCount];
     for (uint32_t i = 0; i < kWheelCount; ++i) {
         WheelContact& wheel = car.wheels[i];
-        const Vec3 mount = carToWorld(car, wheelMount(p, i));
+        mounts[i] = carToWorld(car, wheelMount(p, i));
         RayHit hit;
-        wheel.touching = raycast(terrain, mount, mount - up * reach, &hit);
-        if (!wheel.touching) {
-            wheel.compression = 0.0f;
-            wheel.loadN = 0.0f;
-            continue;
-        }
-        wheel.compression = reach * (1.0f - hit.fraction);
+        wheel.touching = raycast(terrain, mounts[i], mounts[i] - up * reach, &hit);
+        wheel.compression = wheel.touching ? reach * (1.0f - hit.fraction) : 0.0f;
+        wheel.loadN = 0.0f;
+        if (!wheel.touching) continue;
         wheel.point = hit.point;
         wheel.normal = hit.normal;
+    }
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        WheelContact& wheel = car.wheels[i];
+        if (!wheel.touching) continue;
+        const Vec3 mount = mounts[i];
+        const RayHit hit{1.0f - wheel.compression / reach, wheel.point, wheel.normal};
         const float compressionRate = -dot(pointVelocity(car, mount), up);
-        const float load = std::fmax(0.0f, stiffness * wheel.compression + damping * compressionRate);
+        const float bump = std::fmax(wheel.compression - p.bumpStopTravel, 0.0f) * p.bumpStopStiffness;
+        // With both wheels of the axle down, part of their difference in
+        // travel is given back: the car leans into a hard corner as a road
+        // car does instead of cornering flat.
+        const WheelContact& partner = car.wheels[i ^ 1u];
+        const float roll =
+            partner.touching ? -p.rollSoftening * 0.5f * (wheel.compression - partner.compression) : 0.0f;
+        const float load =
+            std::fmax(0.0f, stiffness * (wheel.compression + bump + roll) + damping * compressionRate);
         wheel.loadN = load;
         addForceAt(wrench, car, up * load, hit.point);
 

@@ -1,6 +1,7 @@
 #include "sim/scenario/builtin_scenarios.h"
 
 #include "dynamics/flight_state.h"
+#include "sim/car_physics.h"
 #include "input/input_snapshot.h"
 #include "base/text.h"
 
@@ -92,6 +93,82 @@ const ScenarioCheck kHopChecks[] = {
     expectHeightAboveStart("rises", 2.0f, 4.0f, within(1.3f, 2.0f)),
     expectLog("lands", "Landed", within(1.5f, 4.0f)),
     expectMode("ends on the ground", kModeGround, atEnd()),
+};
+
+// ---- ground-tricks: drive, drift, donut, turn on the spot, ride the wall ----
+
+const RequiredSetting kGroundRequired[] = {
+    kNoCompanion,
+    {"Pad", "Aerial", "16384", "pad X is the scenario's boost"},
+    {"Input", "AerialScheme", "3", "holding the aerial button boosts"},
+    {"Drift", "StandstillSpeed", "2", "the car counts as standing below 2 m/s, so that it can turn on the spot"},
+    {"Drift", "StandTurnRateDeg", "120", "the handbrake and the stick turn the standing car continuously"},
+    {"Downforce", "SurfaceStick", "1", "the car sticks to the wall it is put on"},
+    {"Debug", "Log", "1", "the checks read the stand turn's log line"},
+};
+
+constexpr char kGroundSettings[] =
+    "; Skyvette.ini of the ground tricks in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Pad]\r\n"
+    "Aerial=16384\r\n"
+    "[Input]\r\n"
+    "AerialScheme=3\r\n"
+    "[Drift]\r\n"
+    "StandstillSpeed=2\r\n"
+    "StandTurnRateDeg=120\r\n"
+    "[Downforce]\r\n"
+    "SurfaceStick=1\r\n"
+    "[Debug]\r\n"
+    "Log=1\r\n"
+    "LogNatives=0\r\n";
+
+constexpr uint16_t kHandbrake = kPadRightShoulder;  // [Pad] Hover: RB, also the game's handbrake
+constexpr uint16_t kBoost = kPadX;                  // [Pad] Aerial of the scenario's settings
+
+// The armed Skyvette far south on the open ground, facing north.
+void setUpGroundTricks(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -300.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+}
+
+// Beside the wall's west face (x 20), the floor against it, 2 m up.
+Vec3 onTheWall() { return Vec3{20.0f - restHeight(CarParams{}), -25.0f, 2.0f}; }
+
+const TimelineEvent kGroundEvents[] = {
+    // Drive north on the right trigger.
+    padTriggers(0.5f, 0, 0.0f, 1.0f),
+    // A drift to the right: the handbrake and the stick; released, the
+    // throttle alone holds it until the trigger lets go too.
+    padButtons(3.0f, 0, kHandbrake), padSticks(3.0f, 0, 1.0f, 0.0f, 0.0f, 0.0f),
+    padButtons(4.5f, 0, 0), padSticks(4.5f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    padTriggers(5.5f, 0, 0.0f, 0.0f),
+    // Brake to a stop (held on, the brake would reverse the car).
+    padTriggers(5.6f, 0, 1.0f, 0.0f), padTriggers(6.2f, 0, 0.0f, 0.0f),
+    // A donut to the left: handbrake, boost and the stick.
+    padButtons(8.5f, 0, kHandbrake | kBoost), padSticks(8.5f, 0, -1.0f, 0.0f, 0.0f, 0.0f),
+    padButtons(11.0f, 0, 0), padSticks(11.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    // Brake to a stop again, then turn on the spot to the right.
+    padTriggers(11.1f, 0, 1.0f, 0.0f), padTriggers(11.7f, 0, 0.0f, 0.0f),
+    padButtons(13.5f, 0, kHandbrake), padSticks(13.5f, 0, 1.0f, 0.0f, 0.0f, 0.0f),
+    padButtons(15.5f, 0, 0), padSticks(15.5f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    // On the wall at 20 m/s, the throttle held: it rides to the wall's end
+    // (y 30) and drops back onto the ground.
+    placeCarRolled(16.5f, onTheWall(), 0.0f, -90), carVelocity(16.5f, Vec3{0.0f, 20.0f, 0.0f}),
+    padTriggers(16.5f, 0, 0.0f, 1.0f), padTriggers(21.0f, 0, 0.0f, 0.0f),
+};
+
+const ScenarioCheck kGroundChecks[] = {
+    expectSpeed("drives", 12.0f, 40.0f, within(2.5f, 3.0f)),
+    expectStatus("drifts", "\"drift\":{\"enabled\":true,\"active\":true", within(3.2f, 5.5f)),
+    expectStatus("circles a donut", "\"donut\":true", within(8.8f, 11.0f)),
+    expectLog("turns on the spot", "Pivot right", within(13.5f, 13.7f)),
+    expectOnAllWheels("rides the wall on its wheels", true, throughout(16.6f, 18.5f)),
+    expectHeightAboveGround("well up the wall", 1.0f, 3.0f, throughout(16.6f, 18.5f)),
+    expectOnAllWheels("is back on the ground on its wheels", true, atEnd()),
+    expectHeightAboveGround("after the wall's end", -0.5f, 0.5f, atEnd()),
 };
 
 // ---- blast: hover next to parked cars and pedestrians -------------------
@@ -192,6 +269,10 @@ const BuiltinScenario kScenarios[] = {
     {"hop", "one tap of the Skyvette button in the driver's seat (pad)", kHopSettings, kHopRequired,
      countOf(kHopRequired), setUpHop,
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)}},
+    {"ground-tricks", "drive, drift, circle a donut, turn on the spot and ride the wall (pad)", kGroundSettings,
+     kGroundRequired, countOf(kGroundRequired), setUpGroundTricks,
+     Scenario{"ground-tricks", 23.0f, FrameTiming{}, kGroundEvents, countOf(kGroundEvents), kGroundChecks,
+              countOf(kGroundChecks)}},
     {"blast", "hover next to parked cars and pedestrians: the jets push cars and knock people over (pad)",
      kBlastSettings, kBlastRequired, countOf(kBlastRequired), setUpBlast,
      Scenario{"blast", 8.0f, FrameTiming{}, kBlastEvents, countOf(kBlastEvents), kBlastChecks,

@@ -21,6 +21,12 @@ void applyCarEvent(World& world, const TimelineEvent& e) {
             placeCar(*car, {e.x, e.y, e.z}, headingQuat(e.w));
             refreshCarContacts(world.terrain, *car);
             break;
+        case EventKind::PlaceCarRolled: {
+            const Quat roll = axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, static_cast<float>(e.b) * kPi / 180.0f);
+            placeCar(*car, {e.x, e.y, e.z}, headingQuat(e.w) * roll);
+            refreshCarContacts(world.terrain, *car);
+            break;
+        }
         case EventKind::CarVelocity: car->velocity = {e.x, e.y, e.z}; break;
         case EventKind::FreezeCar: car->frozen = e.b != 0; break;
         default: break;
@@ -58,6 +64,7 @@ void applyEvent(World& world, const TimelineEvent& e) {
         case EventKind::PlayerControl: world.player.controlOn = e.b != 0; break;
         case EventKind::TimeScale: world.frame.timeScale = e.x; break;
         case EventKind::PlaceCar:
+        case EventKind::PlaceCarRolled:
         case EventKind::CarVelocity:
         case EventKind::FreezeCar: applyCarEvent(world, e); break;
         case EventKind::EnterCar: {

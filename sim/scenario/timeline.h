@@ -32,6 +32,8 @@ enum class EventKind : uint8_t {
     FreezeCar,      // the player's car: b = frozen
     EnterCar,       // the player's character takes the driver's seat of the car nearest to him
     LeaveCar,       // the player's character gets out beside the driver's door
+    PlaceCarRolled, // the player's car: x, y, z origin [m], w heading [deg], b roll [deg] (positive lowers
+                    // the right side; -90 at heading 0 turns the floor to face +x); at rest
     CameraMode,     // a = CameraView: behind the car or the cockpit
     EffectsVolume,  // a = the game's sound-effects volume setting 0 … 10
 };
@@ -73,6 +75,9 @@ inline TimelineEvent carVelocity(float atS, const Vec3& velocity) {
 }
 inline TimelineEvent placeCar(float atS, const Vec3& origin, float headingDeg) {
     return {atS, EventKind::PlaceCar, 0, 0, origin.x, origin.y, origin.z, headingDeg};
+}
+inline TimelineEvent placeCarRolled(float atS, const Vec3& origin, float headingDeg, int32_t rollDeg) {
+    return {atS, EventKind::PlaceCarRolled, 0, rollDeg, origin.x, origin.y, origin.z, headingDeg};
 }
 
 // Applies one event to the world.

@@ -29,6 +29,7 @@
 #include "base/text.h"
 #include "dynamics/flight_state.h"
 #include "dynamics/force_accumulator.h"
+#include "dynamics/ground_tricks.h"
 
 struct CarKinematics;
 struct FrameControls;
@@ -91,6 +92,7 @@ struct VehicleFrameOutcome {
     ForceAccumulator* forces = nullptr;  // the session's accumulator; every velocity change goes here
     FlightEvents flightEvents;           // what the flight controller raised this frame
     ForceResult forceResult;             // what the frame's applyForces did (0 pushes before step 24)
+    GroundTrickOutputs groundTricks;     // step 19.4's shares and one-sided jet, for the jets (step 26)
 
     // Flags between steps: an earlier step holding or skipping a later one.
     bool exitSettled = false;         // an exit in progress stopped a car on the ground: the rest of the dynamics skip
@@ -113,6 +115,7 @@ inline void beginVehicleFrameOutcome(VehicleFrameOutcome& outcome, ForceAccumula
     outcome.forces = &forces;
     outcome.flightEvents = FlightEvents{};
     outcome.forceResult = ForceResult{};
+    outcome.groundTricks = GroundTrickOutputs{};
     outcome.exitSettled = false;
     outcome.rescueOwnsFrame = false;
     outcome.calibrationDrove = false;

@@ -8,13 +8,20 @@ JetInputs jetInputsFromView(const VehicleFrameView& view, const VehicleFrameOutc
     JetInputs in;
     const bool manoeuvre = flight.maneuver != kManeuverNone || flight.spin.running;
     in.flying = flight.mode != kModeGround || manoeuvre;
-    // The water rescue and the ground tricks add their shares here once they are built.
-    if (flight.boosting || in.flying) {
-        in.boostShare = flight.boosting ? 1.0f : flight.thrustShare;
-        in.liftShare = flight.throttleDisplay;
+    // The water rescue adds its shares here once they are built.
+    const GroundTrickOutputs& ground = outcome.groundTricks;
+    if (flight.boosting || in.flying || ground.running) {
+        // A donut or a slow boosted pivot shows its own forward share.
+        in.boostShare = ground.donut ? ground.forwardShare : flight.boosting ? 1.0f : flight.thrustShare;
+        in.liftShare = flight.throttleDisplay > ground.liftShare ? flight.throttleDisplay : ground.liftShare;
         in.angularDv = applied.appliedAngularDv;
-        if (isFlyingMode(flight.mode) && view.settings.flight.airDrift) in.lateralShare = applied.appliedLinearDv.x;
+        const bool airDrift = isFlyingMode(flight.mode) && view.settings.flight.airDrift;
+        if (airDrift || ground.thrusterPivot) in.lateralShare = applied.appliedLinearDv.x;
         in.coupleRefS = view.dt;
+        if (!in.flying && ground.jetSide != 0) {
+            in.oneSideJet = ground.jetSide;
+            in.oneSideMinDemand = kOneSideJetMinDemand;
+        }
     }
     if (ventTimerS > 0.0f) {
         in.forcedMask = kAllNozzlesMask;

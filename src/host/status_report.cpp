@@ -1,6 +1,7 @@
 #include "host/status_report.h"
 
 #include "host/context.h"
+#include "base/numeric.h"
 #include "boarding/boarding.h"
 #include "gameaudio/game_audio.h"
 #include "host/version.h"
@@ -69,6 +70,9 @@ void takeCarSample(const MainContext& context, StatusSnapshot& s) {
     s.height = car.height;
     s.upZ = car.axes.up.z;
     s.onGround = context.vehicle.carSampled && !car.inAir;
+    s.downforceG = context.session.groundAssists.result.downforceMps2 / kGravity;
+    s.driftActive = context.session.groundTricks.trickActive;
+    s.driftDonut = context.session.groundTricks.donut;
 }
 
 void takeTick(const MainContext& context, StatusSnapshot& s) {

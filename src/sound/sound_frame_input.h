@@ -18,10 +18,10 @@ struct SoundGameReadings {
     int32_t gameVolume = 11;     // GET_PROFILE_SETTING(25), 0..10; above 10 not available
     bool rescueActive = false;   // a water rescue holds the car (counts as hovering)
     float wingAngleRatio = 0.0f; // the boot door's opening, 0..1
-    // Hooks for the ground steps that are not built yet: the drive layers'
-    // throttle and the fan's downforce. Negative: not available.
+    // The drive layers' throttle: a hook for the ground steps, negative
+    // while nothing measures it. The fan's demand: this frame's downforce / 9.8.
     float throttle = -1.0f;      // 0..1
-    float fanDemand = -1.0f;     // 0..1 (this frame's downforce / 9.8)
+    float fanDemand = -1.0f;     // 0..1, negative: not available
     bool driveLayersAllowed = false;  // the game audio alias reports the car's own engine sound "missing"
 };
 

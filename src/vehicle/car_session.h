@@ -9,6 +9,8 @@
 
 #include "dynamics/flight_state.h"
 #include "dynamics/force_accumulator.h"
+#include "dynamics/ground_assists.h"
+#include "dynamics/ground_tricks.h"
 #include "dynamics/gas.h"
 #include "dynamics/kinematics.h"
 #include "dynamics/runaway_guard.h"
@@ -61,6 +63,10 @@ struct CarSession {
     KinematicsMemory kinematics;
     ForceAccumulator forces;
     AngularRunawayGuard runawayGuard;
+    GroundTrickState groundTricks;      // drift, donut, pivots and stand turns; the drift blend
+    GroundAssistState groundAssists;    // downforce, wall ride, grip, anti-roll, airbrake, anti-lift
+    bool standTurnLogged = false;       // "Pivot ..." / "Step turn ..." was logged for the running stand turn
+    bool groundStepsRan = false;        // steps 19.4 and 19.5 ran this frame
     FlightMessageState flightMessages;  // the flight messages' repeat limiter
     GasTank gas;
     PilotMemory pilot;                  // the pilot inputs' timed boosts and dashes

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
 #include "natives/native_call.h"
 #include "sound/sound_frame_input.h"
 #include "vehicle/car_session.h"
@@ -56,6 +57,9 @@ void runSoundCues(VehicleContext& context, const VehicleFrameView& view) {
     readings.rescueActive = session.water.phase != kRescueIdle;
     readings.wingAngleRatio = session.wing.openingRatio;
     readings.driveLayersAllowed = context.tick.carSoundMissing;
+    // The fans' share of this frame's downforce (0 when the assists did not run).
+    const float downforce = session.groundAssists.result.downforceMps2 / kGravity;
+    readings.fanDemand = downforce > 0.0f ? (downforce < 1.0f ? downforce : 1.0f) : 0.0f;
     soundCuesStep(context.soundCues, &context.audio, fill, view, context.vehicle.outcome, readings);
     if (loopsHeld(context.soundCues) > 0) session.changes.soundLoopsRunning = true;
 }

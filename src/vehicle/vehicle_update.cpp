@@ -18,6 +18,7 @@
 #include "vehicle/car_session.h"
 #include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
+#include "vehicle/ground_frames.h"
 #include "vehicle/sound_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
@@ -343,8 +344,11 @@ void dynamics(VehicleContext& context, const VehicleFrameView& view) {
     in.rightingSuppressed = rightingSuppressed(context);
     // Flight and stunts, in the flight controller's order.
     flightAndStunts(context, in, refirePress);
-    // Ground tricks go here, then the activation lines, then the ground assists.
+    // 19.4 Drift, donut, stand turns and pivots, then the activation lines.
+    groundTricksFrame(context, view, in.boostHeld);
     logActivations(context, in);
+    // 19.5 The ground assists and the ground boost.
+    groundAssistsFrame(context, view, in.boostHeld);
 }
 
 // ---- 21. Wing ----
@@ -552,6 +556,7 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 18. (The force calibration; outcome.calibrationDrove skips 19.)
     // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
     if (!frame.outcome.calibrationDrove) dynamics(context, view);
+    settleGroundFrames(context);
     // 20. Gas regeneration; disarmed in flight ends on the ground.
     regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;

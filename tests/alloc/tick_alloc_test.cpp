@@ -10,8 +10,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "dynamics/flight_state.h"
+#include "sim/car_physics.h"
 #include "sound/sound_bank.h"
 
 #include "support/sim_devices.h"
@@ -310,6 +312,73 @@ TEST(BankLoadAllocations, NoneWhileTheBankLoads) {
     EXPECT_EQ(gAllocations.load(), 0u);
     EXPECT_EQ(status.loadedCount, 46u);
     EXPECT_EQ(gBankLines, 51u);
+}
+
+// The ground tricks and assists: driving, a drift, a donut on the pad, a
+// stand turn, the wall ride and its drop, then (after a live reload) a step
+// turn and a thruster pivot.
+TEST(TickAllocations, NoneThroughTheGroundTricksAndAssists) {
+    gAllocations = 0;
+    sim::Car* car = sim_plugin::worldWithPlayerInCar(gWorld);
+    ASSERT_NE(car, nullptr);
+    gWorld.devices.pads[0].connected = true;
+    sim::placeCar(*car, Vec3{300.0f, -500.0f, car->comPosition.z + 0.3f}, sim::headingQuat(0.0f));
+    sim_plugin::GameFolder folder("alloc-ground");
+    const std::string ground =
+        "[Rules]\nRequireHostMenuState=0\n[Debug]\nLog=1\n[Pad]\nAerial=16384\n[Input]\nAerialScheme=3\n"
+        "[Downforce]\nSurfaceStick=1\n[Drift]\nStandstillSpeed=2\n";
+    folder.write("Skyvette.ini", ground + "StandTurnRateDeg=120\n[Live]\nSerial=1\n");
+    ASSERT_TRUE(sim::startPlugin(gWorld, folder.c_str()));
+    sim::InputDevices& devices = gWorld.devices;
+    bool drifted = false, donut = false, wall = false, pivoted = false, downforce = false;
+    for (int frame = 0; frame < 1600; ++frame) {
+        holdKey(frame, 30, 300, 'W');    // drive
+        holdKey(frame, 180, 270, ' ');   // a drift to the right
+        holdKey(frame, 180, 270, 'D');
+        holdKey(frame, 300, 336, 'S');   // brake
+        if (frame == 400) sim::setPadButtons(devices, 0, 0x0200 | 0x4000);  // RB + X and the stick: a donut
+        if (frame == 400) sim::setPadSticks(devices, 0, -32767, 0, 0, 0);
+        if (frame == 550) sim::setPadButtons(devices, 0, 0);
+        if (frame == 550) sim::setPadSticks(devices, 0, 0, 0, 0, 0);
+        holdKey(frame, 552, 588, 'S');
+        holdKey(frame, 700, 820, ' ');   // a stand turn
+        holdKey(frame, 700, 820, 'D');
+        if (frame == 900) {              // on the wall at 20 m/s, then past its end
+            const sim::Quat rolled = sim::headingQuat(0.0f) * sim::axisAngleQuat(Vec3{0.0f, 1.0f, 0.0f}, -0.5f * sim::kPi);
+            sim::placeCar(*car, Vec3{20.0f - sim::restHeight(car->params), -25.0f, 2.0f}, rolled);
+            sim::refreshCarContacts(gWorld.terrain, *car);
+            car->velocity = Vec3{0.0f, 20.0f, 0.0f};
+        }
+        holdKey(frame, 900, 1100, 'W');
+        if (frame == 1150) {
+            sim::placeCar(*car, Vec3{300.0f, -500.0f, 0.7f}, sim::headingQuat(0.0f));
+            folder.write("Skyvette.ini", ground + "StandTurnDeg=90\nThrusterPivot=1\n[Live]\nSerial=2\n");
+        }
+        holdKey(frame, 1250, 1265, ' ');  // a step turn to the left
+        holdKey(frame, 1250, 1265, 'A');
+        holdKey(frame, 1320, 1500, 'W');  // a pivot under way
+        holdKey(frame, 1400, 1450, ' ');
+        holdKey(frame, 1400, 1450, 'D');
+        countedFrame(1.0f / 60.0f);
+        const CarSession& session = processContext().session;
+        drifted = drifted || (frame < 300 && session.groundTricks.trickActive);
+        donut = donut || session.groundTricks.donut;
+        wall = wall || session.groundAssists.result.wallRiding;
+        pivoted = pivoted || (frame > 1400 && session.groundTricks.trickActive);
+        downforce = downforce || session.groundAssists.result.downforceMps2 > 10.0f;
+    }
+    sim::stopPlugin();
+
+    EXPECT_EQ(gAllocations.load(), 0u);
+    // The scenario took the roads it meant to.
+    EXPECT_TRUE(drifted);
+    EXPECT_TRUE(donut);
+    EXPECT_TRUE(wall);
+    EXPECT_TRUE(pivoted);
+    EXPECT_TRUE(downforce);
+    EXPECT_GE(sim_plugin::countLogLines("Pivot right"), 1u);
+    EXPECT_EQ(sim_plugin::countLogLines("Step turn left"), 1u);
+    EXPECT_EQ(gWorld.diag.misuseCount, 0u) << gWorld.diag.misuse[0].c_str();
 }
 
 }  // namespace

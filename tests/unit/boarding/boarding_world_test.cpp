@@ -35,7 +35,10 @@ struct BoardingWorld {
     std::string settings(bool validation, int32_t serial, int32_t seat = 0, const std::string& more = "") const {
         const bool exclusive = more.find("ExclusiveWriter=0") == std::string::npos;
         const bool rear = more.find("RearPlacement=0") == std::string::npos;
-        return std::string("[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Boarding]\nValidation=") +
+        // Without downforce: the fans of the car armed on entry would squat it
+        // for half a second, moving it too fast for the boarding's standing check.
+        return std::string("[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n[Features]\nDownforce=0\n"
+                           "[Boarding]\nValidation=") +
                (validation ? "1" : "0") + "\nExclusiveWriter=" + (exclusive ? "1" : "0") +
                "\nRearPlacement=" + (rear ? "1" : "0") + "\nPed=" + std::to_string(ped->handle) +
                "\nCar=" + std::to_string(car->handle) + "\nSeat=" + std::to_string(seat) +

@@ -27,9 +27,10 @@ protected:
             [&] { peak = std::fmax(peak, origin().z - startZ); });
         return peak;
     }
-    // Without the first hop, so that the hold is the 2.5 m of a standstill start.
+    // Without the first hop, so that the hold is the 2.5 m of a standstill
+    // start (and without the fans pressing the standing car down).
     float hold(float dt) {
-        start("[Hop]\nUpDv=0\nForwardDv=0\n");
+        start("[Hop]\nUpDv=0\nForwardDv=0\n[Features]\nDownforce=0\n");
         std::vector<sim::TimelineEvent> events;
         tap(events, 0.5f, kKeyButton, 0.1f);
         tap(events, 0.8f, kKeyButton, 0.1f);

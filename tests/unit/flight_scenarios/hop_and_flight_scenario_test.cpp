@@ -57,7 +57,9 @@ TEST_F(FlightScenario, ADoubleTapFromAStandstillFliesAndHoldsAboveTheStart) {
 
 TEST_F(FlightScenario, AFlightStartedOnTheGroundHolds2Point5MetresUp) {
     // Without a hop (UpDv 0) the double tap starts flight from the standstill.
-    start("[Hop]\nUpDv=0\nForwardDv=0\n");
+    // The fans' downforce would press the standing car lower than the ride
+    // height the hold is measured from.
+    start("[Hop]\nUpDv=0\nForwardDv=0\n[Features]\nDownforce=0\n");
     std::vector<sim::TimelineEvent> events;
     tap(events, 0.5f, kKeyButton);
     tap(events, 0.75f, kKeyButton);

@@ -8,7 +8,9 @@ namespace {
 using namespace scenario;
 
 TEST_F(FlightScenario, TheAutoWingLatchesCruiseHoldsCornersAndBrakes) {
-    start();
+    // Without downforce: pressed down, the tyres would brake the car below
+    // BrakeKmh before the air brake has opened.
+    start("[Features]\nDownforce=0\n");
     std::vector<sim::TimelineEvent> events;
     // A long empty straight east of the test ground, heading north.
     events.push_back(sim::placeCar(0.0f, Vec3{300.0f, -500.0f, origin().z}, 0.0f));
