@@ -31,27 +31,9 @@ ninja -C "$HOST"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 ninja -C "$BUILD"
 
-# The package: what a player copies into the game folder.
-rm -rf "$ROOT/dist"
-mkdir -p "$ROOT/dist/Skyvette/sfx"
-# The build tree keeps the unstripped module (debug information and symbol
-# table) for crash analysis; the player's copy needs neither.
-i686-w64-mingw32-strip --strip-all -o "$ROOT/dist/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
-if [ -n "$(i686-w64-mingw32-nm "$ROOT/dist/Skyvette.asi" 2>/dev/null)" ]; then
-    echo "dist/Skyvette.asi still holds a symbol table" >&2
-    exit 1
-fi
-cp "$HOST/Skyvette.ini" "$ROOT/dist/"
-# The synthesized sound pack (skyvette gen-sfx, made by the host build), checked
-# as the plug-in's bank load will read it.
-cp "$HOST"/sfx/*.wav "$ROOT/dist/Skyvette/sfx/"
-echo "== skyvette check-sfx dist/Skyvette/sfx"
-if ! "$HOST/tools/skyvette" check-sfx "$ROOT/dist/Skyvette/sfx" > "$HOST/check-sfx.txt"; then
-    cat "$HOST/check-sfx.txt"
-    echo "the package's sound pack does not load whole" >&2
-    exit 1
-fi
-tail -n 1 "$HOST/check-sfx.txt"
+# The package: what a player copies into the game folder, and its zip.
+echo "== the package"
+"$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"
@@ -81,7 +63,8 @@ python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" --t
 # 3. The same log texts? (time stamps and the game's EXE header aside)
 texts() {
     sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' \
-        -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' "$1"
+        -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' \
+        -e '/^sfx: /d' "$1"
 }
 echo
 if texts "$SIM/Skyvette.log" > "$BUILD/demo/in-process.txt" && texts "$GAME/Skyvette.log" > "$BUILD/demo/wine.txt" &&
@@ -98,6 +81,6 @@ echo "in-process:  $SIM"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg (height, speed, mode)"
 echo "under Wine:  $GAME"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg"
-echo "package:     $ROOT/dist"
+echo "package:     $ROOT/dist (the zip: $(ls "$ROOT"/dist/Skyvette-*.zip))"
 ls -R "$ROOT/dist"
 exit $status

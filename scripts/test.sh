@@ -49,6 +49,9 @@ build_and_test tsan -DSKYVETTE_TSAN=ON
 SKYVETTE_BUILD_TARGETS=
 SKYVETTE_CTEST_FILTER=
 build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
+# The status files the real plug-in wrote under Wine, against the schema.
+echo "== win32: status files against docs/status.schema.json"
+/usr/bin/python3 "$ROOT/tests/tools/validate_status.py" "$ROOT/build/win32/wine-runs"
 
 if [ "$LONG" = 1 ]; then
     seconds=${SKYVETTE_FUZZ_SECONDS:-60}

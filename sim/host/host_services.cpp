@@ -1,6 +1,11 @@
 // The in-process host's platform services and the input sampler's device,
 // both backed by the world: what fillWin32PlatformServices and the Win32
 // input device serve on Windows, with the same files in the game folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/platform_services.h"
 #include "host/status_file.h"
 #include "input/input_sampler.h"
@@ -16,6 +21,21 @@ namespace {
 
 // ---- Files --------------------------------------------------------------
 
+// With SKYVETTE_STATUS_COPIES set to a folder, every status file the plug-in
+// writes is also kept there as status-<process>-<n>.json, for the schema
+// check of the test command (tests/tools/validate_status.py).
+void keepStatusCopy(const char* bytes, uint32_t length) {
+    static const char* const folder = std::getenv("SKYVETTE_STATUS_COPIES");
+    if (folder == nullptr || *folder == 0) return;
+    static uint32_t copies = 0;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/status-%ld-%u.json", folder, static_cast<long>(getpid()), copies++);
+    if (std::FILE* file = std::fopen(path, "wb")) {
+        std::fwrite(bytes, 1, length, file);
+        std::fclose(file);
+    }
+}
+
 int32_t writeStatusFile(const char* bytes, uint32_t length) {
     HostState& host = hostState();
     const bool written = statusFileWritten(replaceStatusFile(posixFileOps(), host.paths, bytes, length, host.statusScratch));
@@ -26,6 +46,7 @@ int32_t writeStatusFile(const char* bytes, uint32_t length) {
     out.status[kept] = 0;
     out.statusLength = kept;
     if (host.options.onStatusFile) host.options.onStatusFile(bytes, length);
+    keepStatusCopy(bytes, length);
     return written ? 1 : 0;
 }
 

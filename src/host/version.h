@@ -1,5 +1,8 @@
 // The plug-in's version text, as the banner, the ready line, the status file
-// and the state string show it.
+// and the state string show it: "Skyvette <VERSION>+<commit>", made by the
+// build from the VERSION file and the commit it was built from.
 #pragma once
 
-constexpr const char kSkyvetteVersion[] = "Skyvette 0.1.0+20261018.0432";
+#include "build_version.h"
+
+constexpr const char kSkyvetteVersion[] = SKYVETTE_VERSION_TEXT;

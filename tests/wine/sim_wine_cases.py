@@ -168,6 +168,50 @@ def demo_heard(ctx):
     expect(during > 1000.0, f"the flight is heard (RMS {during:.1f} LSB)")
 
 
+@case("package-unzips-into-a-working-install")
+def package_install(ctx):
+    """The player's zip, unpacked into a game folder beside the stand-ins for
+    the game: the plug-in loads its settings and its 50 sounds from there and
+    plays the hop scenario."""
+    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    host_build = os.path.abspath(os.path.join(ctx.build_dir, "..", "host"))
+    dist = os.path.join(ctx.root, "dist")
+    result = subprocess.run(["sh", os.path.join(root, "scripts", "package.sh"), host_build, ctx.build_dir, dist],
+                            capture_output=True, text=True, timeout=240)
+    print(result.stdout + result.stderr)
+    expect_equal(result.returncode, 0, "scripts/package.sh exit code")
+    zips = [name for name in os.listdir(dist) if name.startswith("Skyvette-") and name.endswith(".zip")]
+    expect_equal(len(zips), 1, "one zip")
+    with open(ctx.binary("skyvette-version.txt")) as f:
+        version = f.read().strip()
+    expect_equal(zips[0], "Skyvette-" + version[len("Skyvette "):] + ".zip", "the zip is named by the build's version")
+    import zipfile
+    install = os.path.join(ctx.root, "install")
+    with zipfile.ZipFile(os.path.join(dist, zips[0])) as z:
+        names = z.namelist()
+        z.extractall(install)
+    expect("Skyvette.asi" in names and "Skyvette.ini" in names and "Skyvette-README.txt" in names,
+           "the zip holds the module, the settings and the player's README")
+    expect_equal(len([n for n in names if n.startswith("Skyvette/sfx/") and n.endswith(".wav")]), 50, "50 sounds")
+    # What the README tells a player who runs Skyvette without its host module.
+    ini = os.path.join(install, "Skyvette.ini")
+    with open(ini, newline="") as f:
+        text = f.read()
+    waits = re.compile(r"^RequireHostMenuState *= *on\r?$", re.M)
+    expect(waits.search(text), "the default settings wait for the host module")
+    with open(ini, "w", newline="") as f:
+        f.write(waits.sub("RequireHostMenuState=0\r", text))
+    for part in (("testhost", "gamehost", "gamehost.exe"), ("testhost", "scripthook", "world", "ScriptHook.dll"),
+                 ("testhost", "worldpad", "xinput1_3.dll")):
+        shutil.copy(ctx.binary(*part), install)
+    out = ctx.play(install, "hook", "world:hop", "plugin", "init", "run", "destroy")
+    expect("world: hop set up, the folder's Skyvette.ini kept" in out, "the package's settings were used")
+    expect("run: every check passed" in out, "the hop scenario passed from the installed folder")
+    log = log_texts(install)
+    expect(any(t.startswith("sfx: bank loaded: 50/50 sounds") for t in log), "the 50 sounds loaded from Skyvette/sfx")
+    expect(any(t.startswith(version + " loaded; ") for t in log), "the banner shows the package's version")
+
+
 NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")
 SUMMARY = re.compile(r"Natives: (\d+)/76 resolved \((\d+) by hash\)")
 LOG_NATIVES = "[Debug]\r\nLog=1\r\nLogNatives=1\r\n[Rules]\r\nRequireHostMenuState=0\r\n"

@@ -15,7 +15,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_cases import Context, driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
 
-VERSION = "Skyvette 0.1.0+20261018.0432"
+def version_text(ctx):
+    """The version the build wrote beside itself (cmake/build_version.cmake)."""
+    with open(ctx.binary("skyvette-version.txt")) as f:
+        return f.read().strip()
+
+
 IDLE = "A core native is missing: Skyvette stays idle"
 # The status object's members in order, declared once for every test in
 # tests/support/json_check.h (kTopLevelMembers).
@@ -84,7 +89,7 @@ def startup_banner(ctx):
     ctx.gamehost(game, "plugin", "hook", "init")
     log = log_texts(game)
     expect_equal(log[0], "----", "the banner's separator")
-    expect(log[1].startswith(VERSION + " loaded; game EXE timestamp="), f"banner {log[1]!r}")
+    expect(log[1].startswith(version_text(ctx) + " loaded; game EXE timestamp="), f"banner {log[1]!r}")
     expect(" (unknown build (natives-only mode)), pad=" in log[1], f"gamehost is no known build: {log[1]!r}")
     expect(log[2].startswith("Config loaded from Skyvette.ini: 2 keys, "), f"settings line {log[2]!r}")
     # The start-up ran on the loader's thread, before the binding's line.
@@ -121,7 +126,8 @@ def world_thread_id(ctx):
                  "the world's GET_ID_OF_THIS_THREAD")
     log = log_texts(game)
     expect("Natives: 76/76 resolved (0 by hash)" in log, "the world serves every native")
-    expect(any(line.startswith("Skyvette ready: " + VERSION + ", platform Helm, ") for line in log), "ready line")
+    ready = "Skyvette ready: " + version_text(ctx) + ", platform Helm, "
+    expect(any(line.startswith(ready) for line in log), "ready line")
 
 
 @case("tick-world-frame-time-clamps")

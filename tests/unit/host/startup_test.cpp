@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/version.h"
 #include "host/startup.h"
 #include "tick_game.h"
 
@@ -44,7 +45,7 @@ TEST_F(TickFixture, StartupLogsTheBannerThenLoadsTheSettings) {
     ASSERT_GE(game.log.size(), 3u);
     EXPECT_EQ(game.log[0], "----");
     EXPECT_EQ(game.log[1],
-              "Skyvette 0.1.0+20261018.0432 loaded; game EXE timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59), "
+              std::string(kSkyvetteVersion) + " loaded; game EXE timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59), "
               "pad=none");
     EXPECT_EQ(game.log[2].rfind("Config loaded from Skyvette.ini: 3 keys, ", 0), 0u) << game.log[2];
     EXPECT_EQ(processStartupState().load(), kStartupDone);
@@ -62,7 +63,7 @@ TEST_F(TickFixture, StartupOnTheSwitchBuildMarksTheSwitchPlatform) {
     const auto ready = game.linesStartingWith("Skyvette ready: ");
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0],
-              "Skyvette ready: Skyvette 0.1.0+20261018.0432, platform Switch, game EXE timestamp=57C6FB75 "
+              std::string("Skyvette ready: ") + kSkyvetteVersion + ", platform Switch, game EXE timestamp=57C6FB75 "
               "image=018B2000 (1.0.8.0), pad=none");
 }
 
@@ -78,12 +79,12 @@ TEST_F(TickFixture, FirstTickRunsTheStartupTheReadyStepAndTheFirstRunningTick) {
     tick();
     const std::vector<std::string> expected = {
         "----",
-        "Skyvette 0.1.0+20261018.0432 loaded; game EXE timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59), pad=none",
+        std::string(kSkyvetteVersion) + " loaded; game EXE timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59), pad=none",
     };
     ASSERT_GE(game.log.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(game.log.begin(), game.log.begin() + 2), expected);
     EXPECT_EQ(game.countLines("Natives: 76/76 resolved (0 by hash)"), 1u);
-    EXPECT_EQ(game.countLines("Skyvette ready: Skyvette 0.1.0+20261018.0432, platform Helm, game EXE "
+    EXPECT_EQ(game.countLines(std::string("Skyvette ready: ") + kSkyvetteVersion + ", platform Helm, game EXE "
                               "timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59), pad=none"),
               1u);
     // Only the reader's own line and the model line come between the banner and the natives.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/version.h"
 #include "hud/messages.h"
 #include "tick_game.h"
 
@@ -272,7 +273,7 @@ TEST_F(TickFixture, StatusCarriesTheTickCountersAndTheNativeCounts) {
     const uint32_t writtenAtMs = game.nowMs;
     tick();
     const json_check::Parsed status = lastStatus();
-    EXPECT_EQ(status.value("build"), "\"Skyvette 0.1.0+20261018.0432\"");
+    EXPECT_EQ(status.value("build"), std::string("\"") + kSkyvetteVersion + "\"");
     EXPECT_EQ(status.value("platform"), "\"helm\"");
     EXPECT_EQ(status.value("missingNatives"), "2");
     EXPECT_EQ(status.value("missingGroups"),

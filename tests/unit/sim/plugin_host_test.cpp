@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/version.h"
 #include "host/platform_services.h"
 #include "input/input_snapshot.h"
 #include "sim/host/profile_int.h"
@@ -56,7 +57,7 @@ TEST_F(PluginHost, TheLogFileHoldsWhatThePluginLoggedStampedWithWorldTime) {
     // Hook first, then the plug-in, then InitializeASI: the attach handler binds.
     EXPECT_EQ(texts[0], kRegisteredFromAttach);
     EXPECT_EQ(texts[1], "----");
-    EXPECT_TRUE(startsWith(texts[2], "Skyvette 0.1.0+")) << texts[2];
+    EXPECT_TRUE(startsWith(texts[2], kSkyvetteVersion)) << texts[2];
     EXPECT_TRUE(startsWith(texts[3], "Config loaded from Skyvette.ini: 2 keys, ")) << texts[3];
     EXPECT_EQ(countLogLines("Natives: 76/76 resolved (0 by hash)"), 1u);
     // Lines end in CR LF; the start-up's lines are stamped 0, the ready line
@@ -186,10 +187,10 @@ TEST_P(PluginHostPadModule, TheBannerNamesThePadSource) {
     world.options.padModule = GetParam().module;
     start();
     frames(1);
-    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Skyvette 0.1.0"), 1u);
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith(kSkyvetteVersion), 1u);
     const std::string pad = std::string(", pad=") + GetParam().description;
     bool found = false;
-    for (const std::string& line : logLines()) found = found || (startsWith(line, "Skyvette 0.1.0") && line.find(pad) != std::string::npos);
+    for (const std::string& line : logLines()) found = found || (startsWith(line, kSkyvetteVersion) && line.find(pad) != std::string::npos);
     EXPECT_TRUE(found) << pad;
     EXPECT_TRUE(sim::pluginLogContains((std::string(", platform ") + GetParam().platform + ", ").c_str()));
 }

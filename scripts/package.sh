@@ -1,0 +1,52 @@
+#!/bin/sh
+# The player's package from a host and a Windows build:
+#
+#   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR
+#
+# writes OUT_DIR/Skyvette.asi (fully stripped; the build keeps the unstripped
+# one for crash analysis), Skyvette.ini (every setting at its default),
+# Skyvette/sfx/*.wav (the synthesized pack, checked as the plug-in loads it),
+# Skyvette-README.txt, and OUT_DIR/Skyvette-<version>.zip holding them all.
+set -eu
+
+[ $# -eq 3 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR" >&2; exit 2; }
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+HOST=$1
+BUILD=$2
+OUT=$3
+
+VERSION_TEXT=$(cat "$BUILD/skyvette-version.txt")  # "Skyvette 0.2.0+<commit>"
+VERSION=${VERSION_TEXT#Skyvette }
+
+rm -rf "$OUT"
+mkdir -p "$OUT/Skyvette/sfx"
+i686-w64-mingw32-strip --strip-all -o "$OUT/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
+if [ -n "$(i686-w64-mingw32-nm "$OUT/Skyvette.asi" 2>/dev/null)" ]; then
+    echo "package: Skyvette.asi still holds a symbol table" >&2
+    exit 1
+fi
+cp "$HOST/Skyvette.ini" "$OUT/"
+cp "$HOST"/sfx/*.wav "$OUT/Skyvette/sfx/"
+cp "$ROOT/packaging/Skyvette-README.txt" "$OUT/"
+if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt"; then
+    cat "$OUT/.check-sfx.txt"
+    echo "package: the sound pack does not load whole" >&2
+    exit 1
+fi
+rm -f "$OUT/.check-sfx.txt"
+
+# The zip, with Windows line ends in the texts a player opens.
+python3 - "$OUT" "Skyvette-$VERSION.zip" <<'PY'
+import os, sys, zipfile
+out, name = sys.argv[1], sys.argv[2]
+entries = ["Skyvette.asi", "Skyvette.ini", "Skyvette-README.txt"]
+entries += ["Skyvette/sfx/" + f for f in sorted(os.listdir(os.path.join(out, "Skyvette", "sfx")))]
+with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
+    for entry in entries:
+        with open(os.path.join(out, entry), "rb") as f:
+            data = f.read()
+        if entry.endswith(".txt") and b"\r\n" not in data:
+            data = data.replace(b"\n", b"\r\n")
+        z.writestr(zipfile.ZipInfo(entry, date_time=(2026, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+print(os.path.join(out, name))
+PY
