@@ -37,9 +37,10 @@ bool pushCar(Car& car, int32_t type, const Vec3& force, const Vec3& offset, cons
     }
     // The second flag 0: the push and its offset are given in world axes.
     const bool worldAxes = flags[1] == 0;
-    const Vec3 carForce = worldAxes ? rotateInverse(car.orientation, force) : force;
+    const Vec3 carForce = (worldAxes ? rotateInverse(car.orientation, force) : force) * car.params.pushGain;
     const Vec3 carOffset = worldAxes ? rotateInverse(car.orientation, offset) : offset;
-    const Vec3 turnBody = divComponents(cross(carOffset - car.params.comOffset, carForce), car.params.gyrationSq);
+    Vec3 turnBody = divComponents(cross(carOffset - car.params.comOffset, carForce), car.params.gyrationSq);
+    if (car.params.yawAnswerInverted) turnBody.z = -turnBody.z;
     car.pendingDv += rotate(car.orientation, carForce);
     car.pendingDw += rotate(car.orientation, turnBody);
     return true;

@@ -52,6 +52,11 @@ struct CarParams {
     float dragAreaM2 = 0.75f;       // [m²] drag coefficient times frontal area
     float angularAirDamping = 0.05f;   // [1/s]
     float buoyantVolumeM3 = 2.4f;   // [m³] water the car displaces when fully under
+    // How the physics answers APPLY_FORCE_TO_CAR: the velocity change is the
+    // push times this gain, and a car whose yaw answer is inverted turns
+    // the other way about its up axis (a broken model or physics build).
+    float pushGain = 1.0f;
+    bool yawAnswerInverted = false;
 };
 
 struct WheelContact {
@@ -149,7 +154,8 @@ void setCarOrientation(Car& car, const Quat& orientation);
 // APPLY_FORCE_TO_CAR: a velocity change `force` [m/s] in the car frame at
 // `offset` [m] from the origin (both in world axes when flags[1] is 0). Besides moving the car it turns it by
 // ((offset - comOffset) × force) divided component-wise by the squared radii
-// of gyration [rad/s, car frame]. The car takes the change at its next step,
+// of gyration [rad/s, car frame], both scaled by params.pushGain (and the yaw
+// turned the other way with params.yawAnswerInverted). The car takes the change at its next step,
 // as the game's physics does. Returns false when ignored (a frozen car, a
 // value that is not finite); every call is recorded either way.
 bool pushCar(Car& car, int32_t type, const Vec3& force, const Vec3& offset, const int32_t flags[4]);

@@ -39,8 +39,8 @@ void createCar(const NativeArgs& a) {
     const ModelInfo* model = modelArg(a, 0);
     const Vec3 at = a.vector(1);
     if (!model) return;
-    if (!modelLoaded(a.world, *model) || !isFinite(at)) {
-        a.misuse("model not loaded, or a position that is not finite");
+    if (!model->vehicle || !modelLoaded(a.world, *model) || !isFinite(at)) {
+        a.misuse("not a vehicle model, not loaded, or a position that is not finite");
         return;
     }
     Car* car = spawnCar(a.world, model->name.c_str(), at, 0.0f);
@@ -52,7 +52,7 @@ void createCar(const NativeArgs& a) {
 
 void getDisplayNameFromVehicleModel(const NativeArgs& a) {
     const ModelInfo* model = findModel(a.world, a.handle(0));
-    a.record.result[0] = reinterpret_cast<NativeArgSlot>(model ? model->displayName.c_str() : "CARNOTFOUND");
+    a.record.result[0] = reinterpret_cast<NativeArgSlot>(model && model->vehicle ? model->displayName.c_str() : "CARNOTFOUND");
 }
 
 void getCharCoordinates(const NativeArgs& a) {

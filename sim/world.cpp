@@ -164,13 +164,14 @@ Car* nearestCar(World& world, const Vec3& point) {
     return nearest;
 }
 
-bool addModel(World& world, const char* name, const char* displayName) {
+bool addModel(World& world, const char* name, const char* displayName, bool vehicle) {
     for (ModelInfo& model : world.models) {
         if (model.hash != 0) continue;
         model = ModelInfo{};
         model.hash = hashKey(name);
         model.name.set(name);
         model.displayName.set(displayName);
+        model.vehicle = vehicle;
         return true;
     }
     return false;

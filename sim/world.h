@@ -49,6 +49,7 @@ struct ModelInfo {
     FixedText<24> displayName;  // GET_DISPLAY_NAME_FROM_VEHICLE_MODEL
     bool requested = false;
     uint32_t requestFrame = 0;  // frame of the REQUEST_MODEL
+    bool vehicle = true;        // false: an object or ped model (no display name, CREATE_CAR refuses it)
 };
 
 struct Player {
@@ -208,7 +209,8 @@ Car* playerCar(World& world);
 // The existing car whose origin is nearest to `point`, or null.
 Car* nearestCar(World& world, const Vec3& point);
 
-bool addModel(World& world, const char* name, const char* displayName);
+// `vehicle` false: a model of the image that is not a car.
+bool addModel(World& world, const char* name, const char* displayName, bool vehicle = true);
 ModelInfo* findModel(World& world, uint32_t hash);
 
 bool hasTextLabel(const World& world, const char* label);

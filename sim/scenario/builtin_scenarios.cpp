@@ -257,6 +257,35 @@ const ScenarioCheck kOpenSeaChecks[] = {
     expectMode("the player flies", kModeFlight, within(0.5f, 12.0f)),
 };
 
+// ---- calibrate: the force calibration on a car built off the settings ------
+
+const RequiredSetting kCalibrateRequired[] = {kNoCompanion, {"Debug", "Calibrate", "1", "the calibration runs on entering the car"}};
+
+constexpr char kCalibrateSettings[] =
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n"
+    "Calibrate=1\r\n";
+
+// The Skyvette with its centre of mass 0.25 m below [Physics] ComOffset and
+// 30 % more yaw inertia than [Physics] InertiaK2 z: the calibration finds a
+// positive roll change and suggests a larger InertiaK2 z.
+void setUpCalibrate(World& world) {
+    buildTestGround(world);
+    Car* car = spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -100.0f, 0.0f}, 0.0f);
+    if (!car) return;
+    car->params.comOffset.z -= 0.25f;
+    car->params.gyrationSq.z *= 1.3f;
+}
+
+const ScenarioCheck kCalibrateChecks[] = {
+    expectLog("pushes forward", "CAL forward: after 1 frame", within(0.0f, 3.0f)),
+    expectLog("rolls the car in the air", "CAL lateral: roll rate after=", within(0.0f, 4.0f)),
+    expectLog("reads the forward gain", " mass via scaleByMass ok=yes", within(0.0f, 5.0f)),
+    expectMode("ends on the ground", kModeGround, atEnd()),
+};
+
 template <typename T, uint32_t N>
 constexpr uint32_t countOf(const T (&)[N]) {
     return N;
@@ -284,6 +313,9 @@ const BuiltinScenario kScenarios[] = {
     {"open-sea", "in the water far from land: the rescue lifts the car and hands it to the player flying",
      kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpOpenSea,
      Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
+    {"calibrate", "the force calibration on a car whose centre of mass and yaw inertia differ from the settings",
+     kCalibrateSettings, kCalibrateRequired, countOf(kCalibrateRequired), setUpCalibrate,
+     Scenario{"calibrate", 6.0f, FrameTiming{}, nullptr, 0, kCalibrateChecks, countOf(kCalibrateChecks)}},
 };
 
 }  // namespace

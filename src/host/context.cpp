@@ -5,6 +5,8 @@
 #include "host/tick.h"
 #include "input/input_services.h"
 #include "natives/feature_group.h"
+#include "status/command_queue.h"
+#include "status/state_word.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ void resetProcessContext() {
     resetSettingsLoadState(gContext.settingsLoad);
     resetPadProbe(processInputSampler());
     processStartupState().store(kStartupNotStarted);
+    resetCommandQueue(processCommandQueue());
+    processStateWord().store(0);
 }
 
 VehicleContext vehicleContextOf(MainContext& context) {
@@ -45,7 +49,8 @@ VehicleContext vehicleContextOf(MainContext& context) {
                           context.soundCues,
                           context.soundFill,
                           context.lastEvent,
-                          context.lastError};
+                          context.lastError,
+                          context.harness};
 }
 
 bool isSwitchPlatform(const MainContext& context) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "boarding/boarding.h"
+#include "companions/kids_source.h"
 #include "companions/menu_state.h"
 #include "config/settings.h"
 #include "config/settings_load.h"
@@ -17,6 +18,7 @@
 #include "effects/blast.h"
 #include "effects/jets.h"
 #include "gameaudio/game_audio.h"
+#include "harness/test_harness.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -45,6 +47,7 @@ struct MainContext {
 
     TickState tick;
     MenuState menu;             // this tick's copy, for gating and the status file
+    KidsDriveSource kidsSource; // the automatic Kids Drive from the companions, and the API's request
     ControlState controls;      // the gesture trackers behind the frame's controls
     FrameInput frameInput;      // the frame's input samples
     CarSession session;         // the records of the current car
@@ -60,6 +63,7 @@ struct MainContext {
     SoundFillMemory soundFill;  // the cue input's memory: last armed flag, session start, game volume
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
     BoardingState boarding;     // the boarding adapter and its validation request
+    TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

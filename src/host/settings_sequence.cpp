@@ -1,7 +1,9 @@
 #include "host/settings_sequence.h"
 
 #include "config/model_hashes.h"
+#include "host/command_api.h"
 #include "host/context.h"
+#include "host/harness_tick.h"
 #include "hud/messages.h"
 #include "natives/native_call.h"
 #include "effects/blast.h"
@@ -96,12 +98,16 @@ namespace {
 void runLoadFollowUps(MainContext& context) {
     Settings& settings = context.settings;
     const PlatformServices& platform = context.platform;
-    // 10. The force calibration is reset here once it is built.
+    // 10. The force calibration's record is reset.
+    if (settings.debug.calibrate != 0 || calibrationRunning(context.harness.calibration)) {
+        context.harness.calibration = CalibrationState{};
+    }
     // 11. The input poller takes its period and the input settings.
     if (platform.startInputPoller) platform.startInputPoller(settings.input.pollMs, &settings);
     // 12. Model hashes need GET_HASH_KEY, so only once the natives are resolved.
     if (context.natives.main.resolution.resolved) rebuildModelHashList(context);
-    // 13. The test harness takes its settings here once it is built.
+    // 13. The test harness takes its settings.
+    harnessSettingsLoaded(context);
     // 14. The blast natives, when the blast was just turned on.
     if (context.tick.active && settings.blast.enabled && !context.natives.blast.resolution.resolved) {
         resolveBlastNatives(context.natives, context.resolvers, settings.debug.logNatives, platform.log);
@@ -112,8 +118,9 @@ void runLoadFollowUps(MainContext& context) {
         verifyEffectSettings(context.effectChecks, settings, log);
         verifyBlastSettings(context.blast, settings, log);
     }
-    // 16. The game audio alias takes [Audio] Key and Donor, and 17. the state
-    //     word is recomputed, once those subsystems are built.
+    // 16. The game audio alias takes [Audio] Key and Donor here once it is built.
+    // 17.
+    publishStateWord(context);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "boarding/boarding.h"
 #include "gameaudio/game_audio.h"
 #include "host/version.h"
+#include "status/state_word.h"
 #include "status/status_object.h"
 
 namespace {
@@ -75,9 +76,54 @@ void takeCarSample(const MainContext& context, StatusSnapshot& s) {
     s.driftDonut = context.session.groundTricks.donut;
 }
 
+void takeReplay(const ReplayState& replay, StatusSnapshot& s) {
+    StatusReplay& r = s.replay;
+    r.state = replay.state;
+    r.serial = replay.serial;
+    r.scenario = replay.scenario;
+    r.reason = replay.reason;
+    r.observed = replay.observed;
+    r.required = replay.required;
+    r.frames = replay.frames;
+    r.car = replay.car;
+    r.ped = replay.ped;
+    r.modelHash = replay.modelHash;
+    r.session = replay.session;
+    r.keys = replay.keys;
+    r.soundGates = replay.soundGates;
+    StatusReplayTravel& t = s.replayTravel;
+    t.present = replay.scenario == 7;
+    t.stage = replay.travel.stage;
+    t.forwardM = replay.travel.forwardM;
+    t.upM = replay.travel.upM;
+    t.reverseM = replay.travel.reverseM;
+    t.downM = replay.travel.downM;
+    t.turnDeg = replay.travel.turnDeg;
+    t.turnForwardM = replay.travel.turnForwardM;
+    t.turnLateralM = replay.travel.turnLateralM;
+    t.quietSeconds = replay.travel.quietSeconds;
+}
+
+void takeHarness(const M1Harness& harness, StatusSnapshot& s) {
+    s.stage = m1StatusStage(harness.test);
+    s.stageSeconds = harness.test.state == kM1TestRunning ? harness.test.stageS : 0.0f;
+    s.spawnedCount = 0;
+    for (int32_t i = 0; i < harness.modelCount && s.spawnedCount < kStatusSpawnedMax; ++i) {
+        const M1Model& model = harness.models[i];
+        if (model.phase != kM1ModelSpawned && model.phase != kM1ModelFailed) continue;
+        StatusSpawned& entry = s.spawned[s.spawnedCount++];
+        entry.model = model.name.c_str();
+        entry.handle = model.car;
+        entry.inCdImage = model.inCdImage < 0 ? StatusTristate::Unknown : (model.inCdImage ? StatusTristate::True : StatusTristate::False);
+    }
+}
+
 void takeTick(const MainContext& context, StatusSnapshot& s) {
     const TickState& tick = context.tick;
     s.mission = tick.missionFlag;
+    s.calibrating = calibrationRunning(context.harness.calibration);
+    takeHarness(context.harness.m1, s);
+    takeReplay(context.harness.replay, s);
     s.forceCalls = tick.stats.forceCalls;
     s.forceCallsMax = tick.stats.forceCallsMax;
     s.nativeCalls = tick.stats.nativeCalls;
@@ -194,6 +240,8 @@ void takeStatusSnapshot(const MainContext& context, uint32_t nowMs, StatusSnapsh
     takeSettings(context, snapshot);
     takeTrouble(context, nowMs, snapshot);
     takeMenu(context, snapshot.menu);
+    renderStateString(processStateWord().load(std::memory_order_relaxed), kSkyvetteVersion, snapshot.apiText);
+    snapshot.api = snapshot.apiText;
     takeEffects(context, snapshot);
     takeSound(context, snapshot.sound);
     snapshot.audio = gameAudioStateName(context.gameAudio);

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "host/command_api.h"
+#include "host/companion_polling.h"
 #include "host/context.h"
+#include "host/harness_tick.h"
 #include "host/host_binding.h"
 #include "host/platform_services.h"
 #include "host/settings_sequence.h"
@@ -219,7 +222,8 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car" here once it is built.
+    // The replay driver hears "no-current-supported-car".
+    replayInterrupted(context, replay_text::kNoCar);
     resetBuildingGuard(context.buildingGuard);
     // The sound engine's idle frame: the loops stop, the heartbeat moves.
     UpdateSoundCues(context.soundCues, &context.audio, idleSoundFrame(context.tick.dtS, !context.settings.sound.enabled));
@@ -271,9 +275,9 @@ void statusCadence(MainContext& context) {
 // A paused or time-stopped tick.
 void runStoppedPath(MainContext& context) {
     PauseState& pause = context.tick.pause;
-    // 1. Overlays and hints off, the building proximity guard reset. The
-    //    replay driver hears "pause-or-fade" or "time-stopped" here once it
-    //    is built.
+    // 1. Overlays and hints off, the building proximity guard reset, the
+    //    replay driver hears "pause-or-fade" or "time-stopped".
+    replayInterrupted(context, pause.paused ? replay_text::kPause : replay_text::kTimeStopped);
     pause.overlaysSuppressed = true;
     resetBuildingGuard(context.buildingGuard);
     clearHintAndDropPending(context.hud, context.natives, sessionHintPending(context));
@@ -296,7 +300,8 @@ void runStoppedPath(MainContext& context) {
     }
     // 5.
     drainInputSamples(context);
-    // 6. The state word is composed here once the command API is built.
+    // 6.
+    publishStateWord(context);
 }
 
 // The sound engine's start, once: the record's start-up values over the
@@ -341,7 +346,8 @@ void runTick(MainContext& context) {
     pollLiveReload(context);
     // 9.
     const float frameTimeS = readPauseAndFrameTime(context);
-    // 10. Up to eight queued API commands run here once the command API is built.
+    // 10.
+    runQueuedApiCommands(context, !tick.pause.paused && !tick.pause.timeStopped);
     // 11.
     updateMenuGating(context);
     // 12.
@@ -358,8 +364,8 @@ void runTick(MainContext& context) {
     tick.dtS = clampFrameTime(frameTimeS);
     // 15.
     readMissionFlag(context);
-    // 16. Companion polling (Kids Drive source, Switch status) runs here once
-    //     it is built.
+    // 16.
+    pollCompanions(context);
     // 17. The wing's watch of the car just left.
     VehicleContext watch = vehicleContextOf(context);
     followLeftCar(watch, tick.dtS);
@@ -376,13 +382,15 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
-    // 23. Boarding; the test-harness step runs here once it is built.
+    // 23. Boarding, then the test harness.
     runBoarding(context);
+    runHarnessTick(context);
     // 24.
     countTickStatistics(context);
     // 25.
     statusCadence(context);
-    // 26. The state word is composed here once the command API is built.
+    // 26.
+    publishStateWord(context);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
-#include "base/vec3.h"
 #include "base/text.h"
+#include "base/vec3.h"
+#include "status/state_word.h"
 
 // Room for the whole object; the rendering never writes past it.
 constexpr uint32_t kStatusBufferBytes = 8194;
 constexpr uint32_t kStatusSpawnedMax = 4;
-constexpr uint32_t kStateStringBytes = 224;
 
 // Three-valued truth: null while unknown.
 enum class StatusTristate : uint8_t { Unknown, False, True };
@@ -202,6 +202,7 @@ struct StatusSnapshot {
     int32_t blastCars = 0;  // cars pushed in the last whole second
     int32_t blastPeds = 0;  // pedestrians knocked over in the last whole second
     const char* api = "";   // the SV_GetState string
+    char apiText[kStateStringBytes] = {};  // where the snapshot renders it
     const char* audio = ""; // game audio alias state word
     StatusSound sound;
     const char* waterMode = "";   // "AUTO", "BUTTON" or "OFF"

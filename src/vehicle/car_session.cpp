@@ -9,6 +9,7 @@
 #include "sound/sound_commands.h"
 #include "sound/sound_frame_input.h"
 #include "vehicle/effects_frame.h"
+#include "vehicle/harness_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
@@ -104,7 +105,8 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     applyArmingOnEntry(session, settings, context.tick.kidsDrive);
     // 4. The flags a fresh record already holds cleared; the hint waits.
     beginSessionHint(context.hud, session.hintPending);
-    // 5. (The force calibration starts.)
+    // 5. The force calibration starts.
+    startCalibrationOnEntry(context);
     // 6. The entry line.
     logEntered(context, car);
     // The blast starts the session afresh.
@@ -136,6 +138,8 @@ void endCarSession(VehicleContext& context, const char* reason) {
     CommitCommands(context.audio);
     // 7. The line.
     logLeft(context, car, reason, carExists);
+    // A calibration still running ends with the session.
+    abortCalibrationOnExit(context);
     // 8. The tick keeps the boot door shut for a while.
     if (doorDriven) {
         context.leftCar = LeftCarWatch{car, kLeftCarWatchS, kLeftCarRetryS};

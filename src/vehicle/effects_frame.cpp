@@ -6,6 +6,7 @@
 #include "effects/effects_view.h"
 #include "natives/native_call.h"
 #include "vehicle/car_session.h"
+#include "vehicle/harness_frame.h"
 #include "vehicle/vehicle_context.h"
 #include "vehicle/vehicle_update.h"
 
@@ -144,7 +145,8 @@ void runJetsAndBlast(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
     VehicleFrameOutcome& outcome = context.vehicle.outcome;
     const EffectsGame game = effectsGame(context);
-    const EffectsFrame frame = effectsFrameFromView(view, outcome, session.ventTimerS, game);
+    EffectsFrame frame = effectsFrameFromView(view, outcome, session.ventTimerS, game);
+    harnessShowsJets(context, frame);  // the M1 test's jets on the frozen car
     session.ventTimerS = session.ventTimerS > view.dt ? session.ventTimerS - view.dt : 0.0f;
     static_assert(kFrameJets == kNozzleCount, "one demand per nozzle");
     for (int32_t n = 0; n < kNozzleCount; ++n) outcome.jetDemands[n] = frame.allowStarts ? frame.demands[n].demand : 0.0f;

@@ -24,6 +24,7 @@ struct PlatformServices;
 struct Settings;
 struct SoundCues;
 struct SoundFillMemory;
+struct TestHarness;
 struct VehicleFrame;
 
 // The tick's gates of this tick (set by the tick, read and partly written by
@@ -78,6 +79,7 @@ struct VehicleContext {
     SoundFillMemory& soundFill;  // the cue input's memory across frames
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
+    TestHarness& harness;        // the force calibration, the M1 self-test, the replay driver
 };
 
 // The platform word of the prompts: Switch when [Platform] Force is 2, or

@@ -19,6 +19,7 @@
 #include "vehicle/effects_frame.h"
 #include "vehicle/flight_jump_events.h"
 #include "vehicle/ground_frames.h"
+#include "vehicle/harness_frame.h"
 #include "vehicle/sound_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
@@ -67,9 +68,9 @@ void takeInput(VehicleContext& context, bool inControl, bool permitted, uint32_t
             block = readGameControlBlock(context.natives, context.tick.ready, settings);
         }
         const FrameInputGates gates{pause.menuGated || pause.menuLatch || pause.neutralRelease, pause.menuGated};
-        // (The replay player joins the frame input.)
+        // The replay player joins the frame input.
         runFrameInputStep(context.controls, context.frameInput, context.platform, settings, now, block, gates,
-                          pause.neutralRelease, nullptr);
+                          pause.neutralRelease, replayFrameHook(context, now));
         takeFrameControls(context.controls, settings, block, &frame.controls);
         frame.controlsTaken = true;
         return;
@@ -531,9 +532,11 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 7. Without control or the driver's seat the controls are reset (and a
     //    replay is aborted).
     if (!inControl || !session.driving) resetControls(context.controls);
+    replayDriverOrControlLost(context, inControl);
     // 8. The frame's input.
     takeInput(context, inControl, permitted, now);
-    // 9. (The test harness sees the controls.)
+    // 9. The test harness sees the controls.
+    harnessSeesControls(context, now);
     // 10. Menu-gate transitions.
     menuGateTransitions(context, inControl);
     // 11. The exit rule.
@@ -553,21 +556,24 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     wingModePresses(context);
     // From here on the steps take the frame's view and write its outcome.
     const VehicleFrameView view = vehicleFrameView(context, permitted, dt, now);
-    // 18. (The force calibration; outcome.calibrationDrove skips 19.)
+    // 18. The force calibration; outcome.calibrationDrove skips 19.
+    calibrationFrame(context, view);
     // 19. Dynamics: water rescue, flight, stunts, ground tricks and assists.
     if (!frame.outcome.calibrationDrove) dynamics(context, view);
     settleGroundFrames(context);
     // 20. Gas regeneration; disarmed in flight ends on the ground.
     regenerate(session.gas, settings, view.car.inAir, view.car.speed, dt);
     if (session.flight.mode == kModeGround) session.disarmedInFlight = false;
-    // 21. The wing.
-    wing(context, view);
+    // 21. The wing, or the test harness's wing sweep.
+    if (!harnessWingSweep(context, view)) wing(context, view);
     // 22. The angular runaway guard.
     runawayGuard(context, view);
     // 23. The building proximity guard.
     buildingGuardFrame(context, view);
-    // 24. The unfreeze watch takes back pushes on a frozen car, then the frame's one force application.
+    // 24. The unfreeze watch takes back pushes on a frozen car, then the
+    //     frame's one force application, unless the test harness holds the forces.
     unfreezeCaptureFrame(context, view);
+    harnessHoldsForces(context);
     applyFrameForces(context, view);
     // 25. The unfreeze guard.
     unfreezeGuardFrame(context, view);
@@ -584,8 +590,10 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     rightingFrame(context, view);
     // 30. The flight messages.
     reportFlight(context, dt);
-    // 31. Pops and the jets summary. 32. (Replay bookkeeping, harness step.)
+    // 31. Pops and the jets summary. 32. Replay bookkeeping; the harness's
+    //     own step runs in the tick.
     runPopsAndJetSummary(context, view);
+    replayBookkeeping(context, view);
     // 33. The HUD: the input-prompt cache, the panel (the hint upkeep for now).
     hud(context, dt);
     flushFrameTexts(context);

@@ -367,8 +367,10 @@ void idleOrFloat(RescueFrame& f) {
     // 2. A lift: automatic, or on the button.
     const bool afterDelay = s.inWaterS > kTimeBeforeLiftS;
     const bool automatic = f.in.settings->water.rescue == 1 && f.in.inputAllowed && !f.in.missionCar;
-    const bool onButton = f.in.buttonEvent && f.depthM > kButtonLiftDepthM;
-    if (afterDelay && f.available && s.reliftCooldownS <= 0.0f && (automatic || onButton)) {
+    // A tap of the button lifts a car that sits in water at all, however long
+    // and however deep (a car resting on its wheels in shallow water too).
+    const bool onButton = f.in.buttonEvent && f.in.inWater && f.depthM > kButtonLiftDepthM;
+    if (f.available && s.reliftCooldownS <= 0.0f && ((afterDelay && automatic) || onButton)) {
         liftOut(f);
         return;
     }

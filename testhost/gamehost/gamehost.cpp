@@ -30,6 +30,17 @@
 //   sleep:MS       wait MS milliseconds (the plug-in's own threads run on)
 //   delete:NAME    delete the file NAME in the folder
 //   rename:A,B     rename the file A to B (replacing B)
+//   command:TEXT   call Skyvette.asi's SV_Command and print its result
+//   state          call SV_GetState and print the state string
+//   load:PATH      load a companion module double (LoadLibrary); it is then
+//                  known by its file name
+//   unload:NAME    unload it again (FreeLibrary)
+//   set:NAME,KEY=V a double's answer (TestCompanionSet: menu, prompt, overlay)
+//   report:NAME    print what a double saw (TestCompanionReport)
+//   flood:NAME,T,N,RETRY,C1+C2...  the double NAME starts T threads that send
+//                  N commands each through SV_Command (thread t the (t mod n)-th
+//                  command), sending a refused one again when RETRY is 1
+//   flood-wait:NAME  wait for them and print what got in
 //   game-audio:VARIANT  (first) lay out the synthetic game's audio metadata
 //                  and carry its build's header (synthetic_audio_game.h)
 //   game-audio-table  print the synthetic game's count, table and lookups
@@ -42,6 +53,8 @@
 //   drive          a new Skyvette with the player moved into its driver's seat
 //   change         a second Skyvette; the player moves into it in one frame
 //   pause:0|1      the pause menu
+//   pace:0|1       frames paced to real time (1, the default) or as fast as
+//                  they run (0: for cases that only need game time to pass)
 //   pad:B[,LX,LY,LT,RT]  pad 0 connected with the button word B (hex), the
 //                  left stick (-1 ... 1) and the triggers (0 ... 1)
 //   car            print the player's car: origin z above where it stood when
@@ -65,6 +78,13 @@ namespace {
 
 HMODULE gHook = nullptr;
 HMODULE gPlugin = nullptr;
+// The companion module doubles loaded by load:PATH, by file name.
+struct LoadedModule {
+    std::string name;
+    HMODULE module;
+};
+LoadedModule gLoaded[16];
+unsigned gLoadedCount = 0;
 ShdCurrentThreadId gCurrentThreadId = nullptr;
 bool gChecksFailed = false;  // a scenario's check failed: the exit code says so
 bool gWorldSetUp = false;    // world:NAME set the hook's world up: frames step it
@@ -479,6 +499,134 @@ bool openGameWindow() {
     return true;
 }
 
+// ---- The command API and the companion module doubles -------------------
+
+bool sendCommand(const char* text) {
+    using Command = int(__cdecl*)(const char*);
+    const auto command = moduleFunction<Command>(gPlugin, "SV_Command");
+    if (!command) {
+        std::printf("command: SV_Command not available\n");
+        return false;
+    }
+    std::printf("command: %s -> %d\n", text, command(text));
+    return true;
+}
+
+bool printState() {
+    using GetState = int(__cdecl*)(char*, int);
+    const auto getState = moduleFunction<GetState>(gPlugin, "SV_GetState");
+    if (!getState) {
+        std::printf("state: SV_GetState not available\n");
+        return false;
+    }
+    char text[256] = {};
+    const int full = getState(nullptr, 0);
+    const int copied = getState(text, sizeof text);
+    std::printf("state: %s (%d of %d)\n", text, copied, full);
+    return true;
+}
+
+const char* baseName(const char* path) {
+    const char* name = path;
+    for (const char* at = path; *at; ++at) {
+        if (*at == '\\' || *at == '/') name = at + 1;
+    }
+    return name;
+}
+
+HMODULE loadedByName(const std::string& name) {
+    for (unsigned i = 0; i < gLoadedCount; ++i) {
+        if (gLoaded[i].name == name) return gLoaded[i].module;
+    }
+    return nullptr;
+}
+
+bool loadCompanion(const char* path) {
+    HMODULE module = LoadLibraryA(path);
+    if (!module || gLoadedCount == sizeof gLoaded / sizeof gLoaded[0]) {
+        std::printf("load: cannot load %s (error %lu)\n", path, GetLastError());
+        return false;
+    }
+    gLoaded[gLoadedCount++] = LoadedModule{baseName(path), module};
+    std::printf("load: %s\n", baseName(path));
+    return true;
+}
+
+bool unloadCompanion(const char* name) {
+    for (unsigned i = 0; i < gLoadedCount; ++i) {
+        if (gLoaded[i].name != name) continue;
+        FreeLibrary(gLoaded[i].module);
+        gLoaded[i] = gLoaded[--gLoadedCount];
+        std::printf("unload: %s%s\n", name, GetModuleHandleA(name) ? " (still loaded)" : "");
+        return true;
+    }
+    std::printf("unload: %s was not loaded\n", name);
+    return false;
+}
+
+// "NAME,REST": the module and the text after the first comma.
+HMODULE companionOf(const char* argument, const char** rest, const char* step) {
+    const char* comma = std::strchr(argument, ',');
+    const std::string name = comma ? std::string(argument, comma) : std::string(argument);
+    *rest = comma ? comma + 1 : "";
+    HMODULE module = loadedByName(name);
+    if (!module) std::printf("%s: %s is not loaded\n", step, name.c_str());
+    return module;
+}
+
+bool setCompanion(const char* argument) {
+    using Set = int (*)(const char*, int);
+    const char* rest = nullptr;
+    const HMODULE module = companionOf(argument, &rest, "set");
+    const char* equals = std::strchr(rest, '=');
+    const auto set = moduleFunction<Set>(module, "TestCompanionSet");
+    if (!set || !equals) {
+        if (module) std::printf("set: expected set:NAME,KEY=VALUE on a double\n");
+        return false;
+    }
+    const std::string key(rest, equals);
+    const int value = std::atoi(equals + 1);
+    const int done = set(key.c_str(), value);
+    std::printf("set: %s %s=%d%s\n", baseName(argument), key.c_str(), value, done ? "" : " refused");
+    return done != 0;
+}
+
+bool reportCompanion(const char* name) {
+    using Report = int (*)(char*, int);
+    const char* rest = nullptr;
+    const auto report = moduleFunction<Report>(companionOf(name, &rest, "report"), "TestCompanionReport");
+    if (!report) return false;
+    char text[256] = {};
+    report(text, sizeof text);
+    std::printf("report: %s %s\n", name, text);
+    return true;
+}
+
+bool startFlood(const char* argument) {
+    using Start = int (*)(int, int, int, const char*);
+    const char* rest = nullptr;
+    const auto start = moduleFunction<Start>(companionOf(argument, &rest, "flood"), "TestCommandFloodStart");
+    int threads = 0, perThread = 0, retry = 0, used = 0;
+    if (!start || std::sscanf(rest, "%d,%d,%d,%n", &threads, &perThread, &retry, &used) != 3 || used == 0) {
+        std::printf("flood: expected flood:NAME,T,N,RETRY,C1+C2 on a double\n");
+        return false;
+    }
+    const int started = start(threads, perThread, retry, rest + used);
+    std::printf("flood: %d thread(s) %s\n", threads, started ? "sending" : "not started");
+    return started != 0;
+}
+
+bool waitFlood(const char* name) {
+    using Wait = int (*)(char*, int);
+    const char* rest = nullptr;
+    const auto wait = moduleFunction<Wait>(companionOf(name, &rest, "flood-wait"), "TestCommandFloodWait");
+    if (!wait) return false;
+    char text[512] = {};
+    wait(text, sizeof text);
+    std::printf("flood-wait: %s\n", text);
+    return true;
+}
+
 bool runStep(const char* step) {
     if (std::strcmp(step, "hook") == 0) return loadHook();
     if (std::strcmp(step, "plugin") == 0) return loadPlugin();
@@ -500,6 +648,14 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "sleep:", 6) == 0) return sleepFor(step + 6);
     if (std::strncmp(step, "delete:", 7) == 0) return deleteFile(step + 7);
     if (std::strncmp(step, "rename:", 7) == 0) return renameFile(step + 7);
+    if (std::strncmp(step, "command:", 8) == 0) return sendCommand(step + 8);
+    if (std::strcmp(step, "state") == 0) return printState();
+    if (std::strncmp(step, "load:", 5) == 0) return loadCompanion(step + 5);
+    if (std::strncmp(step, "unload:", 7) == 0) return unloadCompanion(step + 7);
+    if (std::strncmp(step, "set:", 4) == 0) return setCompanion(step + 4);
+    if (std::strncmp(step, "report:", 7) == 0) return reportCompanion(step + 7);
+    if (std::strncmp(step, "flood:", 6) == 0) return startFlood(step + 6);
+    if (std::strncmp(step, "flood-wait:", 11) == 0) return waitFlood(step + 11);
     if (std::strncmp(step, "game-audio:", 11) == 0) return layOutSyntheticAudioGame(step + 11);
     if (std::strcmp(step, "game-audio-table") == 0) return printSyntheticAudioTable();
     bool known = false;
@@ -515,8 +671,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
-                    "unload sleep:MS delete:NAME rename:A,B, and with a world until-log:N,TEXT dt:S drive change "
-                    "pause:0|1 pad:B[,LX,LY,LT,RT] car misuse script-thread effects)\n");
+                    "unload sleep:MS delete:NAME rename:A,B command:TEXT state load:PATH unload:NAME "
+                    "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME, and with a world "
+                    "until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 pad:B[,LX,LY,LT,RT] car misuse "
+                    "script-thread effects)\n");
         return 2;
     }
     for (int i = 1; i < argc; ++i) {

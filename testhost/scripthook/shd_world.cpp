@@ -60,7 +60,8 @@ sim::ScenarioResult gResult;
 // Real-time pacing of the frames.
 LARGE_INTEGER gFrequency;
 LARGE_INTEGER gRunStart;
-bool gPacing = false;     // the schedule has started (a run, or the first frames since the start)
+bool gPacing = false;
+bool gUnpaced = false;    // pace:0: frames run as fast as they can (game time only)     // the schedule has started (a run, or the first frames since the start)
 double gScenarioS = 0.0;  // [s] world time at the end of the frame being run
 double gLateS = 0.0;      // [s] the schedule has moved on by, for late frames
 
@@ -203,7 +204,7 @@ void forwardPad() {
 // time, the world's pad handed to the pad module, every thread ticked once.
 void tickFrame(float frameS, ShdFrameReport* report) {
     gScenarioS += frameS;
-    paceTo(gScenarioS);
+    if (!gUnpaced) paceTo(gScenarioS);
     forwardPad();
     SHD_RunFrames(1, report);
 }
@@ -235,6 +236,12 @@ void setUpGround(sim::World& world) {
     sim::resetWorld(world);
     sim::buildTestGround(world);
     world.frame.scriptThreadId = kGroundScriptThreadId;
+}
+
+bool setPacing(const char* argument, TextBuilder& reply) {
+    gUnpaced = argument[0] == '0';
+    reply.append("pace: ").append(gUnpaced ? "off" : "real time");
+    return true;
 }
 
 bool setFrameTime(const char* argument, TextBuilder& reply) {
@@ -326,6 +333,7 @@ const WorldStep kWorldSteps[] = {
     {"dt:", setFrameTime},       {"drive", drive},        {"change", changeCar},
     {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
     {"misuse", describeMisuse},  {"script-thread", describeScriptThread}, {"effects", describeEffects},
+    {"pace:", setPacing},
 };
 
 const WorldStep* findWorldStep(const char* step, const char** argument) {

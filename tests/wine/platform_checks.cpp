@@ -16,6 +16,10 @@
 //   image-info               getGameImageInfo
 //   memory-reserved-tail, memory-no-access, memory-guard, memory-protections,
 //   memory-bounds, call-member, clock, services      self-checking
+//   pad-relay-mode           self-checking: readPadRelayMode on files it writes
+//   companion-ini            self-checking: readCompanionIni on files it writes
+//   companion-exports FOLDER self-checking: setOverlay and getInputPromptState
+//                            with the doubles of FOLDER (SlimPanel.asi, HelmInput.asi)
 //   sound-bank               the audio thread's bank step over Skyvette/sfx/
 //                            beside the program (lines to the log); prints the
 //                            bank's status and checks the samples lie in the block
@@ -334,7 +338,7 @@ int clockCheck(int, char**) {
 int servicesCheck(int, char**) {
     void* const* slots = reinterpret_cast<void* const*>(&gServices);
     for (int slot = 0; slot <= 18; ++slot) {
-        const bool served = slot <= 7 || slot >= 14;
+        const bool served = slot != 13;  // 13 is reserved
         if ((slots[slot] != nullptr) != served) {
             std::printf("slot %d is %s\n", slot, served ? "empty" : "filled");
             ++check_program::failures();
@@ -342,6 +346,140 @@ int servicesCheck(int, char**) {
     }
     EXPECT(gServices.switchPlatform == 0);
     EXPECT(gServices.buildDescription == nullptr);
+    return verdict();
+}
+
+// --- companions ----------------------------------------------------------------
+
+bool writeFileText(const char* path, const std::string& text) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+// Moves the file's last-write time by `offsetS` seconds from now.
+bool setWriteTimeFromNow(const char* path, int offsetS) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart += static_cast<LONGLONG>(offsetS) * 10000000LL;
+    FILETIME when{t.LowPart, t.HighPart};
+    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = SetFileTime(file, nullptr, nullptr, &when) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
+struct ModeCase {
+    const char* what;
+    std::string text;
+    int ageS;       // the file's last write, seconds before now (negative: ahead)
+    int32_t found;  // readPadRelayMode's result
+    int32_t mode;   // the mode when found
+};
+
+int padRelayMode(int, char**) {
+    const char* path = win32ModulePaths().padRelayStatus.c_str();
+    const std::string padding(2000, ' ');
+    const ModeCase cases[] = {
+        {"fresh", "{\"mode\":2,\"pads\":1}", 0, 1, 2},
+        {"nine seconds old", "{\"mode\":2}", 9, 1, 2},
+        {"stale (11 s)", "{\"mode\":2}", 11, 0, 0},
+        {"11 s ahead", "{\"mode\":2}", -11, 0, 0},
+        {"negative mode", "{\"mode\": -4}", 0, 1, -4},
+        {"missing colon", "{\"mode\" 2}", 0, 0, 0},
+        {"2,000 bytes, the mode first", "{\"mode\":1," + padding + "\"x\":0}", 0, 1, 1},
+        {"2,000 bytes, the mode past 1,023", "{" + padding + "\"mode\":1}", 0, 0, 0},
+    };
+    for (const ModeCase& c : cases) {
+        DeleteFileA(path);
+        if (!writeFileText(path, c.text) || !setWriteTimeFromNow(path, -c.ageS)) {
+            std::printf("FAIL: cannot prepare %s\n", c.what);
+            ++check_program::failures();
+            continue;
+        }
+        int32_t mode = 77;
+        const int32_t found = gServices.readPadRelayMode(&mode);
+        if (found != c.found || (found && mode != c.mode)) {
+            std::printf("FAIL: %s: found %d mode %d, expected %d mode %d\n", c.what, found, mode, c.found, c.mode);
+            ++check_program::failures();
+        }
+    }
+    DeleteFileA(path);
+    int32_t mode = 77;
+    EXPECT(gServices.readPadRelayMode(&mode) == 0);  // no file
+    EXPECT(CreateDirectoryA(path, nullptr));
+    EXPECT(gServices.readPadRelayMode(&mode) == 0);  // a directory of that name
+    EXPECT(mode == 77);
+    RemoveDirectoryA(path);
+    return verdict();
+}
+
+int companionIni(int, char**) {
+    const ModulePaths& paths = win32ModulePaths();
+    DeleteFileA(paths.helmInputIni.c_str());
+    DeleteFileA(paths.harborCoreIni.c_str());
+    int32_t launch = 11, serial = 12, mode = 13;
+    EXPECT(gServices.readCompanionIni(&launch, &serial, &mode) == 0);
+    EXPECT(launch == 11 && serial == 12 && mode == 13);  // outputs left alone
+    EXPECT(writeFileText(paths.harborCoreIni.c_str(), "[Live]\r\nSerial=4\r\n"));
+    EXPECT(gServices.readCompanionIni(&launch, &serial, &mode) == 1);
+    EXPECT(launch == -1 && serial == 4 && mode == -1);  // the defaults of the missing keys
+    EXPECT(writeFileText(paths.helmInputIni.c_str(), "[Driving]\r\nModeAtLaunch=2\r\n[Live]\r\nSerial=9\r\nMode=1\r\n"));
+    EXPECT(gServices.readCompanionIni(&launch, &serial, &mode) == 1);
+    EXPECT(launch == 2 && serial == 9 && mode == 1);  // HelmInput.ini first
+    DeleteFileA(paths.helmInputIni.c_str());
+    DeleteFileA(paths.harborCoreIni.c_str());
+    return verdict();
+}
+
+using CompanionSet = int (*)(const char*, int);
+using CompanionReport = int (*)(char*, int);
+
+std::string companionReport(HMODULE module) {
+    char text[256] = {};
+    const auto report = reinterpret_cast<CompanionReport>(reinterpret_cast<void*>(GetProcAddress(module, "TestCompanionReport")));
+    if (report) report(text, sizeof text);
+    return text;
+}
+
+int companionExports(int argc, char** argv) {
+    if (argc < 1) return 2;
+    const std::string folder = argv[0];
+    // Before SlimPanel is loaded: the plug-in draws itself.
+    unsigned char frame[7176] = {};
+    const uint32_t size = sizeof frame;
+    const uint32_t items = 1;
+    std::memcpy(frame, &size, 4);
+    std::memcpy(frame + 4, &items, 4);
+    frame[8] = 2;  // a text
+    std::memcpy(frame + 8 + 24, "SYSTEMS", 8);
+    const OverlayFrame* overlay = reinterpret_cast<const OverlayFrame*>(frame);
+    EXPECT(gServices.getInputPromptState() == 0);
+    HMODULE panel = LoadLibraryA((folder + "\\SlimPanel.asi").c_str());
+    HMODULE helm = LoadLibraryA((folder + "\\HelmInput.asi").c_str());
+    EXPECT(panel != nullptr && helm != nullptr);
+    if (!panel || !helm) return verdict();
+    const auto setHelm = reinterpret_cast<CompanionSet>(reinterpret_cast<void*>(GetProcAddress(helm, "TestCompanionSet")));
+    setHelm("prompt", 1);
+    EXPECT(gServices.getInputPromptState() == 1);
+    EXPECT(gServices.setOverlay(overlay) == 1);
+    EXPECT(gServices.setOverlay(overlay) == 1);
+    const std::string seen = companionReport(panel);
+    std::printf("SlimPanel saw: %s\n", seen.c_str());
+    EXPECT(seen.find("overlay-calls=2 size=7176 items=1 text=SYSTEMS") != std::string::npos);
+    FreeLibrary(panel);
+    EXPECT(GetModuleHandleA("SlimPanel.asi") == nullptr);  // the plug-in holds no reference between calls
+    EXPECT(gServices.setOverlay(overlay) == 0);           // gone: the plug-in draws itself again
+    FreeLibrary(helm);
+    EXPECT(gServices.getInputPromptState() == 0);
     return verdict();
 }
 
@@ -386,6 +524,9 @@ const check_program::Command kCommands[] = {
     {"call-member", callMember},
     {"clock", clockCheck},
     {"services", servicesCheck},
+    {"pad-relay-mode", padRelayMode},
+    {"companion-ini", companionIni},
+    {"companion-exports", companionExports},
     {"sound-bank", soundBank},
 };
 

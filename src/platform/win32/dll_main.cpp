@@ -1,6 +1,7 @@
 // The module entry and the exports of Skyvette.asi.
 #include "win32_platform.h"
 
+#include "host/command_api.h"
 #include "host/tick.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
@@ -23,3 +24,9 @@ extern "C" int InitializeASI() {
 extern "C" int SV_GetScriptThreadId() {
     return static_cast<int>(scriptThreadId(processHostBinding().threadId));
 }
+
+// Any thread: the one-line state string (see host/command_api.h).
+extern "C" int SV_GetState(char* buffer, int capacity) { return getStateText(buffer, capacity); }
+
+// Any thread: queues one command for the script thread's next tick; 1 queued, 0 refused.
+extern "C" int SV_Command(const char* text) { return queueCommandText(text); }

@@ -20,7 +20,7 @@ void win32AttachSetup(HMODULE module);
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 
-// Fills the slots this layer serves now: 0-7, 14-18 and 21. The others stay empty.
+// Fills the slots this layer serves now: 0-12, 14-18 and 21. Slot 13 stays empty.
 void fillWin32PlatformServices(PlatformServices* services);
 
 // The input sampler's device (GetAsyncKeyState, the foreground window, the
@@ -51,6 +51,17 @@ int32_t win32ReadMemory(uintptr_t address, void* destination, uint32_t length);
 int32_t win32WriteMemory(uintptr_t address, const void* source, uint32_t length);
 uint32_t win32CallMember(uintptr_t function, uintptr_t object, uint32_t first, uint32_t second);
 void win32GetGameImageInfo(uint32_t* timeStamp, uint32_t* imageSize);
+
+// The companion modules and files, slots 8-12 (win32_companions.cpp). The
+// menu query reads slot 19 of the table it was filled into.
+struct MenuState;
+struct OverlayFrame;
+void fillWin32CompanionServices(PlatformServices* services);
+int32_t win32ReadCompanionIni(int32_t* modeAtLaunch, int32_t* serial, int32_t* mode);
+int32_t win32GetInputPromptState();
+int32_t win32SetOverlay(const OverlayFrame* frame);
+int32_t win32ReadPadRelayMode(int32_t* mode);
+MenuState* win32QueryMenuState(MenuState* out);
 
 // CreateFile, WriteFile and MoveFileEx for the log and the status file.
 const HostFileOps& win32FileOps();

@@ -9,6 +9,7 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->readSettingsFile = win32ReadSettingsFile;
     services->readLiveSerial = win32ReadLiveSerial;
     fillWin32InputServices(services);
+    fillWin32CompanionServices(services);
     services->startAudio = win32StartAudio;
     services->readMemory = win32ReadMemory;
     services->writeMemory = win32WriteMemory;

@@ -253,7 +253,7 @@ TEST_F(CarSessionTest, DriveByGivenBackUnlessKidsDriveOwnsIt) {
     game.seatPlayer(car);
     tick();
     ASSERT_EQ(game.driveByCalls.size(), 3u);
-    context().tick.kidsDrive = true;  // Kids Drive came on meanwhile
+    context().settings.rules.kids = 1;  // Kids Drive came on meanwhile (the companion polling)
     game.seatPlayer(0);
     tick();
     EXPECT_EQ(game.driveByCalls.size(), 3u);

@@ -68,7 +68,8 @@ TEST_F(VehicleWorld, WingKeyCyclesWhileArmedAndStaysAutoWhileDisarmed) {
 
 TEST_F(VehicleWorld, KidsDriveComingOnWithFlightArmsTheCarOnce) {
     useSettings("[Rules]\nArmedOnEnter=0\nKidsFlight=1\n");
-    each = [&](float t) { context().tick.kidsDrive = t >= 0.5f && t < 2.0f; };
+    // [Rules] Kids forced on and off: what the companion polling gives the session.
+    each = [&](float t) { context().settings.rules.kids = t >= 0.5f && t < 2.0f ? 1 : 0; };
     std::vector<TimelineEvent> events;
     tapKey(events, 1.0f, kKeyArm);  // off again: the latch does not undo it
     run("kids on", 2.5f, events,

@@ -88,7 +88,7 @@ TEST_F(VehicleWorld, OnAMissionTheRulesRefuseAndNothingElseReachesTheCar) {
 
 TEST_F(VehicleWorld, KidsDriveWithoutFlightKeepsTheSystemsOff) {
     start();
-    context().tick.kidsDrive = true;  // what the companion polling reports
+    context().settings.rules.kids = 1;  // the companion polling turns Kids Drive on
     std::vector<TimelineEvent> events;
     tapKey(events, 0.5f, kKeyArm);
     run("kids", 1.2f, events,
@@ -102,7 +102,7 @@ TEST_F(VehicleWorld, KidsDriveWithoutFlightKeepsTheSystemsOff) {
 TEST_F(VehicleWorld, KidsDriveWithFlightArmsOnce) {
     useSettings("[Rules]\nArmedOnEnter=0\nKidsFlight=1\n");
     start();
-    context().tick.kidsDrive = true;
+    context().settings.rules.kids = 1;
     std::vector<TimelineEvent> events;
     tapKey(events, 0.5f, kKeyArm);  // the child may still switch them off
     run("kids flight", 1.2f, events, {logCheck("off", "Systems OFF", 0.5f, 0.8f)});
