@@ -16,6 +16,8 @@
 //   natives-by:HOW (the "world" ScriptHook.dll, before world:NAME) register the
 //                  world's natives by "hash" only, "alternating" by name and
 //                  by hash, or "both" (the default)
+//   withhold:GROUP (the "world" ScriptHook.dll, before world:NAME) the world
+//                  serves none of the natives of that feature group
 //   world:NAME     (the "world" ScriptHook.dll) set up the built-in scenario's
 //                  world; writes its Skyvette.ini when the folder has none.
 //                  world:ground is the world of step-by-step runs: the test
@@ -205,6 +207,16 @@ bool startWorld(const char* scenario) {
     std::printf("world: %s set up, %s\n", scenario,
                 kept ? "the folder's Skyvette.ini kept" : own ? "Skyvette.ini written" : "no Skyvette.ini of its own");
     gWorldSetUp = true;
+    return true;
+}
+
+bool withholdGroup(const char* group) {
+    const ShdWorldWithhold withhold = hookFunction<ShdWorldWithhold>(SHD_WORLD_WITHHOLD);
+    if (!withhold || withhold(group) != 1) {
+        std::printf("withhold: %s\n", withhold ? "no such feature group" : "the hook has no simulated world");
+        return false;
+    }
+    std::printf("withhold: the natives of group %s\n", group);
     return true;
 }
 
@@ -638,6 +650,7 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "window") == 0) return openGameWindow();
     if (std::strncmp(step, "world:", 6) == 0) return startWorld(step + 6);
     if (std::strncmp(step, "natives-by:", 11) == 0) return setNativesBy(step + 11);
+    if (std::strncmp(step, "withhold:", 9) == 0) return withholdGroup(step + 9);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));
     if (std::strncmp(step, "entry3:", 7) == 0) return callEntry3(step + 7);
     if (std::strncmp(step, "until-log:", 10) == 0) return runFramesUntilLogged(step + 10);

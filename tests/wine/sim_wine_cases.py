@@ -212,6 +212,29 @@ def package_install(ctx):
     expect(any(t.startswith(version + " loaded; ") for t in log), "the banner shows the package's version")
 
 
+# Groups whose loss goes through the Win32 layer's own paths: the script
+# thread's id export (identity), the input prompt beside the pad (padinfo),
+# the game's sound ids (sound); none of them is needed for the hop.
+WITHHELD_GROUPS = ("identity", "padinfo", "sound")
+
+
+@case("sim-world-each-of-a-few-feature-groups-missing-alone")
+def groups_missing_alone(ctx):
+    for group in WITHHELD_GROUPS:
+        game = ctx.world_folder(sub=group)
+        with open(os.path.join(game, "Skyvette.ini"), "w", newline="") as f:
+            f.write("[Rules]\r\nRequireHostMenuState=0\r\n[Debug]\r\nLog=1\r\nLogNatives=0\r\n")
+        out = ctx.play(game, "hook", f"withhold:{group}", "world:hop", "plugin", "init", "run", "destroy")
+        expect(f"withhold: the natives of group {group}" in out, f"{group}: withheld")
+        log = log_texts(game)
+        line = f"feature group '{group}' disabled: a native is missing; everything else is unaffected"
+        expect_equal(log.count(line), 1, f"{group}: the group's line")
+        expect(any(t.startswith("Skyvette ready: ") for t in log), f"{group}: the plug-in is ready")
+        expect("run: every check passed" in out, f"{group}: the hop still passes")
+        expect(any(l.endswith(", completed, 0 unexpected call(s)") for l in out),
+               f"{group}: the plug-in never called what the world does not serve")
+
+
 NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")
 SUMMARY = re.compile(r"Natives: (\d+)/76 resolved \((\d+) by hash\)")
 LOG_NATIVES = "[Debug]\r\nLog=1\r\nLogNatives=1\r\n[Rules]\r\nRequireHostMenuState=0\r\n"
