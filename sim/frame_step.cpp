@@ -120,6 +120,9 @@ void followCars(World& world) {
     }
 }
 
+// [m] car frame: the driver's eyes, left of the middle, inside the cabin.
+const Vec3 kDriverEyes{-0.35f, -0.1f, 0.45f};
+
 void chaseCamera(World& world) {
     Camera& camera = world.camera;
     if (!camera.chase) return;
@@ -128,6 +131,13 @@ void chaseCamera(World& world) {
     const Car* car = findCar(world, ped->car);
     const float heading = car ? headingOf(*car) : ped->headingDeg;
     const Vec3 target = car ? carOrigin(*car) : ped->position;
+    if (car && camera.view == CameraView::Cockpit) {
+        const Vec3 forward = carForward(*car);
+        camera.position = carToWorld(*car, kDriverEyes);
+        const float pitch = std::asin(forward.z < -1.0f ? -1.0f : (forward.z > 1.0f ? 1.0f : forward.z)) * 180.0f / kPi;
+        camera.rotationDeg = {pitch, 0.0f, heading};
+        return;
+    }
     const float rad = heading * kPi / 180.0f;
     const Vec3 back{std::sin(rad), -std::cos(rad), 0.0f};
     camera.position = target + back * 6.0f + Vec3{0.0f, 0.0f, 2.2f};

@@ -79,12 +79,22 @@ struct Frame {
     uint32_t scriptThreadId = 1;  // GET_ID_OF_THIS_THREAD
 };
 
+// GET_PROFILE_SETTING's number of the game's sound-effects volume (0 … 10).
+constexpr int32_t kEffectsVolumeSetting = 25;
+
+// The game's view mode while the player drives.
+enum class CameraView : uint8_t {
+    BehindCar,  // 6 m behind and 2.2 m above the car, looking along its heading
+    Cockpit,    // at the driver's eyes inside the cabin, looking where the car points
+};
+
 struct Camera {
     uint32_t rootHandle = 0;    // GET_ROOT_CAM: 0 = none
     uint32_t gameHandle = 0x51; // GET_GAME_CAM
     Vec3 position;              // [m]
     Vec3 rotationDeg;           // pitch, roll, heading [deg]
-    bool chase = true;          // follows the player's car from behind
+    bool chase = true;          // follows the player's car (from behind, or from the driver's seat)
+    CameraView view = CameraView::BehindCar;
 };
 
 struct LoopedEffect {
@@ -165,7 +175,7 @@ struct World {
     int32_t nextSoundId = 1;
     FixedText<24> textLabels[kMaxTextLabels];  // GXT labels the game's text tables hold
     ModelInfo models[kMaxModels];              // the game's image: "skyvette", "taxi", "sedan", "van" after a reset
-    int32_t profileSettings[32] = {};          // GET_PROFILE_SETTING, by setting number
+    int32_t profileSettings[32] = {};          // GET_PROFILE_SETTING, by setting number (kEffectsVolumeSetting ...)
     NativeAvailability natives[kMaxNatives] = {};
     WorldOptions options;
     GameImage image;

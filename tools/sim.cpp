@@ -43,9 +43,17 @@ struct SimArguments {
     uint32_t seed = 1;
     bool list = false;
     float momentS = -1.0f;     // [s] when moment.svg shows the car from above; below 0 none
+    std::string soundFolder;   // the sound pack the offline engine loads
     bool screensGiven = false;
     std::vector<float> screens;  // [s] moments to picture
 };
+
+// The pack the host build synthesizes (build/host/sfx).
+#ifdef SKYVETTE_HOST_SFX_DIR
+constexpr const char kBuiltSoundPack[] = SKYVETTE_HOST_SFX_DIR;
+#else
+constexpr const char kBuiltSoundPack[] = "";
+#endif
 
 // "T1,T2,...": seconds from 0 on; false on anything else.
 bool parseScreenTimes(const char* text, std::vector<float>& times) {
@@ -66,7 +74,7 @@ bool parseScreenTimes(const char* text, std::vector<float>& times) {
 int usage() {
     std::fprintf(stderr,
                  "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] "
-                 "[--moment S]\n"
+                 "[--moment S] [--sfx DIR]\n"
                  "                    [--screens T1,T2,...]\n"
                  "       skyvette sim --list\n");
     return 2;
@@ -102,6 +110,8 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
                 std::fprintf(stderr, "skyvette sim: --moment takes a time in seconds, 0 or more\n");
                 return false;
             }
+        } else if (a == "--sfx" && hasValue) {
+            args.soundFolder = argv[++i];
         } else if (a == "--varying-fps") {
             args.varying = true;
             if (hasValue && argv[i + 1][0] != '-') args.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
@@ -217,6 +227,7 @@ void printOutputs(const std::string& folder) {
         {sim::kTrackCsvName, "the car's track: time, position, velocity, height, flight mode"},
         {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
         {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
+        {sim::kSoundWavName, "what the plug-in played, heard from the game's camera (48 kHz stereo)"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -237,6 +248,11 @@ int runSim(int argc, char** argv) {
         return 2;
     }
     if (args.outputFolder.empty()) args.outputFolder = std::string("skyvette-sim/") + scenario->name;
+    // The game folder's own pack when it has one, else the one the build made.
+    std::error_code noPack;
+    if (args.soundFolder.empty() && !std::filesystem::exists(args.outputFolder + "/Skyvette/sfx", noPack)) {
+        args.soundFolder = kBuiltSoundPack;
+    }
 
     std::string settings;
     if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 1;
@@ -246,6 +262,7 @@ int runSim(int argc, char** argv) {
     options.timing = timingFor(args, *scenario);
     options.timingGiven = true;
     options.momentS = args.momentS;
+    options.soundFolder = args.soundFolder.empty() ? nullptr : args.soundFolder.c_str();
     options.screenTimesGiven = args.screensGiven;
     options.screenTimes = args.screens.data();
     options.screenTimeCount = static_cast<uint32_t>(args.screens.size());
@@ -282,6 +299,16 @@ int runSim(int argc, char** argv) {
         }
     }
     printOutputs(args.outputFolder);
+    if (run->soundWritten) {
+        std::error_code ignored;
+        const std::string wav = std::filesystem::absolute(args.outputFolder + "/" + sim::kSoundWavName, ignored)
+                                    .lexically_normal()
+                                    .string();
+        std::printf("sound: %s (%u of 50 sounds loaded%s%s)\n", wav.c_str(), run->soundSounds,
+                    args.soundFolder.empty() ? "" : " from ", args.soundFolder.c_str());
+    } else {
+        std::printf("sound.wav could not be written\n");
+    }
     printScreens(args.outputFolder, *run);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
     if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
@@ -294,8 +321,8 @@ int runSim(int argc, char** argv) {
 }
 
 const ToolCommandRegistration registration{
-    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--screens T1,T2,...] "
-            "| --list",
+    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--sfx DIR] "
+            "[--screens T1,T2,...] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
      "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,...",
      &runSim}};

@@ -11,6 +11,7 @@
 #include "input/input_sampler.h"
 #include "input/input_services.h"
 #include "input/input_texts.h"
+#include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host_state.h"
 #include "sim/host/posix_files.h"
 #include "sim/host/profile_int.h"
@@ -130,6 +131,7 @@ void fillHostPlatformServices(PlatformServices* services) {
     services->readLiveSerial = readLiveSerial;
     fillInputServices(services, &kWorldInputDevice);
     services->getGameImageInfo = getGameImageInfo;
+    if (hostState().options.offlineSound) services->startAudio = hostStartAudio;
     if (hostState().options.moreServices) hostState().options.moreServices(services);
 }
 

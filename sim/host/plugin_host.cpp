@@ -5,6 +5,7 @@
 #include "host/context.h"
 #include "host/tick.h"
 #include "sim/frame_step.h"
+#include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host_state.h"
 #include "sim/host/posix_files.h"
 #include "sim/native_table.h"
@@ -110,6 +111,7 @@ bool startPlugin(World& world, const char* gameFolder, const PluginHostOptions& 
     resetProcessContext();
     resetBinding(processHostBinding());
     resetHostInput();
+    resetOfflineAudio();
     gHost.hook = HostHook{};
     gHost.hook.loaded = options.order == LoadOrder::HookFirst;
 
@@ -131,6 +133,7 @@ void stopPlugin() {
     setPlatformServicesFiller(nullptr);
     resetProcessContext();
     releaseHostInput();
+    detachOfflineAudio();  // what it rendered stays readable until the next start
     closeLog();
     gHost.hook = HostHook{};
     gHost.paths = ModulePaths{};
@@ -147,6 +150,9 @@ void runGameFrame(float realDtS) {
 
 void runPluginTick() {
     if (!gHost.world) return;
+    // The sound of the time since the last tick, from what was committed
+    // before it (a device plays what it was given while the game computes).
+    renderDueAudio();
     runDuePollerPasses();
     tickRegisteredThreads();
 }

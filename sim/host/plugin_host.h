@@ -73,6 +73,10 @@ struct PluginHostOptions {
     // Fills more platform services after the host's own (a companion module
     // the world has, say); null: none.
     void (*moreServices)(PlatformServices* services) = nullptr;
+    // The sound engine runs offline (sim/host/offline_audio.h) with the
+    // sound pack in this folder; null: the game folder's "Skyvette/sfx/".
+    const char* soundFolder = nullptr;
+    bool offlineSound = true;  // false: no engine, sound stays off as before
 };
 
 // A fresh plug-in in `world` (which becomes the current world), with its files
@@ -88,8 +92,9 @@ void stopPlugin();
 // One game frame of `realDtS` seconds: the world steps, then the hook ticks.
 void runGameFrame(float realDtS);
 // The hook's part of a frame alone, for a caller that stepped the world
-// itself: the poller's passes that are due, then the tick of every
-// registered script thread.
+// itself: the offline sound of the time since the last tick, the poller's
+// passes that are due, then the tick of every registered script thread. A
+// caller that steps the world without it is a game that stopped ticking.
 void runPluginTick();
 // The game reloads or shuts down: the hook destroys the script thread.
 void destroyPluginThread();

@@ -8,6 +8,7 @@
 #include "effects/jets.h"
 #include "host/context.h"
 #include "sim/host/moment_svg.h"
+#include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host.h"
 #include "sim/host/posix_files.h"
 #include "sim/host/track_files.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kPathBytes = 4096;
 
 const char* const kRunOutputNames[] = {
     "Skyvette.log", "Skyvette.log.old", "Skyvette.status.json", "Skyvette.status.json.tmp", kTrackCsvName,
-    kTrackSvgName, kMomentSvgName,
+    kTrackSvgName, kMomentSvgName, kSoundWavName,
 };
 
 void composePath(TextBuilder& path, const char* folder, const char* name) {
@@ -233,7 +234,9 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
         return false;
     }
     setUpScenarioWorld(world, scenario);
-    if (!startPlugin(world, folder)) return false;
+    PluginHostOptions host;
+    host.soundFolder = options.soundFolder;
+    if (!startPlugin(world, folder, host)) return false;
     run.started = true;
 
     Scenario timeline = scenario.scenario;
@@ -260,6 +263,11 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     hooks.statusContains = captureStatusContains;
     runScenario(world, timeline, hooks, &track, run.result);
     destroyPluginThread();
+    char wav[kPathBytes];
+    TextBuilder wavPath(wav, sizeof wav);
+    composePath(wavPath, folder, kSoundWavName);
+    run.soundSounds = offlineAudio().loadedSounds;
+    run.soundWritten = writeOfflineWav(wavPath.c_str());
     stopPlugin();
 
     char csv[kPathBytes];

@@ -5,6 +5,7 @@
 //   Skyvette.status.json  its last status file (once it writes one)
 //   track.csv, track.svg  the car's track and a picture of height, speed, mode and the live jets
 //   moment.svg            with a moment asked for: the car, its nozzles, the blast from above
+//   sound.wav             what the plug-in played, mixed offline at 48 kHz with the camera as the listener
 // The world is set up afresh and the plug-in starts afresh (attach handler,
 // InitializeASI) before the timeline runs; at its end the hook destroys the
 // script thread, as a game does when it quits.
@@ -21,6 +22,7 @@ namespace sim {
 
 constexpr const char kTrackCsvName[] = "track.csv";
 constexpr const char kTrackSvgName[] = "track.svg";
+constexpr const char kSoundWavName[] = "sound.wav";
 constexpr uint32_t kRunSettingsBytes = 49152;  // what the plug-in reads of a settings file
 
 struct ScenarioRunOptions {
@@ -31,6 +33,7 @@ struct ScenarioRunOptions {
     bool timingGiven = false;  // run at `timing` instead of the scenario's frame timing
     FrameTiming timing;
     float momentS = -1.0f;     // [s] draw moment.svg at the first frame ending at or after this; below 0 none
+    const char* soundFolder = nullptr;  // the sound pack; null: the folder's "Skyvette/sfx/"
     // Moments [s] whose screen is pictured instead of the scenario's own
     // (screenTimesGiven with a count of 0: none).
     bool screenTimesGiven = false;
@@ -53,6 +56,8 @@ struct ScenarioRun {
     bool trackWritten = false;  // track.csv and track.svg were written whole
     bool momentWritten = false;  // moment.svg was written whole
     float momentAtS = -1.0f;     // [s] the moment it shows
+    bool soundWritten = false;   // sound.wav was written whole
+    uint32_t soundSounds = 0;    // sounds of the pack the offline engine loaded
     ScenarioResult result;
     ScreenPicture screens[kMaxScreenPictures];
     uint32_t screenCount = 0;

@@ -73,6 +73,8 @@ void applyEvent(World& world, const TimelineEvent& e) {
             break;
         }
         case EventKind::LeaveCar: unseatPed(world, playerPed(world)); break;
+        case EventKind::CameraMode: world.camera.view = static_cast<CameraView>(e.a); break;
+        case EventKind::EffectsVolume: world.profileSettings[kEffectsVolumeSetting] = e.a; break;
     }
 }
 

@@ -34,6 +34,8 @@ enum class EventKind : uint8_t {
     LeaveCar,       // the player's character gets out beside the driver's door
     PlaceCarRolled, // the player's car: x, y, z origin [m], w heading [deg], b roll [deg] (positive lowers
                     // the right side; -90 at heading 0 turns the floor to face +x); at rest
+    CameraMode,     // a = CameraView: behind the car or the cockpit
+    EffectsVolume,  // a = the game's sound-effects volume setting 0 … 10
 };
 
 struct TimelineEvent {
@@ -62,6 +64,10 @@ inline TimelineEvent padConnect(float atS, int32_t pad, bool connected) {
 inline TimelineEvent focus(float atS, Foreground foreground) {
     return {atS, EventKind::Focus, static_cast<int32_t>(foreground), 0, 0, 0, 0, 0};
 }
+inline TimelineEvent cameraView(float atS, CameraView view) {
+    return {atS, EventKind::CameraMode, static_cast<int32_t>(view), 0, 0, 0, 0, 0};
+}
+inline TimelineEvent effectsVolume(float atS, int32_t volume) { return {atS, EventKind::EffectsVolume, volume, 0, 0, 0, 0, 0}; }
 inline TimelineEvent enterCar(float atS) { return {atS, EventKind::EnterCar, 0, 0, 0, 0, 0, 0}; }
 inline TimelineEvent leaveCar(float atS) { return {atS, EventKind::LeaveCar, 0, 0, 0, 0, 0, 0}; }
 inline TimelineEvent carVelocity(float atS, const Vec3& velocity) {

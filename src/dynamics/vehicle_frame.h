@@ -85,6 +85,9 @@ struct BlastImpact {
     bool pedestrian = false;
 };
 
+// The car's nozzles T1 ... T10.
+constexpr int32_t kFrameJets = 10;
+
 struct VehicleFrameOutcome {
     ForceAccumulator* forces = nullptr;  // the session's accumulator; every velocity change goes here
     FlightEvents flightEvents;           // what the flight controller raised this frame
@@ -100,6 +103,8 @@ struct VehicleFrameOutcome {
     // Requests for the glue, carried out in the step order.
     FrameTextList messages;     // shown through the HUD's message path (group "messages")
     FrameTextList logLines;     // written to the log as they are
+
+    float jetDemands[kFrameJets] = {};  // each nozzle's demand 0..1 as the jets saw it (step 26), read by the sound cues
 
     BlastImpact blastImpacts[kMaxBlastImpacts];  // the blast's pushes of this frame (step 26), read by the sound cues
     int32_t blastImpactCount = 0;
@@ -118,4 +123,5 @@ inline void beginVehicleFrameOutcome(VehicleFrameOutcome& outcome, ForceAccumula
     outcome.messages.count = 0;
     outcome.logLines.count = 0;
     outcome.blastImpactCount = 0;
+    for (float& demand : outcome.jetDemands) demand = 0.0f;
 }

@@ -27,6 +27,8 @@
 #include "natives/native_access.h"
 #include "natives/native_resolve.h"
 #include "sound/audio_shared.h"
+#include "sound/sound_cues.h"
+#include "sound/sound_frame_input.h"
 #include "status/status_object.h"
 #include "vehicle/car_session.h"
 #include "vehicle/vehicle_context.h"
@@ -57,6 +59,8 @@ struct MainContext {
     EffectChecks effectChecks;  // the one-shot names as the last settings load found them
     BlastState blast;           // lives for the process; reset at each session's start and end
     AudioShared audio;          // the sound engine's record, shared with the audio thread
+    SoundCues soundCues;        // the sound cues' state, for the process
+    SoundFillMemory soundFill;  // the cue input's memory: last armed flag, session start, game volume
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
     BoardingState boarding;     // the boarding adapter and its validation request
     TestHarness harness;        // the force calibration, the M1 self-test, the replay driver

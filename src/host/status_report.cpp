@@ -193,6 +193,9 @@ void takeSound(const MainContext& context, StatusSound& sound) {
     if (!sound.ready) return;
     sound.loaded = audio.bankStatus.loadedCount;
     sound.failed = audio.bankStatus.failedCount;
+    sound.gateMask = context.soundCues.gateMask;
+    sound.stopsPending = static_cast<uint32_t>(loopsHeld(context.soundCues));
+    sound.camSource = context.soundCues.cameraSource;
 }
 
 // The adapter's record; its evaluation of this tick while a validation runs.

@@ -223,10 +223,11 @@ void drainInputSamples(MainContext& context) { discardInputSamples(context.frame
 
 // Step 22 without a car session.
 void runWithoutSession(MainContext& context) {
-    // The replay driver hears "no-current-supported-car"; the sound engine
-    // gets an idle frame here once it is built.
+    // The replay driver hears "no-current-supported-car".
     replayInterrupted(context, replay_text::kNoCar);
     resetBuildingGuard(context.buildingGuard);
+    // The sound engine's idle frame: the loops stop, the heartbeat moves.
+    UpdateSoundCues(context.soundCues, &context.audio, idleSoundFrame(context.tick.dtS, !context.settings.sound.enabled));
     drainInputSamples(context);
     // No car, no panel: the overlay module stops drawing the last one.
     withdrawOverlay(context.hud, context.natives);
@@ -291,7 +292,9 @@ void runStoppedPath(MainContext& context) {
          (context.boarding.attempt.phase != kBoardingIdle && context.boarding.attempt.phase != kBoardingDone))) {
         boardingStep(context.boarding, context.natives, context.settings, context.session.car, true, context.platform.log);
     }
-    // 3. The sound engine gets its silent frame here once it is built.
+    // 3. The sound engine's silent frame: the mix fades out on the mute bits.
+    UpdateSoundCues(context.soundCues, &context.audio,
+                    silentSoundFrame(pause.paused, pause.timeStopped, !context.settings.sound.enabled));
     // 4. The stopped tick counted.
     ++pause.stoppedTicks;
     if (pause.stoppedTicks == 1) {

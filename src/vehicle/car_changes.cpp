@@ -3,8 +3,12 @@
 #include "dynamics/wing.h"
 #include "base/platform_services.h"
 #include "natives/native_call.h"
+#include "sound/sound_commands.h"
+#include "sound/sound_cues.h"
 
 namespace {
+
+constexpr float kSoundLoopsGiveBackFadeMs = 30.0f;
 
 bool groupReady(const NativeAccess& natives, const CarGiveBack& how, FeatureGroup group) {
     return how.nativesReady && isGroupAvailable(natives, group);
@@ -56,6 +60,18 @@ void stopLoopedEffects(CarChanges& ledger, NativeAccess& natives, const CarGiveB
     ledger.loopedEffectCount = 0;
 }
 
+// The sound cues' loops on the car, with a short fade, published at once.
+// A stop the frame's command budget held back keeps the entry.
+void stopSoundLoops(CarChanges& ledger, const CarGiveBack& how) {
+    if (!ledger.soundLoopsRunning || how.soundCues == nullptr || how.audio == nullptr) return;
+    // A new tick: the budget the cues used in the last frame does not hold
+    // back the stops of this one.
+    how.soundCues->commandsThisFrame = 0;
+    StopLoops(*how.soundCues, how.audio, kSoundLoopsGiveBackFadeMs);
+    CommitCommands(*how.audio);
+    ledger.soundLoopsRunning = loopsHeld(*how.soundCues) > 0;
+}
+
 }  // namespace
 
 void recordLoopedEffect(CarChanges& ledger, uint32_t handle) {
@@ -88,5 +104,6 @@ void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car,
     clearCrashProof(ledger, natives, car, how);
     restoreDriveBy(ledger, natives, how);
     releaseGameSound(ledger, natives);
+    stopSoundLoops(ledger, how);
     if (how.moment == CarGiveBackMoment::kSessionEnd) ledger = CarChanges{};
 }

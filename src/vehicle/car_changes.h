@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
+struct AudioShared;
 struct NativeAccess;
 struct PlatformServices;
+struct SoundCues;
 
 namespace car_changes_text {
 inline constexpr const char* kDriveByLeftOff = "Drive-by left off: Kids Drive owns it";
@@ -31,6 +33,8 @@ struct CarChanges {
     // Looping effects (jets and trails) running on the car; all three moments stop them.
     uint32_t loopedEffects[kCarChangesLoopedEffects] = {};
     int32_t loopedEffectCount = 0;
+    // The sound cues hold looping sounds on the car; session end and driver lost stop them.
+    bool soundLoopsRunning = false;
 };
 
 // A looping effect the glue started on the car, and one it stopped.
@@ -51,10 +55,13 @@ struct CarGiveBack {
     uint32_t playerIndex = 0;      // the player whose drive-by is given back
     bool kidsDrive = false;        // Kids Drive owns drive-by: it stays off, and a line says so
     const PlatformServices* platform = nullptr;  // the log; may be null
+    SoundCues* soundCues = nullptr;  // the cues whose loops are stopped; null: the entry waits
+    AudioShared* audio = nullptr;
 };
 
 // Gives back every entry due at `how.moment`, in the order drowning, the
-// looping effects, boot door, collision proof, drive-by, game sound, and
+// looping effects, boot door, collision proof, drive-by, game sound, the
+// sound loops (stopped with a short fade and committed at once), and
 // clears what it gave back.
 // An entry whose natives are missing stays recorded for a later moment. At
 // the session end the whole ledger is cleared afterwards.

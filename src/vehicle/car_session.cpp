@@ -6,6 +6,8 @@
 #include "hud/hints.h"
 #include "input/control_state.h"
 #include "natives/native_call.h"
+#include "sound/sound_commands.h"
+#include "sound/sound_frame_input.h"
 #include "vehicle/effects_frame.h"
 #include "vehicle/harness_frame.h"
 #include "vehicle/trouble_frames.h"
@@ -64,6 +66,8 @@ CarGiveBack giveBackOf(const VehicleContext& context, CarGiveBackMoment moment, 
     how.playerIndex = context.tick.player.playerIndex;
     how.kidsDrive = context.tick.kidsDrive;
     how.platform = &context.platform;
+    how.soundCues = &context.soundCues;
+    how.audio = &context.audio;
     return how;
 }
 
@@ -110,6 +114,10 @@ void startCarSession(VehicleContext& context, uint32_t car) {
     // 7. (The boarding adapter's seat line.)
     // 8. The first check of the car's quaternion convention.
     checkQuaternionConvention(context);
+    // The sound cues hear the start (an arming now came with entering), and
+    // what they staged goes out.
+    noteSoundSessionStart(context.soundFill);
+    CommitCommands(context.audio);
 }
 
 void endCarSession(VehicleContext& context, const char* reason) {
@@ -124,8 +132,10 @@ void endCarSession(VehicleContext& context, const char* reason) {
     resetBlast(context.blast);
     // 1. to 6. What the plug-in changed on the car and the player given back:
     //    drowning, the looping effects, the boot door shut at once, the
-    //    collision proof, drive-by, the game sound; the ledger is empty afterwards.
+    //    collision proof, drive-by, the game sound, the sound loops; the ledger
+    //    is empty afterwards. The stops go out to the mixer at once.
     giveBackCarChanges(session.changes, natives, car, giveBackOf(context, CarGiveBackMoment::kSessionEnd, carExists));
+    CommitCommands(context.audio);
     // 7. The line.
     logLeft(context, car, reason, carExists);
     // A calibration still running ends with the session.

@@ -148,6 +148,8 @@ void runJetsAndBlast(VehicleContext& context, const VehicleFrameView& view) {
     EffectsFrame frame = effectsFrameFromView(view, outcome, session.ventTimerS, game);
     harnessShowsJets(context, frame);  // the M1 test's jets on the frozen car
     session.ventTimerS = session.ventTimerS > view.dt ? session.ventTimerS - view.dt : 0.0f;
+    static_assert(kFrameJets == kNozzleCount, "one demand per nozzle");
+    for (int32_t n = 0; n < kNozzleCount; ++n) outcome.jetDemands[n] = frame.allowStarts ? frame.demands[n].demand : 0.0f;
     const EffectCalls calls = effectCalls(context);
     const EffectLog log = effectLog(context);
     // Disarmed, the forces off or an exit under way: nothing loops on the car.

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "natives/feature_group.h"
 
+struct AudioShared;
 struct BlastState;
 struct BuildingProximityGuard;
 struct CarSession;
@@ -21,6 +22,8 @@ struct LeftCarWatch;
 struct NativeAccess;
 struct PlatformServices;
 struct Settings;
+struct SoundCues;
+struct SoundFillMemory;
 struct TestHarness;
 struct VehicleFrame;
 
@@ -53,6 +56,7 @@ struct VehicleTickView {
     bool kidsDrive = false;      // Kids Drive is active (companion polling)
     bool missionFlag = false;    // GET_MISSION_FLAG this tick
     bool missionEnded = false;   // the mission flag was set last tick and is clear now
+    bool carSoundMissing = false;  // the game audio alias found no engine sound of the car's own (drive layers)
 };
 
 struct VehicleContext {
@@ -70,6 +74,9 @@ struct VehicleContext {
     HudState& hud;
     EffectChecks& effectChecks;  // the one-shot effect names as the last settings load found them
     BlastState& blast;           // the blast's record, kept for the process
+    AudioShared& audio;          // the sound engine's record (commands to the mixer)
+    SoundCues& soundCues;        // the sound cues' state, for the process
+    SoundFillMemory& soundFill;  // the cue input's memory across frames
     EventText& lastEvent;        // the most recent event text
     EventText& lastError;        // the most recent error text
     TestHarness& harness;        // the force calibration, the M1 self-test, the replay driver

@@ -23,6 +23,7 @@
 #include "vehicle/flight_jump_events.h"
 #include "vehicle/ground_frames.h"
 #include "vehicle/harness_frame.h"
+#include "vehicle/sound_frame.h"
 #include "vehicle/trouble_frames.h"
 #include "vehicle/vehicle_context.h"
 
@@ -625,8 +626,10 @@ void runVehicleUpdate(VehicleContext& context, float dt, uint32_t now) {
     // 26. Jets, trails and lights (the vent timer counts down there), then the
     //     blast on nearby cars and pedestrians; its impacts stay in the outcome.
     runJetsAndBlast(context, view);
-    // 27. The session's game sound (then the sound cues and effects bookkeeping).
+    // 27. The session's game sound, then the sound cues (they commit the
+    //     frame's commands).
     sessionGameSound(context);
+    runSoundCues(context, view);
     // 28. Crash-proofing.
     crashProofStep(context);
     // 29. Self-righting's convention check and last resort.

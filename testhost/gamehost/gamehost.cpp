@@ -16,6 +16,8 @@
 //   natives-by:HOW (the "world" ScriptHook.dll, before world:NAME) register the
 //                  world's natives by "hash" only, "alternating" by name and
 //                  by hash, or "both" (the default)
+//   withhold:GROUP (the "world" ScriptHook.dll, before world:NAME) the world
+//                  serves none of the natives of that feature group
 //   world:NAME     (the "world" ScriptHook.dll) set up the built-in scenario's
 //                  world; writes its Skyvette.ini when the folder has none.
 //                  world:ground is the world of step-by-step runs: the test
@@ -207,6 +209,16 @@ bool startWorld(const char* scenario) {
     std::printf("world: %s set up, %s\n", scenario,
                 kept ? "the folder's Skyvette.ini kept" : own ? "Skyvette.ini written" : "no Skyvette.ini of its own");
     gWorldSetUp = true;
+    return true;
+}
+
+bool withholdGroup(const char* group) {
+    const ShdWorldWithhold withhold = hookFunction<ShdWorldWithhold>(SHD_WORLD_WITHHOLD);
+    if (!withhold || withhold(group) != 1) {
+        std::printf("withhold: %s\n", withhold ? "no such feature group" : "the hook has no simulated world");
+        return false;
+    }
+    std::printf("withhold: the natives of group %s\n", group);
     return true;
 }
 
@@ -461,6 +473,46 @@ bool printThreadCount() {
     return true;
 }
 
+// The game's window, brought to the foreground: the plug-in's audio fades
+// out while another process (or no window at all) has the foreground.
+// user32 is loaded only for this step: importing it would move what the
+// synthetic game lays out at fixed addresses.
+template <typename Function>
+Function user32Function(HMODULE user32, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+bool openGameWindow() {
+    using RegisterClassFn = ATOM(WINAPI*)(const WNDCLASSA*);
+    using CreateWindowFn = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID);
+    using WindowFn = BOOL(WINAPI*)(HWND);
+    using ForegroundFn = HWND(WINAPI*)();
+    HMODULE user32 = LoadLibraryA("user32.dll");
+    const auto registerClass = user32 ? user32Function<RegisterClassFn>(user32, "RegisterClassA") : nullptr;
+    const auto createWindow = user32 ? user32Function<CreateWindowFn>(user32, "CreateWindowExA") : nullptr;
+    const auto setForeground = user32 ? user32Function<WindowFn>(user32, "SetForegroundWindow") : nullptr;
+    const auto getForeground = user32 ? user32Function<ForegroundFn>(user32, "GetForegroundWindow") : nullptr;
+    const auto defaultProcedure = user32 ? user32Function<WNDPROC>(user32, "DefWindowProcA") : nullptr;
+    if (!registerClass || !createWindow || !setForeground || !getForeground || !defaultProcedure) {
+        std::printf("window: user32 not available\n");
+        return false;
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = defaultProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "gamehost";
+    registerClass(&windowClass);
+    HWND window = createWindow(0, "gamehost", "gamehost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        std::printf("window: not created\n");
+        return false;
+    }
+    setForeground(window);
+    std::printf("window: %s\n", getForeground() == window ? "in the foreground" : "not in the foreground");
+    return true;
+}
+
 // ---- The command API and the companion module doubles -------------------
 
 bool sendCommand(const char* text) {
@@ -597,8 +649,10 @@ bool runStep(const char* step) {
     if (std::strcmp(step, "destroy") == 0) return destroyThreads();
     if (std::strcmp(step, "threads") == 0) return printThreadCount();
     if (std::strcmp(step, "run") == 0) return runWorld();
+    if (std::strcmp(step, "window") == 0) return openGameWindow();
     if (std::strncmp(step, "world:", 6) == 0) return startWorld(step + 6);
     if (std::strncmp(step, "natives-by:", 11) == 0) return setNativesBy(step + 11);
+    if (std::strncmp(step, "withhold:", 9) == 0) return withholdGroup(step + 9);
     if (std::strncmp(step, "frames:", 7) == 0) return runFrames(static_cast<unsigned>(std::strtoul(step + 7, nullptr, 10)));
     if (std::strncmp(step, "entry3:", 7) == 0) return callEntry3(step + 7);
     if (std::strncmp(step, "until-log:", 10) == 0) return runFramesUntilLogged(step + 10);

@@ -71,6 +71,10 @@ using ShdWorldStart = int (*)(const char* scenarioName);
 // other native by name only, the rest by hash only).
 enum ShdNativesBy : int { kShdNativesByNameAndHash = 0, kShdNativesByHashOnly = 1, kShdNativesAlternating = 2 };
 using ShdWorldNativesBy = void (*)(int mode);
+// SHD_WorldWithhold(group): the next SHD_WorldStart withholds every native of
+// the plug-in's tables in that feature group ("sound", "camera", ...); 1 when
+// the group exists.
+using ShdWorldWithhold = int (*)(const char* group);
 // SHD_WorldSettings(): the scenario's own Skyvette.ini text, null before a
 // start and in the ground world.
 using ShdWorldSettings = const char* (*)();
@@ -98,6 +102,7 @@ using ShdWorldWriteTrack = int (*)(const char* csvPath, const char* svgPath);
 #define SHD_WORLD_START "SHD_WorldStart"
 #define SHD_WORLD_SETTINGS "SHD_WorldSettings"
 #define SHD_WORLD_NATIVES_BY "SHD_WorldNativesBy"
+#define SHD_WORLD_WITHHOLD "SHD_WorldWithhold"
 #define SHD_WORLD_RUN "SHD_WorldRun"
 #define SHD_WORLD_FRAMES "SHD_WorldFrames"
 #define SHD_WORLD_STEP "SHD_WorldStep"

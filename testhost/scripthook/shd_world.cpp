@@ -29,6 +29,8 @@
 #include <cstring>
 
 #include "input/pad_state.h"
+#include "natives/feature_group.h"
+#include "natives/native_tables.h"
 #include "script_hook_double.h"
 #include "sim/frame_step.h"
 #include "sim/host/track_files.h"
@@ -396,6 +398,23 @@ void registerWorldNatives() {
 
 extern "C" {
 
+// The feature group whose natives the next SHD_WorldStart withholds ("" none).
+FixedText<32> gWithheldGroup;
+
+// Every native of the plug-in's tables in the withheld group becomes one the
+// world does not serve, before the natives are registered.
+void withholdGroup(sim::World& world) {
+    if (gWithheldGroup.empty()) return;
+    auto withhold = [&](const NativeSlot& slot) {
+        if (std::strcmp(featureGroupName(slot.group), gWithheldGroup.c_str()) == 0) {
+            sim::setNativeAvailability(world, slot.name, sim::NativeAvailability::Missing);
+        }
+    };
+    for (const NativeSlot& slot : kMainNatives) withhold(slot);
+    for (const NativeSlot& slot : kBlastNatives) withhold(slot);
+    for (const NativeSlot& slot : kM1Natives) withhold(slot);
+}
+
 int SHD_WorldStart(const char* scenarioName) {
     const bool ground = scenarioName && equalsIgnoreCase(scenarioName, kGroundWorld);
     gScenario = ground ? nullptr : sim::findBuiltinScenario(scenarioName);
@@ -405,6 +424,7 @@ int SHD_WorldStart(const char* scenarioName) {
     } else {
         sim::setUpScenarioWorld(gWorld, *gScenario);
     }
+    withholdGroup(gWorld);
     gWorldUp = true;
     sim::setCurrentWorld(&gWorld);
     gPacing = false;
@@ -416,6 +436,16 @@ int SHD_WorldStart(const char* scenarioName) {
 }
 
 void SHD_WorldNativesBy(int mode) { gNativesBy = mode; }
+
+int SHD_WorldWithhold(const char* group) {
+    for (uint32_t bit = 0; bit < static_cast<uint32_t>(FeatureGroup::Count); ++bit) {
+        if (std::strcmp(featureGroupName(1u << bit), group) == 0) {
+            gWithheldGroup.set(group);
+            return 1;
+        }
+    }
+    return 0;
+}
 
 const char* SHD_WorldSettings() { return gScenario ? gScenario->settings : nullptr; }
 

@@ -99,6 +99,75 @@ def demo_same_log(ctx):
     expect(most >= 4 and "shot_directed_steam" in effects[0], "jets burned together: " + effects[0])
 
 
+def log_stamps(folder, text):
+    """The millisecond stamps of the log lines whose text is `text`."""
+    stamps = []
+    with open(os.path.join(folder, "Skyvette.log"), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            found = re.match(r"\[(\d+)\] (.*?)\r?$", line)
+            if found and found.group(2) == text:
+                stamps.append(int(found.group(1)))
+    return stamps
+
+
+def capture_rms(samples, from_s, to_s, rate=48000):
+    """RMS of both channels over [from_s, to_s) of a raw stereo capture, in LSB."""
+    a, b = max(0, int(from_s * rate)), min(len(samples) // 2, int(to_s * rate))
+    if b <= a:
+        return 0.0
+    part = samples[2 * a:2 * b]
+    return (sum(x * x for x in part) / len(part)) ** 0.5
+
+
+@case("sim-demo-flight-is-heard-through-alsa")
+def demo_heard(ctx):
+    """The real audio thread plays the demo into ALSA's file device: silent
+    before the systems are armed, loud while the car flies."""
+    import struct
+    import winerun
+    game = ctx.world_folder()
+    pack = os.path.join(ctx.build_dir, "..", "host", "sfx")
+    expect(os.path.exists(os.path.join(pack, "jet_lift_hi.wav")),
+           f"the host build's sound pack {pack} is missing: build build/host first (scripts/test.sh does)")
+    shutil.copytree(pack, os.path.join(game, "Skyvette", "sfx"), ignore=shutil.ignore_patterns(".*"))
+    capture = os.path.join(game, "capture.raw")
+    # The audio fades out while no window of the game has the foreground, and
+    # without a display Wine makes no window: its null graphics driver does,
+    # for this case only (it runs alone).
+    env = winerun.wine_environment(ctx.build_dir)
+    drivers = ["wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics"]
+    subprocess.run(drivers + ["/d", "null", "/f"], env=env, capture_output=True, timeout=60)
+    try:
+        result = winerun.run(ctx.build_dir, game, [os.path.join(game, "gamehost.exe"), "window", "hook", "world:demo",
+                                                   "plugin", "init", "run", "destroy"],
+                             timeout=240, dll_overrides="xinput1_3=n,b",
+                             alsa_config_path=winerun.capture_alsa_config(game, capture))
+    finally:
+        drivers[2] = "delete"
+        subprocess.run(drivers + ["/f"], env=env, capture_output=True, timeout=60)
+    for line in result.stdout.replace("\r\n", "\n").splitlines():
+        print("  |", line)
+    expect_equal(result.returncode, 0, "gamehost.exe exit code")
+    expect("window: in the foreground" in result.stdout, "the game's window has the foreground")
+    expect("sfx: bank loaded: 50/50 sounds" in " ".join(log_texts(game)), "the audio thread loaded the whole pack")
+    opened = [stamp for text in ("sfx: waveOut open at 48000 Hz (direct), 4 x 480 frames (40 ms), up to 10 buffers",)
+              for stamp in log_stamps(game, text)]
+    armed = log_stamps(game, "Systems ARMED")
+    flying = log_stamps(game, "Flight ON")
+    expect(len(opened) == 1 and len(armed) == 1 and flying, "the device opened, the car was armed and flew")
+    with open(capture, "rb") as f:
+        data = f.read()
+    samples = struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2])
+    # Capture time 0 is the device's start; the queue adds 40 ms, Wine some more.
+    arm_s = (armed[0] - opened[0]) / 1000.0
+    fly_s = (flying[0] - opened[0]) / 1000.0
+    before = capture_rms(samples, 0.0, arm_s - 0.2)
+    during = capture_rms(samples, fly_s + 1.0, fly_s + 4.0)
+    print(f"  captured {len(samples) // 96000:.0f} s; RMS before arming {before:.1f}, flying {during:.1f} (LSB)")
+    expect(before < 200.0, f"silent before arming (RMS {before:.1f} LSB)")
+    expect(during > 1000.0, f"the flight is heard (RMS {during:.1f} LSB)")
+
+
 @case("package-unzips-into-a-working-install")
 def package_install(ctx):
     """The player's zip, unpacked into a game folder beside the stand-ins for
@@ -141,6 +210,29 @@ def package_install(ctx):
     log = log_texts(install)
     expect(any(t.startswith("sfx: bank loaded: 50/50 sounds") for t in log), "the 50 sounds loaded from Skyvette/sfx")
     expect(any(t.startswith(version + " loaded; ") for t in log), "the banner shows the package's version")
+
+
+# Groups whose loss goes through the Win32 layer's own paths: the script
+# thread's id export (identity), the input prompt beside the pad (padinfo),
+# the game's sound ids (sound); none of them is needed for the hop.
+WITHHELD_GROUPS = ("identity", "padinfo", "sound")
+
+
+@case("sim-world-each-of-a-few-feature-groups-missing-alone")
+def groups_missing_alone(ctx):
+    for group in WITHHELD_GROUPS:
+        game = ctx.world_folder(sub=group)
+        with open(os.path.join(game, "Skyvette.ini"), "w", newline="") as f:
+            f.write("[Rules]\r\nRequireHostMenuState=0\r\n[Debug]\r\nLog=1\r\nLogNatives=0\r\n")
+        out = ctx.play(game, "hook", f"withhold:{group}", "world:hop", "plugin", "init", "run", "destroy")
+        expect(f"withhold: the natives of group {group}" in out, f"{group}: withheld")
+        log = log_texts(game)
+        line = f"feature group '{group}' disabled: a native is missing; everything else is unaffected"
+        expect_equal(log.count(line), 1, f"{group}: the group's line")
+        expect(any(t.startswith("Skyvette ready: ") for t in log), f"{group}: the plug-in is ready")
+        expect("run: every check passed" in out, f"{group}: the hop still passes")
+        expect(any(l.endswith(", completed, 0 unexpected call(s)") for l in out),
+               f"{group}: the plug-in never called what the world does not serve")
 
 
 NATIVE_LINE = re.compile(r"native ([A-Z0-9_]+)=0x([0-9A-F]{8}) group=([a-z-]+)( \(by hash\))?( MISSING)?")
