@@ -97,6 +97,8 @@ struct VehicleFrameOutcome {
     // Flags between steps: an earlier step holding or skipping a later one.
     bool exitSettled = false;         // an exit in progress stopped a car on the ground: the rest of the dynamics skip
     bool rescueOwnsFrame = false;     // the water rescue holds the car: flight, stunts, tricks and assists skip
+    float rescueLiftShare = 0.0f;     // 0 ... 1, the rescue's lift for the jets while it runs
+    float rescuePushShare = 0.0f;     // 0 ... 1, the rescue's push for the jets while it runs
     bool calibrationDrove = false;    // the force calibration drove the car: the dynamics skip
     bool harnessHoldsForces = false;  // the test harness holds the forces: no applyForces, the accumulator is cleared
 
@@ -118,6 +120,8 @@ inline void beginVehicleFrameOutcome(VehicleFrameOutcome& outcome, ForceAccumula
     outcome.groundTricks = GroundTrickOutputs{};
     outcome.exitSettled = false;
     outcome.rescueOwnsFrame = false;
+    outcome.rescueLiftShare = 0.0f;
+    outcome.rescuePushShare = 0.0f;
     outcome.calibrationDrove = false;
     outcome.harnessHoldsForces = false;
     outcome.messages.count = 0;

@@ -8,12 +8,16 @@ JetInputs jetInputsFromView(const VehicleFrameView& view, const VehicleFrameOutc
     JetInputs in;
     const bool manoeuvre = flight.maneuver != kManeuverNone || flight.spin.running;
     in.flying = flight.mode != kModeGround || manoeuvre;
-    // The water rescue adds its shares here once they are built.
     const GroundTrickOutputs& ground = outcome.groundTricks;
-    if (flight.boosting || in.flying || ground.running) {
-        // A donut or a slow boosted pivot shows its own forward share.
-        in.boostShare = ground.donut ? ground.forwardShare : flight.boosting ? 1.0f : flight.thrustShare;
+    const bool rescue = outcome.rescueOwnsFrame;
+    if (flight.boosting || in.flying || ground.running || rescue) {
+        // The rescue's push, else a donut's or a slow boosted pivot's own forward share.
+        in.boostShare = rescue         ? outcome.rescuePushShare
+                        : ground.donut ? ground.forwardShare
+                        : flight.boosting ? 1.0f
+                                          : flight.thrustShare;
         in.liftShare = flight.throttleDisplay > ground.liftShare ? flight.throttleDisplay : ground.liftShare;
+        if (rescue && outcome.rescueLiftShare > in.liftShare) in.liftShare = outcome.rescueLiftShare;
         in.angularDv = applied.appliedAngularDv;
         const bool airDrift = isFlyingMode(flight.mode) && view.settings.flight.airDrift;
         if (airDrift || ground.thrusterPivot) in.lateralShare = applied.appliedLinearDv.x;

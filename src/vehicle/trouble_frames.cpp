@@ -135,6 +135,10 @@ void waterRescueFrame(VehicleContext& context, const VehicleFrameView& view) {
     game.probes = &probes;
     WaterRescueResult& result = context.vehicle.rescue;
     waterRescueStep(session.water, view, game, outcome, result);
+    if (outcome.rescueOwnsFrame) {
+        outcome.rescueLiftShare = result.liftShare;
+        outcome.rescuePushShare = result.pushShare;
+    }
     applyDrowning(context, result.drowning);
     if (result.rescued) callNative<MainNative::SET_CAR_ENGINE_ON>(context.natives, session.car, true, true);
     if (!result.message.empty()) {
