@@ -69,3 +69,22 @@ TEST(GroundTrickJets, APivotShowsItsSidewaysPushAndNothingShowsWithoutATrick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The water rescue holding the car on the ground shows its own lift and push.
+TEST(RescueJets, TheRescueShowsItsLiftAndPushWhileItHoldsTheCar) {
+    JetRig rig;
+    rig.outcome.rescueOwnsFrame = true;
+    rig.outcome.rescueLiftShare = 0.8f;
+    rig.outcome.rescuePushShare = 0.3f;
+    const JetInputs in = rig.inputs();
+    EXPECT_FLOAT_EQ(in.liftShare, 0.8f);
+    EXPECT_FLOAT_EQ(in.boostShare, 0.3f);
+    // Without the rescue holding the frame its shares are not shown.
+    rig.outcome.rescueOwnsFrame = false;
+    EXPECT_FLOAT_EQ(rig.inputs().liftShare, 0.0f);
+    EXPECT_FLOAT_EQ(rig.inputs().boostShare, 0.0f);
+}
+
+}  // namespace
