@@ -21,10 +21,16 @@ import jsonschema
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
+# The platform checks' own folders: their cases write test bytes of their own
+# through the status-file replacement, not the plug-in's object.
+PLATFORM_CHECK_FOLDER = "checks"
+
+
 def files_below(paths):
     for path in paths:
         if os.path.isdir(path):
-            for folder, _, names in os.walk(path):
+            for folder, subfolders, names in os.walk(path):
+                subfolders[:] = [name for name in subfolders if name != PLATFORM_CHECK_FOLDER]
                 for name in names:
                     if name == "Skyvette.status.json" or (name.startswith("status-") and name.endswith(".json")):
                         yield os.path.join(folder, name)
