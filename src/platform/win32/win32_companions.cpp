@@ -54,24 +54,7 @@ bool freshStatusFile(const char* path) {
 }
 
 // At most kPadRelayReadBytes of the file; the count read, -1 when unreadable.
-int32_t readHead(const char* path, char* buffer) {
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    DWORD total = 0;
-    bool failed = false;
-    while (total < kPadRelayReadBytes) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer + total, kPadRelayReadBytes - total, &got, nullptr)) {
-            failed = true;
-            break;
-        }
-        if (got == 0) break;
-        total += got;
-    }
-    CloseHandle(file);
-    return failed ? -1 : static_cast<int32_t>(total);
-}
+int32_t readHead(const char* path, char* buffer) { return readWholeFile(path, buffer, kPadRelayReadBytes); }
 
 // A bare file name would send the profile reader to the Windows folder.
 void profilePath(const PathText& path, PathText& out) {

@@ -68,6 +68,13 @@ bool stillAtPath(FileHandle file, const char* path) {
     return same;
 }
 
+const HostFileOps kWin32FileOps = {fileSize,   moveReplacing, openForAppend, createForWrite,
+                                   writeBytes, closeFile,     stillAtPath,   readWholeFile};
+
+StatusFileScratch gStatusScratch;
+
+}  // namespace
+
 int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity) {
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -86,13 +93,6 @@ int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity) {
     CloseHandle(file);
     return failed ? -1 : static_cast<int32_t>(total);
 }
-
-const HostFileOps kWin32FileOps = {fileSize,   moveReplacing, openForAppend, createForWrite,
-                                   writeBytes, closeFile,     stillAtPath,   readWholeFile};
-
-StatusFileScratch gStatusScratch;
-
-}  // namespace
 
 const HostFileOps& win32FileOps() { return kWin32FileOps; }
 

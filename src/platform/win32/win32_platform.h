@@ -66,6 +66,10 @@ MenuState* win32QueryMenuState(MenuState* out);
 // CreateFile, WriteFile and MoveFileEx for the log and the status file.
 const HostFileOps& win32FileOps();
 
+// At most `capacity` bytes from the start of the file at `path` (shared with
+// writers and deleters); the count read, -1 when it cannot be opened or read.
+int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity);
+
 // GetModuleHandle and GetProcAddress on "ScriptHook.dll", thiscall member
 // calls, and the replacement entries 0, 3 and 4 of the thread's table.
 const ScriptHookAccess& win32ScriptHookAccess();
