@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_cases import driver_main, expect, expect_equal, log_texts, read_bytes, registrar, write_bytes  # noqa: E402
-from tick_wine_cases import QUIET_SETTINGS, TickContext, statuses, write_settings  # noqa: E402
+from tick_wine_cases import QUIET_SETTINGS, UNPACED, TickContext, statuses, write_settings  # noqa: E402
 
 POLLER_STARTED = "Input poller thread started (samples keys and XInput; never calls natives)"
 ROTATION_REFUSED = "Skyvette.log is above 2 MiB and could not be renamed to Skyvette.log.old: emptied it instead"
@@ -86,7 +86,7 @@ def log_rotation_refused(ctx):
 def log_is_a_folder(ctx):
     folder = ctx.world_folder()
     os.makedirs(os.path.join(folder, "Skyvette.log"))
-    out = ctx.world(folder, "frames:70", "status")
+    out = ctx.world(folder, UNPACED, "frames:70", "status")
     found = statuses(out)
     expect(found, "a status file should be written")
     faults = dict(found[-1]["faults"])
@@ -97,7 +97,7 @@ def log_is_a_folder(ctx):
 def status_is_a_folder(ctx):
     folder = ctx.world_folder()
     os.makedirs(os.path.join(folder, "Skyvette.status.json"))
-    ctx.world(folder, "frames:130")
+    ctx.world(folder, UNPACED, "frames:130")
     texts = log_texts(folder)
     expect_equal([t for t in texts if t == STATUS_LOST], [STATUS_LOST], "said once")
     expect(os.path.isdir(os.path.join(folder, "Skyvette.status.json")), "the folder stays")

@@ -36,8 +36,9 @@ class AudioContext(Context):
         shutil.copy(self.binary("testhost", "gamehost", "synthetic-game", "Skyvette.asi"), folder)
         with open(os.path.join(folder, "Skyvette.ini"), "w", newline="") as f:
             f.write(SETTINGS)
-        out = self.play(folder, f"game-audio:{variant}", "hook", "world:ground", "plugin", "init", "frames:2",
-                        "drive", "frames:70", "game-audio-table", "status")
+        # The alias's upkeep counts game time: the frames run unpaced.
+        out = self.play(folder, f"game-audio:{variant}", "hook", "world:ground", "plugin", "init", "pace:0",
+                        "frames:2", "drive", "frames:70", "game-audio-table", "status")
         expect(any(line.startswith(f"game-audio: {variant} laid out") for line in out), "the layout was made")
         log = log_texts(folder)
         expect(any("game EXE timestamp=63D3E735 image=01BE6400 (CE 1.2.0.59)" in text for text in log),

@@ -133,10 +133,14 @@ def demo_heard(ctx):
     capture = os.path.join(game, "capture.raw")
     # The audio fades out while no window of the game has the foreground, and
     # without a display Wine makes no window: its null graphics driver does,
-    # for this case only (it runs alone).
+    # for this case only (it runs alone). The desktop takes its driver when
+    # the server starts, so the server is started again around the case.
     env = winerun.wine_environment(ctx.build_dir)
     drivers = ["wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics"]
-    subprocess.run(drivers + ["/d", "null", "/f"], env=env, capture_output=True, timeout=60)
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    winerun.stop_server(env)
+    subprocess.run(drivers + ["/d", "null", "/f"], env=env, timeout=60, **quiet)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
     try:
         result = winerun.run(ctx.build_dir, game, [os.path.join(game, "gamehost.exe"), "window", "hook", "world:demo",
                                                    "plugin", "init", "run", "destroy"],
@@ -144,7 +148,9 @@ def demo_heard(ctx):
                              alsa_config_path=winerun.capture_alsa_config(game, capture))
     finally:
         drivers[2] = "delete"
-        subprocess.run(drivers + ["/f"], env=env, capture_output=True, timeout=60)
+        subprocess.run(drivers + ["/f"], env=env, timeout=60, **quiet)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+        winerun.warm_server(env)
     for line in result.stdout.replace("\r\n", "\n").splitlines():
         print("  |", line)
     expect_equal(result.returncode, 0, "gamehost.exe exit code")
@@ -314,9 +320,10 @@ def screen_styles(ctx):
         game = ctx.world_folder(sub=style.lower())
         with open(os.path.join(game, "Skyvette.ini"), "w", newline="") as f:
             f.write(base + f"Style={style}\r\n")
-        # Past the "systems ON" message, so the panel shows whole.
-        out = ctx.play(game, "hook", "world:ground", "plugin", "init", "drive", "frames:200", "screen:screen.svg",
-                       "misuse")
+        # Past the "systems ON" message, so the panel shows whole; the message's time is game time, so
+        # the frames run unpaced.
+        out = ctx.play(game, "hook", "world:ground", "plugin", "init", "pace:0", "drive", "frames:200",
+                       "screen:screen.svg", "misuse")
         expect("misuse: 0" in out, "the plug-in called the world only as the game expects")
         expect("screen: picture written to screen.svg" in out, "the picture was written")
         with open(os.path.join(game, "screen.svg")) as f:

@@ -53,6 +53,13 @@ class TickContext(Context):
         return lines
 
 
+# The world's frames at once, game time only, for the cases whose checks read
+# game time (the frame time, the status file's count-down, the pause). A case
+# that reads the plug-in's own clock (a settings reload, an input gesture)
+# keeps the real-time pacing: the plug-in's clock under Wine is the machine's.
+UNPACED = "pace:0"
+
+
 def frames_within(ms):
     """The frames at the world's default 60 per second that take `ms` ms."""
     return ms * 60 // 1000 + 1
@@ -133,7 +140,7 @@ def world_thread_id(ctx):
 @case("tick-world-frame-time-clamps")
 def world_frame_time(ctx):
     game = ctx.world_folder()
-    out = ctx.world(game, "frames:2", "dt:0.2", "frames:20", "status", "dt:0.0005", "frames:1100", "status",
+    out = ctx.world(game, UNPACED, "frames:2", "dt:0.2", "frames:20", "status", "dt:0.0005", "frames:1100", "status",
                     "dt:0.00005", "frames:30", "status")
     clamped_high, clamped_low, stopped = statuses(out)
     expect_equal(clamped_high["dt"], 0.0667, "0.2 s gives 0.0667 s")
@@ -160,7 +167,7 @@ def world_live_reload(ctx):
 @case("tick-world-change-of-car-in-one-tick")
 def world_change_car(ctx):
     game = ctx.world_folder()
-    out = ctx.world(game, "frames:2", "drive", "frames:10", "change", "frames:1", "frames:70", "status")
+    out = ctx.world(game, UNPACED, "frames:2", "drive", "frames:10", "change", "frames:1", "frames:70", "status")
     cars = {line.split(":")[0]: line.split()[2] for line in out if line.startswith(("drive:", "change:"))}
     models = {line.split(":")[0]: line.split()[4] for line in out if line.startswith(("drive:", "change:"))}
     log = log_texts(game)
@@ -178,7 +185,7 @@ def world_change_car(ctx):
 @case("tick-world-no-status-write-while-paused")
 def world_pause(ctx):
     game = ctx.world_folder()
-    out = ctx.world(game, "drive", "frames:90", "status", "pause:1", "frames:150", "status", "pause:0",
+    out = ctx.world(game, UNPACED, "drive", "frames:90", "status", "pause:1", "frames:150", "status", "pause:0",
                     "frames:90", "status")
     before, paused, after = statuses(out)
     expect_equal(paused["timeMs"], before["timeMs"], "the pause menu stops the status file")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs Windows programs under Wine with the build tree's own prefix.
 
-    winerun.py --build-dir B init-prefix
+    winerun.py --build-dir B init-prefix       (and leaves its server warm)
     winerun.py --build-dir B run --cwd DIR [--dll-overrides LIST] -- PROGRAM.exe ARG...
 
 The prefix lives in B/wineprefix and is created once (32-bit, no display, no
@@ -16,6 +16,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_TIMEOUT = 120
+# [s] how long the warmed server stays up once its last program has ended:
+# long enough to bridge the gap between the fixture and the first cases.
+WARM_SERVER_LINGER_S = 20
 
 
 def alsa_config(build_dir):
@@ -41,10 +44,31 @@ def wine_environment(build_dir):
     return env
 
 
-def init_prefix(build_dir):
+def warm_server(env):
+    """Starts the prefix's server and its services with one small program.
+    The server and the services that the first program of a cold prefix
+    starts inherit that program's output pipes and hold them until the server
+    ends: a run that captures its output then waits for the last of the other
+    runs (10 to 40 s seen). Started here, with no pipes to hold, they are up
+    before the first case and stay up between cases."""
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    subprocess.run(["wineserver", "-p" + str(WARM_SERVER_LINGER_S)], env=env, timeout=60, **quiet)
+    subprocess.run(["wine", "cmd", "/c", "exit", "0"], env=env, timeout=600, **quiet)
+
+
+def stop_server(env):
+    """Ends the prefix's server and its services (and its desktop with them)."""
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+
+
+def init_prefix(build_dir, warm=False):
     env = wine_environment(build_dir)
     marker = os.path.join(env["WINEPREFIX"], "system.reg")
     if os.path.exists(marker):
+        if warm:
+            warm_server(env)
         return 0
     shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
     result = subprocess.run(["wineboot", "--init"], env=env, timeout=600,
@@ -54,6 +78,8 @@ def init_prefix(build_dir):
     if result.returncode != 0 or not os.path.exists(marker):
         print("winerun: could not create the Wine prefix", env["WINEPREFIX"], file=sys.stderr)
         return 1
+    if warm:
+        warm_server(env)
     return 0
 
 
@@ -99,7 +125,7 @@ def main():
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     if args.command == "init-prefix":
-        return init_prefix(build_dir)
+        return init_prefix(build_dir, warm=True)
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
     result = run(build_dir, args.cwd, program, timeout=args.timeout, dll_overrides=args.dll_overrides)
     sys.stdout.write(result.stdout)
