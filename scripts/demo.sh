@@ -59,6 +59,9 @@ cp -r "$ROOT/dist/." "$GAME/"
 cp "$SIM/Skyvette.ini" "$GAME/Skyvette.ini"
 cp "$BUILD/testhost/scripthook/world/ScriptHook.dll" "$BUILD/testhost/gamehost/gamehost.exe" \
    "$BUILD/testhost/worldpad/xinput1_3.dll" "$GAME/"
+# The prefix, and its server up before the runs (a run that starts it waits
+# on it afterwards).
+python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" init-prefix || status=$?
 echo
 echo "== gamehost.exe under Wine (hook with the world, the plug-in, InitializeASI, the scenario, shutdown)"
 python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$GAME" --timeout 300 \
