@@ -157,6 +157,23 @@ def menu_state_table_switch(ctx):
     check_rows(ctx, SWITCH_ROWS, True, 6)
 
 
+@case("companions-found-when-loaded-before-the-plugin-or-named-in-another-case")
+def found_before_and_by_case(ctx):
+    """A companion loaded before the plug-in starts is found; so is one whose file name differs in case from
+    the name the plug-in asks for, loaded while it runs; once unloaded, neither is found."""
+    game = ctx.companion_folder(SETTINGS)
+    os.makedirs(os.path.join(game, "lower"))
+    shutil.copy(os.path.join(game, "full", "HarborCore.asi"), os.path.join(game, "lower", "harborcore.asi"))
+    out = ctx.play(game, "hook", "world:ground", "load:full\\HelmInput.asi", "set:HelmInput.asi,menu=1", "plugin",
+                   "init", *FAST, ROW_FRAMES, "status", "unload:HelmInput.asi", ROW_FRAMES, "status",
+                   "load:lower\\harborcore.asi", "set:harborcore.asi,menu=2", ROW_FRAMES, "status",
+                   "unload:harborcore.asi", ROW_FRAMES, "status", "misuse")
+    expect("misuse: 0" in out, "the plug-in called the world only as the game expects")
+    got = [(s["menu"]["state"], s["menu"]["reason"]) for s in statuses(out)]
+    expect_equal(got, [(1, "host-closed"), (0, "expected-host-absent"), (2, "host-open"), (0, "expected-host-absent")],
+                 "the menu state after each load and unload")
+
+
 @case("companions-without-host-module-and-rule-off-the-plugin-runs")
 def without_host(ctx):
     game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")

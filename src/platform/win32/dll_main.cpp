@@ -11,6 +11,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
         setPlatformServicesFiller(fillWin32PlatformServices);
         runAttachRoad(processHostBinding(), win32ScriptHookAccess(), win32HostTargets());
     } else if (reason == DLL_PROCESS_DETACH) {
+        win32StopModuleWatch();
         clearScriptThreadRecord(processHostBinding().threadId);
     }
     return TRUE;

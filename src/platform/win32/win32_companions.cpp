@@ -3,6 +3,9 @@
 // reads files.
 #include "win32_platform.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "companions/companion_modules.h"
 #include "companions/pad_relay_mode.h"
 #include "host/platform_services.h"
@@ -12,15 +15,106 @@ namespace {
 const PlatformServices* gServices = nullptr;  // the table these slots were filled into (slot 19)
 OverlayLink gOverlay;
 
+// ---- Which companions may be loaded --------------------------------------
+//
+// The companions are looked for by name several times every tick. A
+// module-handle query for a name that is not loaded is cheap on Windows, but
+// under Wine it searches the DLL path on disk: about 0.9 ms each, 4 ms of
+// every frame. The loader's notifications keep one bit per companion name
+// that is set while a module of that name may be loaded; a name whose bit is
+// clear is answered "not loaded" without a query. A set bit still goes through
+// the query, which decides. Without the notifications every name is queried.
+
+const char* const kWatchedNames[] = {
+    companion_names::kHelmInput, companion_names::kHarborCore, companion_names::kPadRelay,
+    companion_names::kHushRide,  companion_names::kHeritage,   companion_names::kSlimPanel,
+};
+constexpr uint32_t kWatchedCount = sizeof kWatchedNames / sizeof kWatchedNames[0];
+
+// The loader's notification record (the layout the loader passes).
+struct LoaderText {
+    USHORT lengthBytes;
+    USHORT capacityBytes;
+    const wchar_t* text;
+};
+struct LoaderNotification {
+    ULONG flags;
+    const LoaderText* fullName;
+    const LoaderText* baseName;
+    void* base;
+    ULONG imageBytes;
+};
+constexpr ULONG kLoaderModuleLoaded = 1;
+constexpr ULONG kLoaderModuleUnloaded = 2;
+using LoaderCallback = void(CALLBACK*)(ULONG reason, const LoaderNotification* data, void* context);
+using RegisterNotification = LONG(NTAPI*)(ULONG flags, LoaderCallback callback, void* context, void** cookie);
+using UnregisterNotification = LONG(NTAPI*)(void* cookie);
+
+std::atomic<uint32_t> gMaybeLoaded{0};  // bit i: kWatchedNames[i] may be loaded
+std::atomic<bool> gWatching{false};     // the bits are kept up to date
+void* gWatchCookie = nullptr;
+UnregisterNotification gUnregister = nullptr;
+
+char asciiLower(wchar_t c) {
+    return static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+}
+
+bool sameName(const LoaderText& loaded, const char* name) {
+    const uint32_t length = loaded.lengthBytes / sizeof(wchar_t);
+    for (uint32_t i = 0; i < length; ++i) {
+        const wchar_t c = loaded.text[i];
+        if (name[i] == 0 || c > 0x7F || asciiLower(c) != asciiLower(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return name[length] == 0;
+}
+
+// Called by the loader, with its lock held, on whatever thread loads or unloads.
+void CALLBACK onLoaderNotification(ULONG reason, const LoaderNotification* data, void*) {
+    if (data == nullptr || data->baseName == nullptr || data->baseName->text == nullptr) return;
+    for (uint32_t i = 0; i < kWatchedCount; ++i) {
+        if (!sameName(*data->baseName, kWatchedNames[i])) continue;
+        if (reason == kLoaderModuleLoaded) gMaybeLoaded.fetch_or(1u << i);
+        if (reason == kLoaderModuleUnloaded) gMaybeLoaded.fetch_and(~(1u << i));
+    }
+}
+
+void startModuleWatch() {
+    if (gWatching.load() || gWatchCookie != nullptr) return;
+    HMODULE loader = GetModuleHandleA("ntdll.dll");
+    if (loader == nullptr) return;
+    const auto registerNotification =
+        reinterpret_cast<RegisterNotification>(reinterpret_cast<void*>(GetProcAddress(loader, "LdrRegisterDllNotification")));
+    gUnregister = reinterpret_cast<UnregisterNotification>(
+        reinterpret_cast<void*>(GetProcAddress(loader, "LdrUnregisterDllNotification")));
+    if (registerNotification == nullptr || gUnregister == nullptr) return;
+    if (registerNotification(0, onLoaderNotification, nullptr, &gWatchCookie) != 0) {
+        gWatchCookie = nullptr;
+        return;
+    }
+    // Registered first, so a module that loads now is caught by one or the other.
+    for (uint32_t i = 0; i < kWatchedCount; ++i)
+        if (GetModuleHandleA(kWatchedNames[i]) != nullptr) gMaybeLoaded.fetch_or(1u << i);
+    gWatching.store(true);
+}
+
+// False only when the name is watched and no module of that name is loaded.
+bool mayBeLoaded(const char* name) {
+    if (!gWatching.load(std::memory_order_acquire)) return true;
+    for (uint32_t i = 0; i < kWatchedCount; ++i)
+        if (std::strcmp(name, kWatchedNames[i]) == 0) return (gMaybeLoaded.load(std::memory_order_acquire) & (1u << i)) != 0;
+    return true;
+}
+
 // GetModuleHandleEx without flags takes a reference and never loads.
 void* acquireModule(const char* name) {
+    if (!mayBeLoaded(name)) return nullptr;
     HMODULE module = nullptr;
     return GetModuleHandleExA(0, name, &module) ? module : nullptr;
 }
 
 void releaseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-void* findModule(const char* name) { return GetModuleHandleA(name); }
+void* findModule(const char* name) { return mayBeLoaded(name) ? GetModuleHandleA(name) : nullptr; }
 
 void* moduleProcedure(void* module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
@@ -102,7 +196,14 @@ MenuState* win32QueryMenuState(MenuState* out) {
     return queryCompanionMenuState(kModules, switchPlatform, out);
 }
 
+void win32StopModuleWatch() {
+    gWatching.store(false);
+    if (gWatchCookie != nullptr && gUnregister != nullptr) gUnregister(gWatchCookie);
+    gWatchCookie = nullptr;
+}
+
 void fillWin32CompanionServices(PlatformServices* services) {
+    startModuleWatch();
     gServices = services;
     services->readCompanionIni = win32ReadCompanionIni;
     services->getInputPromptState = win32GetInputPromptState;

@@ -57,6 +57,9 @@ void win32GetGameImageInfo(uint32_t* timeStamp, uint32_t* imageSize);
 struct MenuState;
 struct OverlayFrame;
 void fillWin32CompanionServices(PlatformServices* services);
+// Ends the loader notifications that the companion lookups rely on (before
+// the module is unmapped).
+void win32StopModuleWatch();
 int32_t win32ReadCompanionIni(int32_t* modeAtLaunch, int32_t* serial, int32_t* mode);
 int32_t win32GetInputPromptState();
 int32_t win32SetOverlay(const OverlayFrame* frame);
