@@ -234,8 +234,11 @@ def commands_from_threads(ctx):
     out = ctx.world(game, ROW_FRAMES, "load:full\\HelmInput.asi", "set:HelmInput.asi,menu=1",
                     # No tick in between: of 4 x 5 commands exactly eight get in.
                     f"flood:HelmInput.asi,4,5,0,{names}", "flood-wait:HelmInput.asi", "frames:1", "state",
-                    # Senders that retry while the game runs: every command gets in and runs once.
-                    f"flood:HelmInput.asi,4,30,1,{names}", "frames:40", "flood-wait:HelmInput.asi", "frames:2",
+                    # Senders that retry while the game runs: every command gets in and runs once. The
+                    # senders race the ticks in real time, so these frames are paced: unpaced, 40 ticks
+                    # can end before the senders have sent a tenth of their commands.
+                    "pace:1", f"flood:HelmInput.asi,4,30,1,{names}", "frames:40", "flood-wait:HelmInput.asi",
+                    "pace:0", "frames:2",
                     "state", "command:hud:off", "command:HUD:OFF", "command:hud:offx", "frames:1", "state")
     waits = [line[len("flood-wait: "):].split() for line in out if line.startswith("flood-wait: ")]
     expect_equal(len(waits), 2, "two floods")
