@@ -137,10 +137,9 @@ def demo_heard(ctx):
     # the server starts, so the server is started again around the case.
     env = winerun.wine_environment(ctx.build_dir)
     drivers = ["wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics"]
-    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
     winerun.stop_server(env)
-    subprocess.run(drivers + ["/d", "null", "/f"], env=env, timeout=60, **quiet)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    subprocess.run(drivers + ["/d", "null", "/f"], env=env, timeout=60, **winerun.QUIET)
+    winerun.wait_server(env)
     try:
         result = winerun.run(ctx.build_dir, game, [os.path.join(game, "gamehost.exe"), "window", "hook", "world:demo",
                                                    "plugin", "init", "run", "destroy"],
@@ -148,8 +147,8 @@ def demo_heard(ctx):
                              alsa_config_path=winerun.capture_alsa_config(game, capture))
     finally:
         drivers[2] = "delete"
-        subprocess.run(drivers + ["/f"], env=env, timeout=60, **quiet)
-        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+        subprocess.run(drivers + ["/f"], env=env, timeout=60, **winerun.QUIET)
+        winerun.wait_server(env)
         winerun.warm_server(env)
     for line in result.stdout.replace("\r\n", "\n").splitlines():
         print("  |", line)

@@ -19,6 +19,9 @@ DEFAULT_TIMEOUT = 120
 # [s] how long the warmed server stays up once its last program has ended:
 # long enough to bridge the gap between the fixture and the first cases.
 WARM_SERVER_LINGER_S = 20
+# For Wine's own programs, whose output nobody reads: no pipe for the server
+# and services they may start to hold.
+QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
 
 
 def alsa_config(build_dir):
@@ -51,24 +54,34 @@ def warm_server(env):
     ends: a run that captures its output then waits for the last of the other
     runs (10 to 40 s seen). Started here, with no pipes to hold, they are up
     before the first case and stay up between cases."""
-    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-    subprocess.run(["wineserver", "-p" + str(WARM_SERVER_LINGER_S)], env=env, timeout=60, **quiet)
-    subprocess.run(["wine", "cmd", "/c", "exit", "0"], env=env, timeout=600, **quiet)
+    subprocess.run(["wineserver", "-p" + str(WARM_SERVER_LINGER_S)], env=env, timeout=60, **QUIET)
+    subprocess.run(["wine", "cmd", "/c", "exit", "0"], env=env, timeout=600, **QUIET)
+
+
+def wait_server(env):
+    """Waits until the prefix's server has ended (it ends on its own once its
+    last program has, after its linger time)."""
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
 
 
 def stop_server(env):
     """Ends the prefix's server and its services (and its desktop with them)."""
-    subprocess.run(["wineserver", "-k"], env=env, timeout=60, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60, **QUIET)
+    wait_server(env)
 
 
 def init_prefix(build_dir, warm=False):
     env = wine_environment(build_dir)
+    if create_prefix(env) != 0:
+        return 1
+    if warm:
+        warm_server(env)
+    return 0
+
+
+def create_prefix(env):
     marker = os.path.join(env["WINEPREFIX"], "system.reg")
     if os.path.exists(marker):
-        if warm:
-            warm_server(env)
         return 0
     shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
     result = subprocess.run(["wineboot", "--init"], env=env, timeout=600,
@@ -78,8 +91,6 @@ def init_prefix(build_dir, warm=False):
     if result.returncode != 0 or not os.path.exists(marker):
         print("winerun: could not create the Wine prefix", env["WINEPREFIX"], file=sys.stderr)
         return 1
-    if warm:
-        warm_server(env)
     return 0
 
 

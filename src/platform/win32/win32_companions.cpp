@@ -79,7 +79,7 @@ void CALLBACK onLoaderNotification(ULONG reason, const LoaderNotification* data,
 }
 
 void startModuleWatch() {
-    if (gWatching.load() || gWatchCookie != nullptr) return;
+    if (gWatchCookie != nullptr) return;
     HMODULE loader = GetModuleHandleA("ntdll.dll");
     if (loader == nullptr) return;
     const auto registerNotification =
