@@ -1,5 +1,7 @@
 #include "config/settings_load.h"
 
+#include <cstring>
+
 #include "config/bindings.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
@@ -140,13 +142,25 @@ bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& pla
     *length = 0;
     *checksum = 0;
     if (!readFileIntoBuffer(state.reader, platform, length)) return false;
-    // FNV-1a: cheap next to the parse, and a changed byte changes it.
-    uint32_t hash = 2166136261u;
-    for (uint32_t i = 0; i < *length; ++i) {
-        hash ^= static_cast<unsigned char>(state.reader.buffer[i]);
-        hash *= 16777619u;
+    // Eight bytes at a time through a multiply and a shift: cheap next to
+    // the parse, and a changed byte changes it.
+    uint64_t hash = 0x84222325CBF29CE4ull ^ *length;
+    const char* bytes = state.reader.buffer;
+    uint32_t left = *length;
+    for (; left >= 8; bytes += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     }
-    *checksum = hash;
+    if (left > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    }
+    hash ^= hash >> 32;
+    *checksum = static_cast<uint32_t>(hash);
     return true;
 }
 
@@ -161,6 +175,11 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
         resetSettingsReader(state.reader);
     } else {
         state.fileEverRead = true;
+        // A seed of this load: the time of the load and where the reader
+        // lives are not known to whoever wrote the file.
+        const uint64_t now = platform.nowMs ? platform.nowMs() : 0;
+        state.reader.hashSeed = nextSettingsHashSeed(
+            state.reader.hashSeed, (now << 32) ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&state)));
         parseSettingsBuffer(state.reader, length);
     }
     // 3. Every catalogue key.

@@ -32,24 +32,93 @@ const char* parseSectionHeader(char* begin, char* end) {
     return nameBegin;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// FNV-1a over the lower-cased section, a zero byte and the lower-cased key,
-// then a final mix so that the low bits (the slot) depend on every byte.
-uint64_t nameHash(const char* section, const char* key) {
-    uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    };
-    for (const char* p = section; *p; ++p) add(static_cast<unsigned char>(lowerAscii(*p)));
-    add(0);
-    for (const char* p = key; *p; ++p) add(static_cast<unsigned char>(lowerAscii(*p)));
+uint64_t mixBits(uint64_t hash) {
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 33;
     return hash;
 }
+
+constexpr uint64_t kHashBasis = 14695981039346656037ull;
+constexpr uint64_t kWordMultiplier = 0x9E3779B97F4A7C15ull;
+// Eight bytes at once with letter case folded: bit 5 set in every byte
+// makes each capital its small letter. A few other bytes fold together too
+// ('@' and '`', '[' and '{', a zero byte and a blank), which only costs the
+// name comparison that follows a matching hash.
+uint64_t foldCase(uint64_t word) { return word | 0x2020202020202020ull; }
+
+uint64_t addWord(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * kWordMultiplier;
+    return hash ^ (hash >> 29);
+}
+
+// The last 1 to 7 bytes of a text as one word, zero-padded. With
+// `readableEnd` past eight bytes from `text` the word is read whole and masked.
+uint64_t tailWord(const char* text, uint32_t length, const char* readableEnd) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (readableEnd && readableEnd - text >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text, 8);
+        return word & ((uint64_t{1} << (8 * length)) - 1);
+    }
+    uint64_t word = 0;
+    for (uint32_t i = 0; i < length; ++i) word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return word;
+#else
+    (void)readableEnd;
+    uint64_t word = 0;
+    std::memcpy(&word, text, length);
+    return word;
+#endif
+}
+
+// `length` bytes of text, case folded, eight at a time (the last word
+// zero-padded). `readableEnd`, when given, bounds the memory after the text.
+uint64_t addText(uint64_t hash, const char* text, uint32_t length, const char* readableEnd) {
+    for (; length >= 8; text += 8, length -= 8) {
+        uint64_t word;
+        std::memcpy(&word, text, 8);
+        hash = addWord(hash, foldCase(word));
+    }
+    if (length > 0) hash = addWord(hash, foldCase(tailWord(text, length, readableEnd)));
+    return hash;
+}
+
+// The names' hash: the case-folded section, its length, then the
+// case-folded key and its length, started from the seed, then a final mix so
+// that the low bits (the slot) depend on every byte and on the seed. The
+// part up to the key is the same for every line of a section, so a parse
+// takes it once.
+uint64_t sectionHashPrefix(uint64_t seed, const char* section) {
+    const uint32_t length = textLength(section);
+    return addWord(addText(kHashBasis ^ seed, section, length, nullptr), 0xFF00000000000000ull | length);
+}
+
+uint64_t keyHash(uint64_t prefix, const char* key, uint32_t length, const char* readableEnd) {
+    // Most keys are shorter than a word.
+    const uint64_t hash = length < 8 && length > 0
+                              ? addWord(prefix, foldCase(tailWord(key, length, readableEnd)))
+                              : addText(prefix, key, length, readableEnd);
+    return mixBits(addWord(hash, length));
+}
+
+// The section's hash prefix under the reader's current seed, renewed when
+// the section or the seed changes.
+struct SectionHash {
+    const char* section = nullptr;
+    uint64_t seed = 0;
+    uint64_t prefix = 0;
+
+    uint64_t of(const char* key, uint32_t keyLength, const char* lineSection, uint64_t readerSeed,
+                const char* readableEnd) {
+        if (lineSection != section || readerSeed != seed) {
+            section = lineSection;
+            seed = readerSeed;
+            prefix = sectionHashPrefix(readerSeed, lineSection);
+        }
+        return keyHash(prefix, key, keyLength, readableEnd);
+    }
+};
 
 constexpr uint32_t kSlotMask = kSettingsLookupSlots - 1;
 static_assert((kSettingsLookupSlots & kSlotMask) == 0, "the slot count is a power of two");
@@ -79,7 +148,29 @@ int32_t findEntry(const SettingsReader& reader, const char* section, const char*
 
 void clearEntries(SettingsReader& reader) {
     reader.stats = SettingsLoadStats{};
+    reader.reseeds = 0;
     std::memset(reader.lookupSlots, 0, sizeof reader.lookupSlots);
+}
+
+// How far the probe went from the home slot to `slot`.
+uint32_t probeDistance(uint64_t hash, uint32_t slot) {
+    return (slot - (static_cast<uint32_t>(hash) & kSlotMask)) & kSlotMask;
+}
+
+// Every entry stored so far, hashed again under a new seed. The entries are
+// distinct, so each goes to the first empty slot of its probe.
+void rebuildUnderNewSeed(SettingsReader& reader) {
+    ++reader.reseeds;
+    reader.hashSeed = nextSettingsHashSeed(reader.hashSeed, reader.reseeds);
+    std::memset(reader.lookupSlots, 0, sizeof reader.lookupSlots);
+    for (int32_t index = 0; index < reader.stats.entries; ++index) {
+        const SettingsEntry& entry = reader.entries[index];
+        const uint64_t hash = settingsNameHash(reader.hashSeed, entry.section, entry.key);
+        reader.entryHashes[index] = hash;
+        uint32_t at = static_cast<uint32_t>(hash) & kSlotMask;
+        while (reader.lookupSlots[at] != 0) at = (at + 1) & kSlotMask;
+        reader.lookupSlots[at] = static_cast<uint16_t>(index + 1);
+    }
 }
 
 // The length to parse of a text that may go on past the used bytes: a last
@@ -101,9 +192,30 @@ uint32_t lengthBeforeCut(SettingsReader& reader, uint32_t length) {
 }
 
 // Handles "key = value ; comment". Lines without "=" are skipped silently.
-void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section) {
+void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section, SectionHash& sectionHash) {
     char* equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
     if (!equals) return;
+    char* keyEnd = trimEnd(begin, equals);
+    *keyEnd = 0;
+
+    // The key decides first: a duplicate, or a line past the table's end,
+    // never needs its value.
+    const char* readableEnd = reader.buffer + sizeof reader.buffer;
+    const uint32_t keyLength = static_cast<uint32_t>(keyEnd - begin);
+    uint64_t hash = sectionHash.of(begin, keyLength, section, reader.hashSeed, readableEnd);
+    uint32_t slot = 0;
+    if (findEntry(reader, section, begin, hash, &slot) >= 0) {
+        ++reader.stats.duplicates;
+        return;
+    }
+    if (reader.stats.entries >= kSettingsMaxEntries) return;
+    // A long probe on a new name: the names cluster under this seed, and
+    // every later line that probes there would pay for it.
+    while (probeDistance(hash, slot) > kSettingsLongestProbe && reader.reseeds < kSettingsMaxReseeds) {
+        rebuildUnderNewSeed(reader);
+        hash = sectionHash.of(begin, keyLength, section, reader.hashSeed, readableEnd);
+        findEntry(reader, section, begin, hash, &slot);
+    }
 
     // A ";" or "#" right after whitespace starts a comment; the value ends
     // before that whitespace. A comment sign glued to text is part of it.
@@ -116,17 +228,8 @@ void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* 
     }
     char* valueBegin = trimStart(equals + 1, valueEnd);
     valueEnd = trimEnd(valueBegin, valueEnd);
-    char* keyEnd = trimEnd(begin, equals);
-    *keyEnd = 0;
     *valueEnd = 0;
 
-    const uint64_t hash = nameHash(section, begin);
-    uint32_t slot = 0;
-    if (findEntry(reader, section, begin, hash, &slot) >= 0) {
-        ++reader.stats.duplicates;
-        return;
-    }
-    if (reader.stats.entries >= kSettingsMaxEntries) return;
     const int32_t index = reader.stats.entries++;
     reader.entries[index] = SettingsEntry{section, begin, valueBegin};
     reader.entryHashes[index] = hash;
@@ -145,6 +248,14 @@ SettingRead peekValue(const SettingsReader& reader, const char* section, const c
 
 }  // namespace
 
+uint64_t settingsNameHash(uint64_t seed, const char* section, const char* key) {
+    return keyHash(sectionHashPrefix(seed, section), key, textLength(key), nullptr);
+}
+
+uint64_t nextSettingsHashSeed(uint64_t previous, uint64_t unpredictable) {
+    return mixBits(previous + 0x9E3779B97F4A7C15ull + mixBits(unpredictable));
+}
+
 void resetSettingsReader(SettingsReader& reader) {
     clearEntries(reader);
     reader.buffer[0] = 0;
@@ -161,6 +272,7 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
 
     const char* section = "";
+    SectionHash sectionHash;
     while (p < bufferEnd) {
         char* lineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(bufferEnd - p)));
         if (!lineEnd) lineEnd = bufferEnd;
@@ -172,7 +284,7 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
             if (*begin == '[') {
                 section = parseSectionHeader(begin, end);
             } else {
-                parseEntryLine(reader, begin, end, section);
+                parseEntryLine(reader, begin, end, section, sectionHash);
             }
         }
         p = next;
@@ -188,7 +300,7 @@ void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length
 
 const char* lookupSetting(const SettingsReader& reader, const char* section, const char* key) {
     if (!section || !key || reader.stats.entries == 0) return nullptr;
-    const int32_t index = findEntry(reader, section, key, nameHash(section, key), nullptr);
+    const int32_t index = findEntry(reader, section, key, settingsNameHash(reader.hashSeed, section, key), nullptr);
     return index >= 0 ? reader.entries[index].value : nullptr;
 }
 

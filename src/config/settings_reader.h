@@ -18,8 +18,16 @@ constexpr uint32_t kSettingsUsedBytes = kSettingsBufferBytes - 1;
 // that a file longer than 49,151 bytes can be told from one of exactly that size.
 constexpr uint32_t kSettingsReadCapacity = kSettingsBufferBytes + 1;
 constexpr int32_t kSettingsMaxEntries = 512;      // a 513th entry is dropped
-// Slots of the entry lookup table: twice the entries, a power of two.
-constexpr uint32_t kSettingsLookupSlots = 1024;
+// Slots of the entry lookup table: four times the entries, a power of two,
+// so that a name not in the table (every line past the 512th) ends its probe
+// at once.
+constexpr uint32_t kSettingsLookupSlots = 2048;
+// A new entry that lands further than this from its home slot means the
+// names cluster under the current hash seed (a file made to collide, or
+// rare bad luck): the table is rebuilt under another seed [slots].
+constexpr uint32_t kSettingsLongestProbe = 32;
+// Rebuilds a parse may do before it keeps the clustered table.
+constexpr uint32_t kSettingsMaxReseeds = 6;
 constexpr uint32_t kLastInvalidCapacity = 64;     // "Section.Key", at most 63 characters
 
 struct SettingsEntry {
@@ -49,8 +57,21 @@ struct SettingsReader {
     // the duplicate check and every lookup cost the same however many
     // entries there are or however long a prefix their names share.
     uint16_t lookupSlots[kSettingsLookupSlots];
+    // The names' hash is keyed with this, so that no file can be written to
+    // pile its names onto one slot; the loader sets it, and a clustered
+    // table moves it on (see kSettingsLongestProbe).
+    uint64_t hashSeed;
+    uint32_t reseeds;  // table rebuilds of the latest parse
     SettingsLoadStats stats;
 };
+
+// The lookup table's hash of `[section] key` under `seed` (letter case
+// ignored); its low bits pick the slot.
+uint64_t settingsNameHash(uint64_t seed, const char* section, const char* key);
+
+// A new hash seed from the previous one and something the file's author
+// cannot know in advance (the loader gives the clock and its own address).
+uint64_t nextSettingsHashSeed(uint64_t previous, uint64_t unpredictable);
 
 // Clears the entries and the statistics; the reader then answers every
 // lookup with "no entry" (an absent file).

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,44 @@ TEST_F(SettingsReaderTest, KeepsAtMost512EntriesAndStillCountsDuplicates) {
     EXPECT_EQ(reader->stats.duplicates, 1);
     EXPECT_STREQ(lookup("A", "k511"), "511");
     EXPECT_EQ(lookup("A", "k512"), nullptr);
+}
+
+// Names written so that they all fall on one slot of the lookup table under
+// the seed the reader has (as if the file's author knew it): the reader moves
+// to another seed, and every name still reads and still counts right.
+TEST_F(SettingsReaderTest, NamesPiledOnOneSlotStillReadRightAfterTheTableMovesOn) {
+    constexpr uint64_t kSeed = 77;
+    std::vector<std::string> keys;
+    for (uint64_t n = 0; keys.size() < 600; ++n) {
+        const std::string key = "k" + std::to_string(n);
+        if ((settingsNameHash(kSeed, "A", key.c_str()) & (kSettingsLookupSlots - 1)) == 5) keys.push_back(key);
+    }
+    std::string text = "[A]\n";
+    for (size_t i = 0; i < keys.size(); ++i) text += keys[i] + " = " + std::to_string(i) + "\n";
+    // The first name again, written in capitals: stored before the move, found after it.
+    std::string first = keys[0];
+    for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    text += first + " = again\n";
+    reader->hashSeed = kSeed;
+    parse(text);
+    EXPECT_GE(reader->reseeds, 1u);
+    EXPECT_NE(reader->hashSeed, kSeed);
+    EXPECT_EQ(reader->stats.entries, 512);
+    EXPECT_EQ(reader->stats.duplicates, 1);
+    for (size_t i = 0; i < 512; ++i) EXPECT_STREQ(lookup("a", keys[i].c_str()), std::to_string(i).c_str()) << keys[i];
+    EXPECT_EQ(lookup("A", keys[512].c_str()), nullptr);
+}
+
+// The hash folds letter case by setting one bit of every byte, which also
+// folds a few other pairs of bytes; those names are still told apart.
+TEST_F(SettingsReaderTest, NamesWhoseBytesOnlyFoldAlikeAreDifferentEntries) {
+    parse("[A]\nk@=1\nk`=2\nk[=3\nk{=4\nK@=5\n[a]\nk{=6\n");
+    EXPECT_EQ(reader->stats.entries, 4);
+    EXPECT_EQ(reader->stats.duplicates, 2);
+    EXPECT_STREQ(lookup("A", "k@"), "1");
+    EXPECT_STREQ(lookup("A", "k`"), "2");
+    EXPECT_STREQ(lookup("A", "k["), "3");
+    EXPECT_STREQ(lookup("A", "k{"), "4");
 }
 
 // The reader uses 49,151 bytes. A line that the cut shortens would read as
