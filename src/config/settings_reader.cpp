@@ -269,7 +269,7 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
 
     char* p = reader.buffer;
     char* const bufferEnd = reader.buffer + length;
-    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    if (length >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p += 3;
 
     const char* section = "";
     SectionHash sectionHash;

@@ -8,6 +8,9 @@
 //             with "converted" every direct open is refused, so winmm
 //             converts the format
 //   heartbeat plays the tone 0.6 s with commits, then 1.2 s without any
+//   denormals on a thread the platform prepared as it prepares the audio
+//             thread, results and inputs below the normal range come out as
+//             zero (prints "denormals flushed=... read-as-zero=...")
 // Each prints "engine ..." with the counters once done; Skyvette.log holds
 // the engine's lines.
 #include <windows.h>
@@ -108,9 +111,46 @@ int heartbeat(int, char**) {
     return check_program::verdict();
 }
 
+struct DenormalResults {
+    bool flushed;     // a product below the normal range came out as zero
+    bool readAsZero;  // a denormal input counted as zero
+};
+
+DWORD WINAPI denormalThread(LPVOID argument) {
+    win32AudioPlatform().prepareThread(THREAD_PRIORITY_NORMAL);
+    volatile float tiny = 1e-30f;
+    volatile float scale = 1e-10f;
+    const float product = tiny * scale;  // 1e-40: a denormal unless flushed
+    uint32_t bits = 0x00000001u;         // the smallest denormal
+    float denormal;
+    std::memcpy(&denormal, &bits, sizeof denormal);
+    volatile float input = denormal;
+    volatile float one = 1.0f;
+    const float read = input * one;
+    auto* results = static_cast<DenormalResults*>(argument);
+    results->flushed = product == 0.0f;
+    results->readAsZero = read == 0.0f;
+    return 0;
+}
+
+int denormals(int, char**) {
+    DenormalResults results = {};
+    HANDLE thread = CreateThread(nullptr, 0, denormalThread, &results, 0, nullptr);
+    EXPECT(thread != nullptr);
+    if (thread != nullptr) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    std::printf("denormals flushed=%d read-as-zero=%d\n", results.flushed ? 1 : 0, results.readAsZero ? 1 : 0);
+    EXPECT(results.flushed);
+    EXPECT(results.readAsZero);
+    return check_program::verdict();
+}
+
 const check_program::Command kCommands[] = {
     {"play", play},
     {"heartbeat", heartbeat},
+    {"denormals", denormals},
 };
 
 }  // namespace

@@ -140,5 +140,14 @@ def missing_heartbeat(ctx):
     expect(len(windows) - silent_from >= 50, "at least 0.5 s of silence captured after the fade")
 
 
+@case("audio-thread-flushes-denormals")
+def audio_thread_flushes_denormals(ctx):
+    folder = ctx.audio_folder()
+    result = winerun.run(ctx.build_dir, folder, [os.path.join(folder, "audio_checks.exe"), "denormals"], timeout=60)
+    lines = result.stdout.replace("\r\n", "\n").splitlines()
+    expect_equal(result.returncode, 0, "audio_checks.exe exit code")
+    expect("denormals flushed=1 read-as-zero=1" in lines, f"denormals on the prepared thread: {lines}")
+
+
 if __name__ == "__main__":
     sys.exit(driver_main(CASES, AudioContext))

@@ -12,6 +12,8 @@
 #include "host/platform_services.h"
 #include "sound/audio_thread.h"
 #include "win32_platform.h"
+
+#include <xmmintrin.h>
 #include "win32_sound_files.h"
 
 static_assert(sizeof(WaveHeader) == sizeof(WAVEHDR), "the core's header is the system's");
@@ -127,10 +129,15 @@ int32_t startThread(AudioThreadEntry entry, void* argument) {
     return 1;
 }
 
+// MXCSR: results too small to be normal become zero (flush to zero), and so
+// do such inputs (denormals are zero). The module's floating point runs on
+// the SSE unit, so this is all the mixer needs.
+constexpr unsigned kFlushToZero = 0x8000;
+constexpr unsigned kDenormalsAreZero = 0x0040;
+
 void prepareThread(int32_t priority) {
     SetThreadPriority(GetCurrentThread(), priority);
-    // Denormals flushed to zero, for the x87 and the SSE unit alike.
-    _controlfp(_DN_FLUSH, _MCW_DN);
+    _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
 }
 
 uint64_t nowUs() {
