@@ -1,5 +1,7 @@
 #include "config/settings_catalogue.h"
 
+#include <cstddef>
+
 #include "base/text.h"
 
 namespace {
@@ -9,10 +11,9 @@ constexpr int32_t wordCountOf(const char* const (&)[N]) {
     return static_cast<int32_t>(N);
 }
 
-constexpr SettingDef makeDef(const char* section, const char* key, SettingType type,
-                             void* (*field)(Settings&), const char* description) {
-    SettingDef def{section, key, type, field, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f,
-                   "",      0,   nullptr, 0, -1, description, nullptr};
+constexpr SettingDef makeDef(const char* section, const char* key, SettingType type, size_t fieldOffset) {
+    SettingDef def{section, key, type, static_cast<uint32_t>(fieldOffset), 0, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f,
+                   "",      0,   nullptr, 0, -1};
     return def;
 }
 
@@ -52,12 +53,7 @@ constexpr SettingDef derived(SettingDef def, SettingId source) {
     return def;
 }
 
-constexpr SettingDef withRotation(SettingDef def, const char* rotationDescription) {
-    def.rotationDescription = rotationDescription;
-    return def;
-}
-
-#define SV_FIELD(s, k) [](Settings& settings) -> void* { return &settings.s.k; }
+#define SV_FIELD(s, k) offsetof(Settings, s.k)
 
 }  // namespace
 
@@ -65,30 +61,25 @@ const SettingDef kSettingCatalogue[kSettingCount] = {
 #define SV_SECTION_BEGIN(S, s)
 #define SV_SECTION_END(S, s)
 #define SV_BOOL(S, s, K, k, def, desc) \
-    withInts(makeDef(#S, #K, SettingType::Bool, SV_FIELD(s, k), desc), (def) ? 1 : 0, 0, 1),
+    withInts(makeDef(#S, #K, SettingType::Bool, SV_FIELD(s, k)), (def) ? 1 : 0, 0, 1),
 #define SV_INT(S, s, K, k, def, lo, hi, desc) \
-    withInts(makeDef(#S, #K, SettingType::Int, SV_FIELD(s, k), desc), def, lo, hi),
+    withInts(makeDef(#S, #K, SettingType::Int, SV_FIELD(s, k)), def, lo, hi),
 #define SV_REAL(S, s, K, k, def, lo, hi, desc) \
-    withReals(makeDef(#S, #K, SettingType::Real, SV_FIELD(s, k), desc), def, 0.0f, 0.0f, lo, hi),
+    withReals(makeDef(#S, #K, SettingType::Real, SV_FIELD(s, k)), def, 0.0f, 0.0f, lo, hi),
 #define SV_TEXT(S, s, K, k, maxLength, def, desc) \
-    withText(makeDef(#S, #K, SettingType::Text, SV_FIELD(s, k), desc), def, (maxLength) + 1),
+    withText(makeDef(#S, #K, SettingType::Text, SV_FIELD(s, k)), def, (maxLength) + 1),
 #define SV_VEC(S, s, K, k, x, y, z, lo, hi, desc) \
-    withReals(makeDef(#S, #K, SettingType::Vector, SV_FIELD(s, k), desc), x, y, z, lo, hi),
-#define SV_KEYWORD(S, s, K, k, words, def, desc)                                        \
-    withWords(makeDef(#S, #K, SettingType::Keyword, SV_FIELD(s, k), desc), words, \
-              wordCountOf(words), def),
-#define SV_BOOL_FROM(S, s, K, k, fromSection, fromKey, desc)                                 \
-    derived(withInts(makeDef(#S, #K, SettingType::Bool, SV_FIELD(s, k), desc),               \
-                     settings_defaults::s##_##k ? 1 : 0, 0, 1),                              \
+    withReals(makeDef(#S, #K, SettingType::Vector, SV_FIELD(s, k)), x, y, z, lo, hi),
+#define SV_KEYWORD(S, s, K, k, words, def, desc) \
+    withWords(makeDef(#S, #K, SettingType::Keyword, SV_FIELD(s, k)), words, wordCountOf(words), def),
+#define SV_BOOL_FROM(S, s, K, k, fromSection, fromKey, desc)                                          \
+    derived(withInts(makeDef(#S, #K, SettingType::Bool, SV_FIELD(s, k)), settings_defaults::s##_##k ? 1 : 0, 0, 1), \
             kSetting_##fromSection##_##fromKey),
-#define SV_REAL_FROM(S, s, K, k, lo, hi, fromSection, fromKey, desc)                          \
-    derived(withReals(makeDef(#S, #K, SettingType::Real, SV_FIELD(s, k), desc),               \
-                      settings_defaults::s##_##k, 0.0f, 0.0f, lo, hi),                        \
+#define SV_REAL_FROM(S, s, K, k, lo, hi, fromSection, fromKey, desc)                                  \
+    derived(withReals(makeDef(#S, #K, SettingType::Real, SV_FIELD(s, k)), settings_defaults::s##_##k, 0.0f, 0.0f, \
+                      lo, hi),                                                                        \
             kSetting_##fromSection##_##fromKey),
-#define SV_NOZZLES(S, s, desc, rotationDesc)                                                    \
-    withRotation(makeDef(#S, "T", SettingType::Nozzles,                                        \
-                         [](Settings& settings) -> void* { return settings.s; }, desc),        \
-                 rotationDesc),
+#define SV_NOZZLES(S, s, desc, rotationDesc) makeDef(#S, "T", SettingType::Nozzles, offsetof(Settings, s)),
 #include "config/settings_catalogue.def"
 #include "config/settings_catalogue_end.h"
 };

@@ -39,7 +39,7 @@ struct SettingDef {
     const char* section;  // section name as written in the file, without brackets
     const char* key;      // key name; for Nozzles the prefix "T"
     SettingType type;
-    void* (*field)(Settings& settings);  // the field the key fills
+    uint32_t fieldOffset;  // [bytes] where in Settings the field the key fills lies
 
     int32_t intDefault;  // Bool (0 or 1), Int, Keyword (word index)
     int32_t intMin;      // Int range, inclusive
@@ -54,16 +54,26 @@ struct SettingDef {
     // The key whose value, as read from this file, is this key's default
     // (SettingId), or -1 for a fixed default.
     int32_t derivedFrom;
-    const char* description;          // one line for the generated Skyvette.ini
-    const char* rotationDescription;  // Nozzles: the line for T1Rot ... T10Rot
+
+    // The field the key fills.
+    void* field(Settings& settings) const { return reinterpret_cast<char*>(&settings) + fieldOffset; }
 };
 
 extern const SettingDef kSettingCatalogue[kSettingCount];
 
+// What the generated Skyvette.ini says about each key, in catalogue order.
+// Apart from the catalogue so that the plug-in, which never writes an ini,
+// does not carry the texts (config/settings_descriptions.cpp).
+struct SettingDescription {
+    const char* description;          // one line for the generated Skyvette.ini
+    const char* rotationDescription;  // Nozzles: the line for T1Rot ... T10Rot
+};
+
+extern const SettingDescription kSettingDescriptions[kSettingCount];
+
 // Read-only access to a def's field.
 inline const void* settingField(const SettingDef& def, const Settings& settings) {
-    // The accessors never write; they only take the address of the field.
-    return def.field(const_cast<Settings&>(settings));
+    return reinterpret_cast<const char*>(&settings) + def.fieldOffset;
 }
 
 // The entry for `[section] key` (case-insensitive), or null. Nozzle keys are

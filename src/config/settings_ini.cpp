@@ -103,8 +103,13 @@ void appendDefaultValue(TextBuilder& out, const SettingDef& def) {
     }
 }
 
+// The key's description line (its place in the catalogue picks it).
+const SettingDescription& descriptionOf(const SettingDef& def) {
+    return kSettingDescriptions[&def - kSettingCatalogue];
+}
+
 void writeKey(TextBuilder& out, const SettingDef& def) {
-    out.append("; ").append(def.description);
+    out.append("; ").append(descriptionOf(def).description);
     appendTypeNote(out, def);
     endLine(out);
     char value[kValueBytes];
@@ -120,7 +125,7 @@ void writeNozzles(TextBuilder& out, const SettingDef& def) {
     endLine(out);
     for (int i = 0; i < kNozzleCount; ++i) {
         const Nozzle& nozzle = kDefaultNozzles[i];
-        out.append("; ").append(def.description);
+        out.append("; ").append(descriptionOf(def).description);
         endLine(out);
         appendNozzleKey(out, i, false);
         out.append(" = ");
@@ -131,7 +136,7 @@ void writeNozzles(TextBuilder& out, const SettingDef& def) {
         endLine(out);
     }
     for (int i = 0; i < kNozzleCount; ++i) {
-        out.append("; ").append(def.rotationDescription);
+        out.append("; ").append(descriptionOf(def).rotationDescription);
         endLine(out);
         appendNozzleKey(out, i, true);
         out.append(" =");

@@ -52,8 +52,10 @@ TEST(SettingsCatalogue, EveryEntryIsUniqueDescribedAndPointsIntoTheRecord) {
     for (const SettingDef& def : kSettingCatalogue) {
         const std::string name = std::string(def.section) + "." + def.key;
         EXPECT_TRUE(names.insert(name).second) << name << " twice";
-        ASSERT_NE(def.description, nullptr) << name;
-        EXPECT_GT(std::strlen(def.description), 5u) << name;
+        const SettingDescription& description = kSettingDescriptions[&def - kSettingCatalogue];
+        ASSERT_NE(description.description, nullptr) << name;
+        EXPECT_GT(std::strlen(description.description), 5u) << name;
+        EXPECT_EQ(description.rotationDescription != nullptr, def.type == SettingType::Nozzles) << name;
         const char* field = static_cast<const char*>(def.field(settings));
         EXPECT_GE(field, begin) << name;
         EXPECT_LT(field, begin + sizeof(Settings)) << name;

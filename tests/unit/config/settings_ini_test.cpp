@@ -78,7 +78,7 @@ TEST(GeneratedIniText, ListsEverySectionOnceWithEveryKeyAndANoteAbove) {
         const size_t at = ini.find(keyLine, searchFrom);
         ASSERT_NE(at, std::string::npos) << def.section << "." << def.key;
         const size_t noteStart = ini.rfind("\r\n; ", at - 1);
-        EXPECT_NE(ini.substr(noteStart, at - noteStart).find(def.description), std::string::npos) << def.key;
+        EXPECT_NE(ini.substr(noteStart, at - noteStart).find(kSettingDescriptions[&def - kSettingCatalogue].description), std::string::npos) << def.key;
         searchFrom = at;
     }
 }
