@@ -72,23 +72,41 @@ TextBuilder& TextBuilder::append(const char* text) {
     return *this;
 }
 
-TextBuilder& TextBuilder::appendUnsigned(uint64_t value) {
-    // Written from the end, two digits per division.
-    char digits[20];
+namespace {
+
+// The decimal digits of `value` at the end of `digits` (20 bytes), two per
+// division; returns where they start. Values that fit in 32 bits (nearly
+// all) divide in 32 bits: on a 32-bit processor a 64-bit division is a call.
+int decimalDigits(uint64_t value, char* digits) {
     int start = 20;
-    while (value >= 100) {
+    while (value > 0xFFFFFFFFu) {
         const uint32_t pair = static_cast<uint32_t>(value % 100) * 2;
         value /= 100;
         digits[--start] = kDigitPairs[pair + 1];
         digits[--start] = kDigitPairs[pair];
     }
-    if (value >= 10) {
-        const uint32_t pair = static_cast<uint32_t>(value) * 2;
+    uint32_t small = static_cast<uint32_t>(value);
+    while (small >= 100) {
+        const uint32_t pair = (small % 100) * 2;
+        small /= 100;
+        digits[--start] = kDigitPairs[pair + 1];
+        digits[--start] = kDigitPairs[pair];
+    }
+    if (small >= 10) {
+        const uint32_t pair = small * 2;
         digits[--start] = kDigitPairs[pair + 1];
         digits[--start] = kDigitPairs[pair];
     } else {
-        digits[--start] = static_cast<char>('0' + value);
+        digits[--start] = static_cast<char>('0' + small);
     }
+    return start;
+}
+
+}  // namespace
+
+TextBuilder& TextBuilder::appendUnsigned(uint64_t value) {
+    char digits[20];
+    const int start = decimalDigits(value, digits);
     return appendBytes(digits + start, static_cast<uint32_t>(20 - start));
 }
 
@@ -127,19 +145,34 @@ TextBuilder& TextBuilder::appendReal(double value, int decimals) {
     if (scaled > kBigMagnitude) return append(negative ? "-big" : "big");
     const uint64_t m = static_cast<uint64_t>(scaled);
 
-    if (negative && m != 0) appendChar('-');
-    appendUnsigned(m / scale);
+    // Sign, whole part, point and fraction in one block; in 32 bits when m
+    // fits there (on a 32-bit processor a 64-bit division is a call).
+    uint64_t whole;
+    uint32_t fraction;
+    if (m <= 0xFFFFFFFFu) {
+        const uint32_t small = static_cast<uint32_t>(m);
+        const uint32_t smallScale = static_cast<uint32_t>(scale);
+        whole = small / smallScale;
+        fraction = small - static_cast<uint32_t>(whole) * smallScale;
+    } else {
+        whole = m / scale;
+        fraction = static_cast<uint32_t>(m - whole * scale);
+    }
+    char out[32];
+    uint32_t used = 0;
+    if (negative && m != 0) out[used++] = '-';
+    char digits[20];
+    const int start = decimalDigits(whole, digits);
+    for (int i = start; i < 20; ++i) out[used++] = digits[i];
     if (decimals > 0) {
-        appendChar('.');
-        uint64_t fraction = m % scale;
-        char digits[6];
+        out[used++] = '.';
         for (int i = decimals - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + fraction % 10);
+            out[used + static_cast<uint32_t>(i)] = static_cast<char>('0' + fraction % 10);
             fraction /= 10;
         }
-        appendBytes(digits, static_cast<uint32_t>(decimals));
+        used += static_cast<uint32_t>(decimals);
     }
-    return *this;
+    return appendBytes(out, used);
 }
 
 TextBuilder& TextBuilder::appendJsonNumber(double value, int decimals) {

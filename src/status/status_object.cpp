@@ -1,41 +1,86 @@
 #include "status/status_object.h"
 
+#include <cstring>
+
 namespace {
 
 // Members of one JSON object: `"key":value`, separated by ",", no blanks.
-// Member names are literals: their length is known, so each goes in as one block.
+// Member names are literals: their length is known, so each goes in as one
+// block. Each writer is one call out of line, so that the two hundred
+// members cost a call each rather than their writers' code each.
 struct JsonMembers {
     TextBuilder& text;
     bool first = true;
 
+    TextBuilder& keyBytes(const char* name, uint32_t length);
+    void stringBytes(const char* name, uint32_t length, const char* value);
+    void unsignedBytes(const char* name, uint32_t length, uint64_t value);
+    void signedBytes(const char* name, uint32_t length, int64_t value);
+    void booleanBytes(const char* name, uint32_t length, bool value);
+    void numberBytes(const char* name, uint32_t length, double value, int decimals);
+    void tripleBytes(const char* name, uint32_t length, const Vec3& value, int decimals);
+
     template <uint32_t N>
-    TextBuilder& key(const char (&name)[N]) {
-        text.appendBytes(first ? "\"" : ",\"", first ? 1 : 2);
-        first = false;
-        return text.appendBytes(name, N - 1).appendBytes("\":", 2);
-    }
+    TextBuilder& key(const char (&name)[N]) { return keyBytes(name, N - 1); }
     template <uint32_t N>
-    void string(const char (&name)[N], const char* value) { key(name).appendJsonString(value); }
+    void string(const char (&name)[N], const char* value) { stringBytes(name, N - 1, value); }
     template <uint32_t N>
-    void unsignedValue(const char (&name)[N], uint64_t value) { key(name).appendUnsigned(value); }
+    void unsignedValue(const char (&name)[N], uint64_t value) { unsignedBytes(name, N - 1, value); }
     template <uint32_t N>
-    void signedValue(const char (&name)[N], int64_t value) { key(name).appendSigned(value); }
+    void signedValue(const char (&name)[N], int64_t value) { signedBytes(name, N - 1, value); }
     template <uint32_t N>
-    void boolean(const char (&name)[N], bool value) { key(name).appendBool(value); }
+    void boolean(const char (&name)[N], bool value) { booleanBytes(name, N - 1, value); }
     template <uint32_t N>
-    void number(const char (&name)[N], double value, int decimals) { key(name).appendJsonNumber(value, decimals); }
+    void number(const char (&name)[N], double value, int decimals) { numberBytes(name, N - 1, value, decimals); }
     template <uint32_t N>
-    void triple(const char (&name)[N], const Vec3& value, int decimals) {
-        key(name).appendJsonTriple(value, decimals);
-    }
+    void triple(const char (&name)[N], const Vec3& value, int decimals) { tripleBytes(name, N - 1, value, decimals); }
     // A nested object: its key and "{"; close it with closeObject.
     template <uint32_t N>
     JsonMembers object(const char (&name)[N]) {
-        key(name).appendChar('{');
+        keyBytes(name, N - 1).appendChar('{');
         return JsonMembers{text};
     }
     void closeObject() { text.appendChar('}'); }
 };
+
+__attribute__((noinline)) TextBuilder& JsonMembers::keyBytes(const char* name, uint32_t length) {
+    const uint32_t separator = first ? 0 : 1;
+    first = false;
+    // `,"name":` in one go while it fits, which is always but at the very end.
+    if (text.data && text.length + separator + length + 3 < text.capacity) {
+        char* out = text.data + text.length;
+        out[0] = ',';
+        out += separator;
+        out[0] = '"';
+        std::memcpy(out + 1, name, length);
+        out[length + 1] = '"';
+        out[length + 2] = ':';
+        out[length + 3] = 0;
+        text.length += separator + length + 3;
+        return text;
+    }
+    text.appendBytes(",\"" + 1 - separator, 1 + separator);
+    return text.appendBytes(name, length).appendBytes("\":", 2);
+}
+__attribute__((noinline)) void JsonMembers::stringBytes(const char* name, uint32_t length, const char* value) {
+    keyBytes(name, length).appendJsonString(value);
+}
+__attribute__((noinline)) void JsonMembers::unsignedBytes(const char* name, uint32_t length, uint64_t value) {
+    keyBytes(name, length).appendUnsigned(value);
+}
+__attribute__((noinline)) void JsonMembers::signedBytes(const char* name, uint32_t length, int64_t value) {
+    keyBytes(name, length).appendSigned(value);
+}
+__attribute__((noinline)) void JsonMembers::booleanBytes(const char* name, uint32_t length, bool value) {
+    keyBytes(name, length).appendBool(value);
+}
+__attribute__((noinline)) void JsonMembers::numberBytes(const char* name, uint32_t length, double value, int decimals) {
+    keyBytes(name, length).appendJsonNumber(value, decimals);
+}
+__attribute__((noinline)) void JsonMembers::tripleBytes(const char* name, uint32_t length, const Vec3& value,
+                                                         int decimals) {
+    keyBytes(name, length).appendJsonTriple(value, decimals);
+}
 
 void renderWing(JsonMembers& out, const StatusWing& wing) {
     JsonMembers o = out.object("wing");
