@@ -1,14 +1,18 @@
-// The mixer's cost on one reference scene, beside OpenAL Soft rendering the
-// same scene through its loopback device: 32 voices over four mono loops
-// (1 s each, 48 kHz), 12 audible, 48 kHz stereo 16-bit output, seven moving
-// emitters with Doppler, a low-pass on every other voice and a group
-// low-pass. One iteration renders one second of audio in 10 ms buffers, with
-// the emitters and the listener moved before every buffer; the time of one
-// iteration is the cost per second of audio.
+// The mixer's cost on the reference scene (bench/mixer_scene.h), beside
+// OpenAL Soft rendering the same voices through its loopback device. One
+// iteration renders one second of audio; its time is the cost per second of
+// audio.
+//
+// The comparison is made on the same voices: this mixer renders 12 of the 32
+// voices audibly (the game's limit), so OpenAL Soft gets exactly the 12 it
+// picks (openAlReferenceScene/picked); and both render all 32
+// (mixReferenceScene/32 beside openAlReferenceScene/32). OpenAL Soft's
+// low-pass is a high shelf where this mixer's is a one-pole low-pass; both
+// filter every voice.
 //
 // OpenAL Soft is the host's system library, linked only into this benchmark.
-// It renders every playing source, so it runs twice: with all 32 voices and
-// with only the 12 this mixer makes audible.
+// bench/mixer_compare.sh runs these beside the Windows module's build of the
+// mixer under Wine and prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,9 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "mixer_scene.h"
 #include "sound/audio_thread.h"
-#include "sound/mixer.h"
-#include "sound/sound_commands.h"
 
 #if SKYVETTE_BENCH_OPENAL
 #include <AL/al.h>
@@ -30,138 +33,37 @@
 
 namespace {
 
-constexpr uint32_t kRate = 48000;
-constexpr uint32_t kBufferFrames = 480;
-constexpr uint32_t kBuffersPerSecond = kRate / kBufferFrames;
-constexpr uint32_t kSceneVoices = 32;
-constexpr uint32_t kSceneEmitters = 7;
-constexpr uint32_t kSampleCount = 4;
-constexpr float kMinDistance = 2.0f;
-constexpr float kMaxDistance = 60.0f;
-constexpr float kGroupLowpassHz = 3000.0f;  // at blend 1; the scene runs at blend 0.5
-constexpr float kSceneBlend = 0.5f;
+using namespace mixer_scene;
 
-// The four loops: a tone and its harmonics under a little deterministic noise.
-struct SceneSamples {
-    std::vector<int16_t> data[kSampleCount];
-    SceneSamples() {
-        uint32_t seed = 12345;
-        for (uint32_t s = 0; s < kSampleCount; ++s) {
-            data[s].resize(kRate);
-            const double hz = 110.0 * (s + 1);
-            for (uint32_t i = 0; i < kRate; ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                const double noise = static_cast<double>(seed >> 16) / 65536.0 - 0.5;
-                const double phase = 2.0 * 3.14159265358979 * hz * i / kRate;
-                data[s][i] = static_cast<int16_t>(8000.0 * std::sin(phase) + 3000.0 * std::sin(3 * phase) + 2000.0 * noise);
-            }
-        }
-    }
+constexpr uint32_t kGameVoiceLimit = 12;
+
+// The voices this mixer renders audibly with the game's limit, and whether
+// that choice stayed the same through a second of the scene.
+struct PickedVoices {
+    std::vector<uint32_t> voices;
+    bool steady = true;
 };
 
-const SceneSamples& sceneSamples() {
-    static const SceneSamples samples;
-    return samples;
-}
-
-// Where an emitter is at time t [s]: circles of 5..29 m at 10..40 m/s.
-struct EmitterPose {
-    Vec3 position;
-    Vec3 velocity;
-};
-EmitterPose emitterAt(uint32_t emitter, double t) {
-    const double radius = 5.0 + 4.0 * emitter;
-    const double speed = 10.0 + 5.0 * emitter;
-    const double angle = speed / radius * t + emitter;
-    EmitterPose pose;
-    pose.position = Vec3{static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)), 1.0f};
-    pose.velocity = Vec3{static_cast<float>(-speed * std::sin(angle)), static_cast<float>(speed * std::cos(angle)), 0.0f};
-    return pose;
-}
-// The listener sways 3 m to either side.
-Vec3 listenerAt(double t) { return Vec3{static_cast<float>(3.0 * std::sin(0.5 * t)), 0.0f, 0.0f}; }
-Vec3 listenerVelocityAt(double t) { return Vec3{static_cast<float>(1.5 * std::cos(0.5 * t)), 0.0f, 0.0f}; }
-
-uint32_t voiceEmitter(uint32_t voice) { return voice % kSceneEmitters; }
-float voiceLowpassHz(uint32_t voice) { return voice % 2 == 0 ? 2000.0f + 500.0f * (voice % 12) : 0.0f; }
-float voiceGain(uint32_t voice) { return 0.05f + 0.01f * (voice % 5); }
-
-// --- this mixer -------------------------------------------------------------
-
-struct OwnScene {
-    SoundDef rows[kSampleCount];
-    std::unique_ptr<AudioShared> shared = std::make_unique<AudioShared>();
-    double t = 0.0;
-
-    OwnScene() {
-        for (uint32_t s = 0; s < kSampleCount; ++s) {
-            rows[s] = SoundDef{"SCENE", "scene.wav", SOUND_LOOP, 0, 100, 1.0f, kMinDistance, kMaxDistance, 1.0f,
-                               1.0f, 0.0f, 1.0f};
-        }
-        initAudioShared(*shared, false, rows, kSampleCount);
-        for (uint32_t s = 0; s < kSampleCount; ++s) {
-            const std::vector<int16_t>& data = sceneSamples().data[s];
-            shared->samples[s] = SoundSample{data.data(), kRate, 1, kRate, 0, kRate};
-        }
-        SoundCommand group;
-        group.type = kCommandSetGroup;
-        group.argument = 0;
-        const float groupValues[5] = {1.0f, 1.0f, 1.0f, kGroupLowpassHz, 1.0f};
-        std::memcpy(group.payload, groupValues, sizeof groupValues);
-        pushSoundCommand(*shared, group);
-        SoundCommand state;
-        state.type = kCommandMixerState;
-        state.payload[0] = 1.0f;
-        state.payload[1] = kSceneBlend;
-        pushSoundCommand(*shared, state);
-        move();
-        for (uint32_t voice = 0; voice < kSceneVoices; ++voice) {
-            PlayRequest request;
-            request.emitter = static_cast<int32_t>(voiceEmitter(voice) + 1);
-            request.x = 0.5f * static_cast<float>(voice % 3);
-            request.gain = voiceGain(voice);
-            request.priority = static_cast<int32_t>(100 + voice % 9);
-            request.startOffset = static_cast<float>(voice) / kSceneVoices;
-            request.lowpassHz = voiceLowpassHz(voice);
-            PlaySound(*shared, voice % kSampleCount, request);
-        }
-        CommitCommands(*shared);
-    }
-
-    // The frame's commands: every emitter and the listener, then the commit.
-    void move() {
-        for (uint32_t e = 0; e < kSceneEmitters; ++e) {
-            const EmitterPose pose = emitterAt(e, t);
-            SoundCommand command;
-            command.type = kCommandSetEmitter;
-            command.argument = static_cast<uint8_t>(e + 1);
-            const float values[12] = {pose.position.x, pose.position.y, pose.position.z, 0, 1, 0, 0, 0, 1,
-                                      pose.velocity.x, pose.velocity.y, pose.velocity.z};
-            std::memcpy(command.payload, values, sizeof values);
-            pushSoundCommand(*shared, command);
-        }
-        const Vec3 listener = listenerAt(t);
-        const Vec3 listenerVelocity = listenerVelocityAt(t);
-        SoundCommand command;
-        command.type = kCommandSetListener;
-        const float values[12] = {listener.x, listener.y, listener.z, 0, 1, 0, 0, 0, 1,
-                                  listenerVelocity.x, listenerVelocity.y, listenerVelocity.z};
-        std::memcpy(command.payload, values, sizeof values);
-        pushSoundCommand(*shared, command);
-        CommitCommands(*shared);
-    }
-
-    void renderSecond(int16_t* out) {
+const PickedVoices& pickedVoices() {
+    static const PickedVoices picked = [] {
+        PickedVoices result;
+        OwnScene scene(kGameVoiceLimit);
+        std::vector<int16_t> out(2 * kBufferFrames);
         for (uint32_t b = 0; b < kBuffersPerSecond; ++b) {
-            t += static_cast<double>(kBufferFrames) / kRate;
-            move();
-            FillBuffer(*shared, out, kBufferFrames);
+            scene.t += static_cast<double>(kBufferFrames) / kRate;
+            scene.move();
+            FillBuffer(*scene.shared, out.data(), kBufferFrames);
+            const std::vector<uint32_t> now = scene.audibleVoices();
+            if (b == 0) result.voices = now;
+            result.steady = result.steady && now == result.voices;
         }
-    }
-};
+        return result;
+    }();
+    return picked;
+}
 
 void mixReferenceScene(benchmark::State& state) {
-    OwnScene scene;
+    OwnScene scene(static_cast<uint32_t>(state.range(0)));
     std::vector<int16_t> out(2 * kBufferFrames);
     for (auto _ : state) {
         scene.renderSecond(out.data());
@@ -170,7 +72,7 @@ void mixReferenceScene(benchmark::State& state) {
     state.counters["audible"] = static_cast<double>(scene.shared->audibleVoices.load());
     state.counters["active"] = static_cast<double>(scene.shared->activeVoices.load());
 }
-BENCHMARK(mixReferenceScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(mixReferenceScene)->Arg(kGameVoiceLimit)->Arg(kVoices)->Unit(benchmark::kMillisecond);
 
 // The same scene through the audio thread's own loop on a device that
 // plays in virtual time: the mixMsPerSecond the engine itself reports (the
@@ -222,7 +124,7 @@ struct VirtualDevice {
 };
 
 void mixReferenceSceneInTheAudioLoop(benchmark::State& state) {
-    OwnScene scene;
+    OwnScene scene(kGameVoiceLimit);
     VirtualDevice::count = 0;
     VirtualDevice::playedUs = 0;
     auto device = std::make_unique<AudioDevice>();
@@ -267,15 +169,17 @@ struct OpenAlScene {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     ALuint buffers[kSampleCount] = {};
-    ALuint sources[kSceneVoices] = {};
-    ALuint filters[kSceneVoices] = {};
+    ALuint sources[kVoices] = {};
+    ALuint filters[kVoices] = {};
+    std::vector<uint32_t> sceneVoices;  // the scene voice each source plays
     uint32_t voices = 0;
     double t = 0.0;
     LPALCLOOPBACKOPENDEVICESOFT loopbackOpen = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     bool ready = false;
 
-    explicit OpenAlScene(uint32_t voiceCount) : voices(voiceCount) {
+    explicit OpenAlScene(const std::vector<uint32_t>& played)
+        : sceneVoices(played), voices(static_cast<uint32_t>(played.size())) {
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return;
         loopbackOpen = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
@@ -283,7 +187,7 @@ struct OpenAlScene {
         if (device == nullptr) return;
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
                                      ALC_FREQUENCY, static_cast<ALCint>(kRate), ALC_MONO_SOURCES,
-                                     static_cast<ALCint>(kSceneVoices), ALC_HRTF_SOFT, ALC_FALSE, 0};
+                                     static_cast<ALCint>(kVoices), ALC_HRTF_SOFT, ALC_FALSE, 0};
         context = alcCreateContext(device, attributes);
         if (context == nullptr) return;
         alcMakeContextCurrent(context);
@@ -295,7 +199,7 @@ struct OpenAlScene {
         auto filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
         alGenBuffers(kSampleCount, buffers);
         for (uint32_t s = 0; s < kSampleCount; ++s) {
-            const std::vector<int16_t>& data = sceneSamples().data[s];
+            const std::vector<int16_t>& data = samples().data[s];
             alBufferData(buffers[s], AL_FORMAT_MONO16, data.data(), static_cast<ALsizei>(data.size() * 2), kRate);
         }
         alGenSources(static_cast<ALsizei>(voices), sources);
@@ -309,8 +213,9 @@ struct OpenAlScene {
                 if (std::strcmp(resamplerName(AL_RESAMPLER_NAME_SOFT, i), "Linear") == 0) linear = i;
             }
         }
-        for (uint32_t v = 0; v < voices; ++v) {
-            const ALuint source = sources[v];
+        for (uint32_t i = 0; i < voices; ++i) {
+            const uint32_t v = sceneVoices[i];
+            const ALuint source = sources[i];
             alSourcei(source, AL_BUFFER, static_cast<ALint>(buffers[v % kSampleCount]));
             alSourcei(source, AL_LOOPING, AL_TRUE);
             alSourcef(source, AL_GAIN, voiceGain(v));
@@ -321,12 +226,12 @@ struct OpenAlScene {
             if (filteri != nullptr && filterf != nullptr) {
                 // Every voice takes the group low-pass; every other one its own too.
                 const float cutoffHz = voiceLowpassHz(v) > 0.0f ? voiceLowpassHz(v) : 11500.0f;
-                filteri(filters[v], AL_FILTER_TYPE, AL_FILTER_LOWPASS);
-                filterf(filters[v], AL_LOWPASS_GAIN, 1.0f);
-                filterf(filters[v], AL_LOWPASS_GAINHF, std::fmin(1.0f, cutoffHz / 20000.0f));
-                alSourcei(source, AL_DIRECT_FILTER, static_cast<ALint>(filters[v]));
+                filteri(filters[i], AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+                filterf(filters[i], AL_LOWPASS_GAIN, 1.0f);
+                filterf(filters[i], AL_LOWPASS_GAINHF, std::fmin(1.0f, cutoffHz / 20000.0f));
+                alSourcei(source, AL_DIRECT_FILTER, static_cast<ALint>(filters[i]));
             }
-            alSourcei(source, AL_SAMPLE_OFFSET, static_cast<ALint>(kRate * v / kSceneVoices));
+            alSourcei(source, AL_SAMPLE_OFFSET, static_cast<ALint>(kRate * v / kVoices));
         }
         move();
         alSourcePlayv(static_cast<ALsizei>(voices), sources);
@@ -345,11 +250,11 @@ struct OpenAlScene {
     }
 
     void move() {
-        for (uint32_t v = 0; v < voices; ++v) {
-            const EmitterPose pose = emitterAt(voiceEmitter(v), t);
-            alSource3f(sources[v], AL_POSITION, pose.position.x + 0.5f * static_cast<float>(v % 3), pose.position.y,
-                       pose.position.z);
-            alSource3f(sources[v], AL_VELOCITY, pose.velocity.x, pose.velocity.y, pose.velocity.z);
+        for (uint32_t i = 0; i < voices; ++i) {
+            const uint32_t v = sceneVoices[i];
+            const Pose pose = emitterAt(voiceEmitter(v), t);
+            alSource3f(sources[i], AL_POSITION, pose.position.x + voiceOffsetX(v), pose.position.y, pose.position.z);
+            alSource3f(sources[i], AL_VELOCITY, pose.velocity.x, pose.velocity.y, pose.velocity.z);
         }
         const Vec3 listener = listenerAt(t);
         const Vec3 listenerVelocity = listenerVelocityAt(t);
@@ -369,8 +274,8 @@ struct OpenAlScene {
     }
 };
 
-void openAlReferenceScene(benchmark::State& state) {
-    OpenAlScene scene(static_cast<uint32_t>(state.range(0)));
+void runOpenAl(benchmark::State& state, const std::vector<uint32_t>& played) {
+    OpenAlScene scene(played);
     if (!scene.ready) {
         state.SkipWithError("OpenAL Soft loopback device not available");
         return;
@@ -382,7 +287,22 @@ void openAlReferenceScene(benchmark::State& state) {
     }
     state.counters["voices"] = static_cast<double>(scene.voices);
 }
-BENCHMARK(openAlReferenceScene)->Arg(32)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// The 12 voices this mixer renders audibly.
+void openAlReferenceScenePicked(benchmark::State& state) {
+    const PickedVoices& picked = pickedVoices();
+    state.counters["picked_steady"] = picked.steady ? 1.0 : 0.0;
+    runOpenAl(state, picked.voices);
+}
+BENCHMARK(openAlReferenceScenePicked)->Name("openAlReferenceScene/picked")->Unit(benchmark::kMillisecond);
+
+// All 32.
+void openAlReferenceSceneAll(benchmark::State& state) {
+    std::vector<uint32_t> all;
+    for (uint32_t v = 0; v < kVoices; ++v) all.push_back(v);
+    runOpenAl(state, all);
+}
+BENCHMARK(openAlReferenceSceneAll)->Name("openAlReferenceScene/32")->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -94,6 +94,10 @@ struct Voice {
     float targetRight = 0.0f;
     float targetPitch = 1.0f;
     float targetCutoffHz = 1e9f;
+    float targetFilter = 1.0f;   // the filter coefficient of targetCutoffHz
+    // The mixer's targets serial these targets were computed at (0 none):
+    // while nothing they depend on changed, they stand.
+    uint32_t targetsSerial = 0;
 };
 
 struct MixGroup {
@@ -124,6 +128,14 @@ struct MixerState {
     uint32_t silentFrames = 0;   // frames mixed in a row with no active voice
     float limiterGain = 1.0f;
     float halfBandHistory[2][3] = {};  // per channel (a, b, c) of the rate doubler
+    // Moves on with every command applied and every change of the mixer's
+    // rate: the voices' targets depend on nothing else but a fading voice's
+    // level (never 0).
+    uint32_t targetsSerial = 1;
+    uint32_t targetsRate = 0;    // [Hz] the mixer's rate at the serial's last move
+    // A voice started or ended since the last selection, or some voice's
+    // targets changed: the selection runs again.
+    bool selectionStale = true;
 };
 
 struct AudioShared {

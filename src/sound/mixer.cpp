@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "sound/mix_kernels.h"
 #include "sound/sound_commands.h"
 
 namespace {
@@ -10,10 +11,14 @@ namespace {
 constexpr float kSqrt2 = 1.41421356f;
 constexpr float kNoCutoffHz = 1e9f;
 constexpr float kOpenCutoffHz = 20000.0f;  // the cut-off the behind, distance and group filters start from
-constexpr float kSoftClipKnee = 0.9f;
 constexpr float kMinSelectableGain = 0.0001f;
 
 float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+// std::fmin and std::fmax as the mixer needs them (a NaN operand gives the
+// other one), without the library call they cost otherwise.
+float minOf(float a, float b) { return (b < a || a != a) ? b : a; }
+float maxOf(float a, float b) { return (b > a || a != a) ? b : a; }
 
 Vec3 payloadVec(const float* payload) { return Vec3{payload[0], payload[1], payload[2]}; }
 
@@ -31,11 +36,12 @@ bool soundLoaded(const AudioShared& shared, int32_t sound) {
 void freeVoice(AudioShared& shared, uint32_t slot) {
     const uint32_t generation = shared.voices[slot].generation;
     shared.voices[slot] = Voice{};
+    shared.mixer.selectionStale = true;
     shared.completedGeneration[slot].store(generation, std::memory_order_release);
 }
 
 void stopVoice(AudioShared& shared, Voice& voice, float fadeMs) {
-    const float fadeFrames = std::fmax(1.0f, finiteOr(fadeMs, 0.0f) * 0.001f * static_cast<float>(mixerRate(shared)));
+    const float fadeFrames = maxOf(1.0f, finiteOr(fadeMs, 0.0f) * 0.001f * static_cast<float>(mixerRate(shared)));
     const float rate = voice.fadeLevel / fadeFrames;
     // A second stop can only make the fade faster.
     if (voice.state != kVoiceStopping || rate > voice.fadeRate) voice.fadeRate = rate;
@@ -64,7 +70,7 @@ void applyPlay(AudioShared& shared, const SoundCommand& command) {
     voice.audible = 0;
     voice.sound = static_cast<int16_t>(sound);
     voice.position = Vec3{finiteOr(p[0], 0.0f), finiteOr(p[1], 0.0f), finiteOr(p[2], 0.0f)};
-    voice.gain = std::fmax(0.0f, finiteOr(p[3], 0.0f));
+    voice.gain = maxOf(0.0f, finiteOr(p[3], 0.0f));
     voice.pitch = clampFloat(finiteOr(p[4], 1.0f), 0.05f, 8.0f);
     voice.lowpassHz = finiteOr(p[7], 0.0f);
     const float offset = clampFloat(finiteOr(p[6], 0.0f), 0.0f, 1.0f);
@@ -89,7 +95,7 @@ void applyUpdate(AudioShared& shared, const SoundCommand& command) {
     if (voice == nullptr) return;
     const float* p = command.payload;
     const uint16_t mask = command.value;
-    if (mask & kUpdateGain) voice->gain = std::fmax(0.0f, finiteOr(p[0], 0.0f));
+    if (mask & kUpdateGain) voice->gain = maxOf(0.0f, finiteOr(p[0], 0.0f));
     if (mask & kUpdatePitch) voice->pitch = clampFloat(finiteOr(p[1], 1.0f), 0.05f, 8.0f);
     if (mask & kUpdatePosition) voice->position = Vec3{finiteOr(p[2], 0.0f), finiteOr(p[3], 0.0f), finiteOr(p[4], 0.0f)};
     if (mask & kUpdateLowpass) voice->lowpassHz = finiteOr(p[5], 0.0f);
@@ -106,11 +112,11 @@ void applySetGroup(AudioShared& shared, const SoundCommand& command) {
     if (command.argument >= kMixGroups) return;
     MixGroup& group = shared.groups[command.argument];
     const float* p = command.payload;
-    group.gain = std::fmax(0.0f, finiteOr(p[0], 0.0f));
-    group.gainAtBlend0 = std::fmax(0.0f, finiteOr(p[1], 0.0f));
-    group.gainAtBlend1 = std::fmax(0.0f, finiteOr(p[2], 0.0f));
+    group.gain = maxOf(0.0f, finiteOr(p[0], 0.0f));
+    group.gainAtBlend0 = maxOf(0.0f, finiteOr(p[1], 0.0f));
+    group.gainAtBlend1 = maxOf(0.0f, finiteOr(p[2], 0.0f));
     group.lowpassAtBlend1 = finiteOr(p[3], 0.0f);
-    group.kidsGain = std::fmax(0.0f, finiteOr(p[4], 0.0f));
+    group.kidsGain = maxOf(0.0f, finiteOr(p[4], 0.0f));
 }
 
 void applyCommand(AudioShared& shared, const SoundCommand& command) {
@@ -166,6 +172,11 @@ Vec3 voiceWorldPosition(const AudioShared& shared, const Voice& voice) {
     return e.position + e.right * voice.position.x + e.forward * voice.position.y + e.up * voice.position.z;
 }
 
+float filterCoefficientFor(float cutoffHz, float rate) {
+    if (cutoffHz <= 0.0f || cutoffHz >= 0.45f * rate) return 1.0f;
+    return clampFloat(1.0f - std::exp(-kTwoPi * cutoffHz / rate), 0.0f, 1.0f);
+}
+
 // Step 6 of MixBlock for one voice: target gains, pitch and cut-off.
 void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
     const SoundDef& def = soundOf(shared, voice);
@@ -179,9 +190,9 @@ void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
         gain *= (def.flags & SOUND_NOT_FOR_KIDS) ? 0.0f : group.kidsGain * def.kidsGain;
     }
     float cutoff = (def.lowpassHz > 0.0f && def.lowpassHz <= kNoCutoffHz) ? def.lowpassHz : kNoCutoffHz;
-    if (voice.lowpassHz > 0.0f) cutoff = std::fmin(cutoff, voice.lowpassHz);
+    if (voice.lowpassHz > 0.0f) cutoff = minOf(cutoff, voice.lowpassHz);
     if (group.lowpassAtBlend1 > 0.0f && !(def.flags & SOUND_DRY) && blend > 0.0f) {
-        cutoff = std::fmin(cutoff, kOpenCutoffHz + (group.lowpassAtBlend1 - kOpenCutoffHz) * blend);
+        cutoff = minOf(cutoff, kOpenCutoffHz + (group.lowpassAtBlend1 - kOpenCutoffHz) * blend);
     }
 
     float left = 0.0f;
@@ -195,8 +206,8 @@ void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
         const Emitter& listener = shared.listener;
         const Vec3 offset = voiceWorldPosition(shared, voice) - listener.position;
         const float dist = vectorLength(offset);
-        const float minD = std::fmax(0.05f, def.minDistance);
-        const float maxD = std::fmax(minD + 0.1f, def.maxDistance);
+        const float minD = maxOf(0.05f, def.minDistance);
+        const float maxD = maxOf(minD + 0.1f, def.maxDistance);
         const float fadeStart = minD + 0.8f * (maxD - minD);
         float distanceFactor = 0.0f;
         if (dist < maxD) {
@@ -211,7 +222,7 @@ void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
         }
         gain *= distanceFactor;
         const Vec3 direction = dist > 0.0001f ? offset * (1.0f / dist) : listener.forward;
-        const float width = std::fmin(1.0f, dist / 1.5f);
+        const float width = minOf(1.0f, dist / 1.5f);
         const float pan = clampFloat(dot(direction, listener.right), -1.0f, 1.0f);
         left = std::sqrt((1.0f - pan * width) * 0.5f);
         right = std::sqrt((1.0f + pan * width) * 0.5f);
@@ -219,12 +230,12 @@ void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
         if (facing < 0.0f) {
             const float behind = -facing * width;
             gain *= 1.0f - 0.18f * behind;
-            cutoff = std::fmin(cutoff, kOpenCutoffHz - 11000.0f * behind);
+            cutoff = minOf(cutoff, kOpenCutoffHz - 11000.0f * behind);
         }
-        if (dist > 10.0f) cutoff = std::fmin(cutoff, kOpenCutoffHz / ((dist - 10.0f) / 60.0f + 1.0f));
+        if (dist > 10.0f) cutoff = minOf(cutoff, kOpenCutoffHz / ((dist - 10.0f) / 60.0f + 1.0f));
         const float amount = def.doppler * shared.dopplerScale;
         if (amount > 0.0f && !(def.flags & (SOUND_DRY | SOUND_NO_DOPPLER)) && dist > 0.5f) {
-            const float sos = std::fmax(50.0f, shared.speedOfSound);
+            const float sos = maxOf(50.0f, shared.speedOfSound);
             const float vmax = 0.9f * sos;
             const float vl = clampFloat(dot(listener.velocity, direction), -vmax, vmax);
             const float vs = voice.emitter == 0
@@ -236,13 +247,14 @@ void computeTargets(AudioShared& shared, Voice& voice, uint32_t frames) {
 
     voice.targetPitch = clampFloat(doppler * voice.pitch, 0.05f, 8.0f);
     if (voice.state == kVoiceStopping) {
-        voice.fadeLevel = std::fmax(0.0f, voice.fadeLevel - voice.fadeRate * static_cast<float>(frames));
+        voice.fadeLevel = maxOf(0.0f, voice.fadeLevel - voice.fadeRate * static_cast<float>(frames));
         gain *= voice.fadeLevel;
     }
-    voice.targetGain = std::isfinite(gain) ? std::fmax(0.0f, gain) : 0.0f;
+    voice.targetGain = std::isfinite(gain) ? maxOf(0.0f, gain) : 0.0f;
     voice.targetLeft = voice.targetGain * left * (1.0f / 32768.0f);
     voice.targetRight = voice.targetGain * right * (1.0f / 32768.0f);
     voice.targetCutoffHz = cutoff;
+    voice.targetFilter = filterCoefficientFor(cutoff, static_cast<float>(mixerRate(shared)));
 }
 
 // Step 7 of MixBlock: the audible voices by score; returns how many.
@@ -250,37 +262,31 @@ uint32_t selectAudibleVoices(AudioShared& shared, bool* picked) {
     uint32_t limit = shared.voiceLimit;
     if (limit < 1) limit = 1;
     if (limit > kMaxVoices) limit = kMaxVoices;
-    // Each voice's score once; -1 marks a voice that cannot be picked.
-    float scores[kMaxVoices];
+    // The best `limit` voices by score, ties to the lower slot (a later voice
+    // wins only with a strictly higher score), kept in order as the slots go
+    // by: each voice costs a compare, or a short insertion.
+    float bestScores[kMaxVoices];
+    uint8_t bestSlots[kMaxVoices];
+    uint32_t count = 0;
     for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
         const Voice& voice = shared.voices[slot];
-        const bool eligible = voice.state != kVoiceFree && voice.targetGain >= kMinSelectableGain;
+        if (voice.state == kVoiceFree || !(voice.targetGain >= kMinSelectableGain)) continue;
         const float gainTerm = voice.targetGain < 1.0f ? voice.targetGain : 1.0f;
-        scores[slot] = eligible ? 4.0f * voice.priority + (voice.audible ? 6.0f : 0.0f) + 3.0f * gainTerm : -1.0f;
-    }
-    uint32_t count = 0;
-    for (; count < limit; ++count) {
-        int32_t best = -1;
-        float bestScore = -1.0f;
-        // A later voice wins only with a strictly higher score.
-        for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
-            if (scores[slot] > bestScore) {
-                best = static_cast<int32_t>(slot);
-                bestScore = scores[slot];
-            }
+        const float score = 4.0f * voice.priority + (voice.audible ? 6.0f : 0.0f) + 3.0f * gainTerm;
+        if (count == limit && !(score > bestScores[count - 1])) continue;
+        uint32_t at = count < limit ? count++ : count - 1;
+        for (; at > 0 && score > bestScores[at - 1]; --at) {
+            bestScores[at] = bestScores[at - 1];
+            bestSlots[at] = bestSlots[at - 1];
         }
-        if (best < 0) break;
-        picked[best] = true;
-        scores[best] = -1.0f;
+        bestScores[at] = score;
+        bestSlots[at] = static_cast<uint8_t>(slot);
     }
+    for (uint32_t i = 0; i < count; ++i) picked[bestSlots[i]] = true;
     for (uint32_t slot = 0; slot < kMaxVoices; ++slot) shared.voices[slot].audible = picked[slot] ? 1 : 0;
     return count;
 }
 
-float filterCoefficientFor(float cutoffHz, float rate) {
-    if (cutoffHz <= 0.0f || cutoffHz >= 0.45f * rate) return 1.0f;
-    return clampFloat(1.0f - std::exp(-kTwoPi * cutoffHz / rate), 0.0f, 1.0f);
-}
 
 float flushTiny(float value, float below) { return std::fabs(value) < below ? 0.0f : value; }
 
@@ -301,51 +307,148 @@ bool advancePosition(uint64_t& position, uint64_t advance, const SoundSample& sa
     return frame + 1 < sample.frames;
 }
 
-// The one-pole low-pass y += (x - y) * c over `count` frames in place,
-// carrying its state across blocks. The recurrence is unrolled four frames
-// at a time (y4 = a^4 y0 + ..., a = 1 - c) so that each group waits on one
-// multiply-add of the previous group instead of four.
-void lowPassInPlace(float* x, uint32_t count, float c, float& state) {
-    float y = state;
-    if (c >= 1.0f) {
-        if (count > 0) y = x[count - 1];
-    } else {
-        const float a = 1.0f - c;
-        const float a2 = a * a;
-        const float a3 = a2 * a;
-        const float a4 = a2 * a2;
-        uint32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const float p1 = c * x[i];
-            const float p2 = a * p1 + c * x[i + 1];
-            const float p3 = a * p2 + c * x[i + 2];
-            const float p4 = a * p3 + c * x[i + 3];
-            x[i] = a * y + p1;
-            x[i + 1] = a2 * y + p2;
-            x[i + 2] = a3 * y + p3;
-            y = a4 * y + p4;
-            x[i + 3] = y;
+// Within a run of frames whose next frame follows directly, no loop or end
+// check is needed: how many frames of the block from `produced` on lie in the
+// run that starts at `position` (0 at its boundary).
+uint32_t framesInRun(uint64_t position, uint64_t step, uint32_t runLimit, uint32_t produced, uint32_t frames) {
+    const uint32_t frame = static_cast<uint32_t>(position >> 32);
+    if (frame >= runLimit || step == 0) return 0;
+    // Most blocks end before the run does: no division then.
+    const uint32_t remaining = frames - produced;
+    if (((position + step * (remaining - 1)) >> 32) < runLimit) return remaining;
+    const uint64_t room = ((static_cast<uint64_t>(runLimit) << 32) - position - 1) / step + 1;
+    return room < remaining ? static_cast<uint32_t>(room) : remaining;
+}
+
+// A mono voice's frames in one pass each: interpolation, low-pass and the
+// gain ramps into the bus. False when a one-shot reached its end.
+bool renderMonoFrames(AudioShared& shared, Voice& voice, const SoundSample& sample, bool looping, uint32_t loopStart,
+                      uint32_t loopEnd, uint64_t step, uint32_t frames, const GainRamp& ramp) {
+    const int16_t* data = sample.data;
+    const float c = voice.filterCoefficient;
+    float filter = voice.filterState[0];
+    uint64_t position = voice.playPosition;
+    bool playing = true;
+    uint32_t produced = 0;
+    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
+    while (produced < frames) {
+        const uint32_t run = framesInRun(position, step, runLimit, produced, frames);
+        if (run > 0) {
+            mixMonoRun(data, position, step, produced, run, c, filter, ramp, shared.busLeft, shared.busRight);
+            position += step * run;
+            produced += run;
+            // The run may have stepped past the loop end: wrap (a one-shot ends below).
+            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
+                playing = false;
+                break;
+            }
+            continue;
         }
-        for (; i < count; ++i) {
-            y += (x[i] - y) * c;
-            x[i] = y;
+        const uint32_t frame = static_cast<uint32_t>(position >> 32);
+        uint32_t next = frame + 1;
+        if (looping && next >= loopEnd) next = loopStart;
+        if (!looping && next >= sample.frames) {
+            playing = false;
+            break;
+        }
+        const float a = data[frame];
+        mixMonoFrame(a + (data[next] - a) * positionFraction(position), produced, c, filter, ramp, shared.busLeft,
+                     shared.busRight);
+        ++produced;
+        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
+            playing = false;
+            break;
         }
     }
-    state = flushTiny(y, 1e-15f);
+    voice.playPosition = position;
+    voice.filterState[0] = flushTiny(filter, 1e-15f);
+    return playing;
+}
+
+// A stereo voice's frames in three passes: the interpolated frames of both
+// channels, the low-pass over each, then the gain ramps into the bus.
+bool renderStereoFrames(AudioShared& shared, Voice& voice, const SoundSample& sample, bool looping,
+                        uint32_t loopStart, uint32_t loopEnd, uint64_t step, uint32_t frames, const GainRamp& ramp) {
+    float input[2][kBusFrames];
+    const int16_t* data = sample.data;
+    uint64_t position = voice.playPosition;
+    bool playing = true;
+    uint32_t produced = 0;
+    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
+    while (produced < frames) {
+        const uint32_t run = framesInRun(position, step, runLimit, produced, frames);
+        if (run > 0) {
+            for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t f = static_cast<uint32_t>(position >> 32);
+                const float fraction = positionFraction(position);
+                const float a = data[2 * f];
+                const float c = data[2 * f + 1];
+                input[0][produced + k] = a + (data[2 * f + 2] - a) * fraction;
+                input[1][produced + k] = c + (data[2 * f + 3] - c) * fraction;
+                position += step;
+            }
+            produced += run;
+            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
+                playing = false;
+                break;
+            }
+            continue;
+        }
+        const uint32_t frame = static_cast<uint32_t>(position >> 32);
+        uint32_t next = frame + 1;
+        if (looping && next >= loopEnd) next = loopStart;
+        if (!looping && next >= sample.frames) {
+            playing = false;
+            break;
+        }
+        const float fraction = positionFraction(position);
+        const float a = data[2 * frame];
+        const float b = data[2 * next];
+        const float c = data[2 * frame + 1];
+        const float d = data[2 * next + 1];
+        input[0][produced] = a + (b - a) * fraction;
+        input[1][produced] = c + (d - c) * fraction;
+        ++produced;
+        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
+            playing = false;
+            break;
+        }
+    }
+    voice.playPosition = position;
+    lowPassBlock(input[0], produced, voice.filterCoefficient, voice.filterState[0]);
+    lowPassBlock(input[1], produced, voice.filterCoefficient, voice.filterState[1]);
+    addRampedFrames(input[0], input[1], produced, ramp.startLeft, ramp.deltaLeft, ramp.startRight, ramp.deltaRight,
+                    shared.busLeft, shared.busRight);
+    return playing;
+}
+
+// The block's smoothing coefficients, the same for every voice.
+struct BlockSmoothing {
+    float rate;       // [Hz] the mixer's rate
+    float gainStep;   // 1 - e^(-T / tau) of the gains and the filter
+    float pitchStep;  // and of the pitch
+};
+
+BlockSmoothing blockSmoothing(const AudioShared& shared, uint32_t frames) {
+    BlockSmoothing smoothing;
+    smoothing.rate = static_cast<float>(mixerRate(shared));
+    const float blockS = static_cast<float>(frames) / smoothing.rate;
+    smoothing.gainStep = smoothingFactor(blockS, 0.0005f * shared.gainSmoothing);
+    smoothing.pitchStep = smoothingFactor(blockS, 0.001f * shared.pitchSmoothingMs);
+    return smoothing;
 }
 
 // Step 8 of MixBlock for one voice: smoothing, then the frames into the bus.
 // Returns false when a one-shot voice reached its end.
-bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames) {
+bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames, const BlockSmoothing& smoothing) {
     const SoundDef& def = soundOf(shared, voice);
     const SoundSample& sample = shared.samples[voice.sound];
-    const float rate = static_cast<float>(mixerRate(shared));
-    const float blockS = static_cast<float>(frames) / rate;
-    const float gainStep = smoothingFactor(blockS, 0.0005f * shared.gainSmoothing);
-    const float pitchStep = smoothingFactor(blockS, 0.001f * shared.pitchSmoothingMs);
+    const float rate = smoothing.rate;
+    const float gainStep = smoothing.gainStep;
+    const float pitchStep = smoothing.pitchStep;
     const float targetLeft = picked ? voice.targetLeft : 0.0f;
     const float targetRight = picked ? voice.targetRight : 0.0f;
-    const float targetFilter = filterCoefficientFor(voice.targetCutoffHz, rate);
+    const float targetFilter = voice.targetFilter;
 
     voice.previousLeftGain = voice.leftGain;
     voice.previousRightGain = voice.rightGain;
@@ -369,8 +472,12 @@ bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames
         loopStart = 0;
         loopEnd = sample.frames;
     }
+    // The step in 32.32 fixed point, whole and fraction apart (a 32-bit
+    // processor converts a double to 64 bits only through a library call).
     const double ratio = static_cast<double>(sample.rate) / rate * voice.pitchFactor;
-    const uint64_t step = static_cast<uint64_t>(ratio * 4294967296.0);
+    const uint32_t wholeStep = static_cast<uint32_t>(ratio);
+    const uint64_t step = (static_cast<uint64_t>(wholeStep) << 32) |
+                          static_cast<uint32_t>((ratio - static_cast<double>(wholeStep)) * 4294967296.0);
 
     // A voice silent at both ends of the block only moves on.
     if (voice.previousLeftGain == 0.0f && voice.previousRightGain == 0.0f && voice.leftGain == 0.0f &&
@@ -379,95 +486,17 @@ bool renderVoice(AudioShared& shared, Voice& voice, bool picked, uint32_t frames
         return advancePosition(voice.playPosition, step * frames, sample, false, loopStart, loopEnd);
     }
 
-    // Three passes over the block: the interpolated frames, the low-pass
-    // over them, then the gain ramps into the bus.
-    float input[2][kBusFrames];
-    const int16_t* data = sample.data;
-    const bool stereo = sample.channels == 2;
-    uint64_t position = voice.playPosition;
-    bool playing = true;
-    uint32_t produced = 0;
-    // Within a run of frames whose next frame follows directly, no loop or
-    // end check is needed: only the frame at the boundary takes the slow path.
-    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
-    while (produced < frames) {
-        const uint32_t frame = static_cast<uint32_t>(position >> 32);
-        if (frame < runLimit && step > 0) {
-            const uint64_t room = ((static_cast<uint64_t>(runLimit) << 32) - position - 1) / step + 1;
-            const uint32_t run = room < frames - produced ? static_cast<uint32_t>(room) : frames - produced;
-            if (stereo) {
-                for (uint32_t k = 0; k < run; ++k) {
-                    const uint32_t f = static_cast<uint32_t>(position >> 32);
-                    const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
-                    const float a = data[2 * f];
-                    const float c = data[2 * f + 1];
-                    input[0][produced + k] = a + (data[2 * f + 2] - a) * fraction;
-                    input[1][produced + k] = c + (data[2 * f + 3] - c) * fraction;
-                    position += step;
-                }
-            } else {
-                for (uint32_t k = 0; k < run; ++k) {
-                    const uint32_t f = static_cast<uint32_t>(position >> 32);
-                    const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
-                    const float a = data[f];
-                    input[0][produced + k] = a + (data[f + 1] - a) * fraction;
-                    position += step;
-                }
-            }
-            produced += run;
-            // The run may have stepped past the loop end: wrap (a one-shot ends below).
-            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
-                playing = false;
-                break;
-            }
-            continue;
-        }
-        uint32_t next = frame + 1;
-        if (looping && next >= loopEnd) next = loopStart;
-        if (!looping && next >= sample.frames) {
-            playing = false;
-            break;
-        }
-        const float fraction = static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f);
-        if (stereo) {
-            const float a = data[2 * frame];
-            const float b = data[2 * next];
-            const float c = data[2 * frame + 1];
-            const float d = data[2 * next + 1];
-            input[0][produced] = a + (b - a) * fraction;
-            input[1][produced] = c + (d - c) * fraction;
-        } else {
-            const float a = data[frame];
-            const float b = data[next];
-            input[0][produced] = a + (b - a) * fraction;
-        }
-        ++produced;
-        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
-            playing = false;
-            break;
-        }
-    }
-    voice.playPosition = position;
-    lowPassInPlace(input[0], produced, voice.filterCoefficient, voice.filterState[0]);
-    if (stereo) lowPassInPlace(input[1], produced, voice.filterCoefficient, voice.filterState[1]);
-
     // A stereo sound adds each channel to its own side, sqrt(2) louder, so a
     // centred pan (sqrt(1/2) each side) keeps the file's level.
+    const bool stereo = sample.channels == 2;
     const float channelScale = stereo ? kSqrt2 : 1.0f;
-    const float* left = input[0];
-    const float* right = stereo ? input[1] : input[0];
     const float inverseFrames = 1.0f / static_cast<float>(frames);
-    const float startLeft = voice.previousLeftGain * channelScale;
-    const float startRight = voice.previousRightGain * channelScale;
-    const float deltaLeft = (voice.leftGain - voice.previousLeftGain) * channelScale * inverseFrames;
-    const float deltaRight = (voice.rightGain - voice.previousRightGain) * channelScale * inverseFrames;
-    float* busLeft = shared.busLeft;
-    float* busRight = shared.busRight;
-    for (uint32_t i = 0; i < produced; ++i) {
-        const float step = static_cast<float>(i + 1);
-        busLeft[i] += left[i] * (startLeft + deltaLeft * step);
-        busRight[i] += right[i] * (startRight + deltaRight * step);
-    }
+    const GainRamp ramp{voice.previousLeftGain * channelScale,
+                        (voice.leftGain - voice.previousLeftGain) * channelScale * inverseFrames,
+                        voice.previousRightGain * channelScale,
+                        (voice.rightGain - voice.previousRightGain) * channelScale * inverseFrames};
+    const bool playing = stereo ? renderStereoFrames(shared, voice, sample, looping, loopStart, loopEnd, step, frames, ramp)
+                                : renderMonoFrames(shared, voice, sample, looping, loopStart, loopEnd, step, frames, ramp);
     return playing;
 }
 
@@ -507,11 +536,19 @@ void setEmitterFrame(Emitter& emitter, const float* payload) {
     emitter.up = cross(right, forward);
 }
 
+// The voices' targets are out of date: some input changed.
+void moveTargetsSerial(MixerState& mixer) {
+    ++mixer.targetsSerial;
+    if (mixer.targetsSerial == 0) mixer.targetsSerial = 1;
+}
+
 void DrainCommands(AudioShared& shared) {
     SoundCommand command;
     for (uint32_t applied = 0; applied < kCommandRingEntries; ++applied) {
         if (ringTake(shared.ring, &command, 1) != 1) break;
         applyCommand(shared, command);
+        moveTargetsSerial(shared.mixer);
+        shared.mixer.selectionStale = true;
     }
 }
 
@@ -527,9 +564,9 @@ void MixBlock(AudioShared& shared, uint32_t frames) {
     const bool muted = (mixer.flags & kMuteReasonBits) != 0 || mixer.heartbeatTimedOut ||
                        (shared.deviceFlags.load(std::memory_order_relaxed) & (kDeviceBackground | kDeviceStalled)) != 0;
     const float rate = static_cast<float>(mixerRate(shared));
-    const float muteStep = static_cast<float>(frames) / std::fmax(1.0f, 0.001f * shared.muteFadeMs * rate);
+    const float muteStep = static_cast<float>(frames) / maxOf(1.0f, 0.001f * shared.muteFadeMs * rate);
     const float previousMute = mixer.muteLevel;
-    mixer.muteLevel = muted ? std::fmax(0.0f, previousMute - muteStep) : std::fmin(1.0f, previousMute + muteStep);
+    mixer.muteLevel = muted ? maxOf(0.0f, previousMute - muteStep) : minOf(1.0f, previousMute + muteStep);
     // 4.
     for (uint32_t i = 0; i < frames; ++i) shared.busLeft[i] = shared.busRight[i] = 0.0f;
     uint32_t active = 0;
@@ -538,7 +575,12 @@ void MixBlock(AudioShared& shared, uint32_t frames) {
     mixer.silentFrames = active > 0 ? 0 : mixer.silentFrames + frames;
     // 5. Fully muted: voices hold their places and nothing advances.
     if (!(muted && previousMute == 0.0f)) {
-        // 6.
+        // 6. A voice's targets stand while no command came and the rate
+        //    stayed; a stopping voice's level falls every block.
+        if (mixer.targetsRate != shared.mixRate / shared.rateDivisor) {
+            mixer.targetsRate = shared.mixRate / shared.rateDivisor;
+            moveTargetsSerial(mixer);
+        }
         for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
             Voice& voice = shared.voices[slot];
             if (voice.state == kVoiceFree) continue;
@@ -546,16 +588,26 @@ void MixBlock(AudioShared& shared, uint32_t frames) {
                 freeVoice(shared, slot);
                 continue;
             }
+            if (voice.targetsSerial == mixer.targetsSerial && voice.state != kVoiceStopping) continue;
             computeTargets(shared, voice, frames);
+            voice.targetsSerial = mixer.targetsSerial;
+            mixer.selectionStale = true;
         }
-        // 7.
+        // 7. With the same targets and voices the same voices win again
+        //    (the winners' bonus only widens their lead).
         bool picked[kMaxVoices] = {};
-        shared.audibleVoices.store(selectAudibleVoices(shared, picked), std::memory_order_relaxed);
+        if (mixer.selectionStale) {
+            shared.audibleVoices.store(selectAudibleVoices(shared, picked), std::memory_order_relaxed);
+            mixer.selectionStale = false;
+        } else {
+            for (uint32_t slot = 0; slot < kMaxVoices; ++slot) picked[slot] = shared.voices[slot].audible != 0;
+        }
         // 8. and 9.
+        const BlockSmoothing smoothing = blockSmoothing(shared, frames);
         for (uint32_t slot = 0; slot < kMaxVoices; ++slot) {
             Voice& voice = shared.voices[slot];
             if (voice.state == kVoiceFree) continue;
-            const bool playing = renderVoice(shared, voice, picked[slot], frames);
+            const bool playing = renderVoice(shared, voice, picked[slot], frames, smoothing);
             if (!playing || (voice.state == kVoiceStopping && voice.fadeLevel <= 0.0f)) freeVoice(shared, slot);
         }
         // The mute level ramps over the block like the voices' gains.
@@ -573,25 +625,13 @@ void MixBlock(AudioShared& shared, uint32_t frames) {
     MasterStage(shared, frames);
 }
 
-float softClip(float sample) {
-    const float magnitude = std::fabs(sample);
-    if (!(magnitude > kSoftClipKnee)) return sample;
-    const float over = magnitude - kSoftClipKnee;
-    const float bent = kSoftClipKnee + over / (over / 0.1f + 1.0f);
-    return sample < 0.0f ? -bent : bent;
-}
+float softClip(float sample) { return softClipSample(sample); }
 
 void MasterStage(AudioShared& shared, uint32_t frames) {
     MixerState& mixer = shared.mixer;
-    float peak = 0.0f;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float left = std::fabs(shared.busLeft[i]);
-        const float right = std::fabs(shared.busRight[i]);
-        peak = left > peak ? left : peak;
-        peak = right > peak ? right : peak;
-    }
+    const float peak = busPeak(shared.busLeft, shared.busRight, frames);
     const float threshold = clampFloat(shared.limiterCeiling, 0.1f, 1.0f);
-    const float target = peak > 0.0f ? std::fmin(1.0f, threshold / peak) : 1.0f;
+    const float target = peak > 0.0f ? minOf(1.0f, threshold / peak) : 1.0f;
     const float previousGain = mixer.limiterGain;
     if (target < previousGain) {
         mixer.limiterGain = target;
@@ -601,26 +641,16 @@ void MasterStage(AudioShared& shared, uint32_t frames) {
     }
     if (target < 1.0f) shared.limiterBlocks.fetch_add(1, std::memory_order_relaxed);
     const float delta = (mixer.limiterGain - previousGain) / static_cast<float>(frames);
-    float gain = previousGain;
-    float outputPeak = 0.0f;
-    for (uint32_t i = 0; i < frames; ++i) {
-        gain += delta;
-        const float left = softClip(shared.busLeft[i] * gain);
-        const float right = softClip(shared.busRight[i] * gain);
-        shared.busLeft[i] = left;
-        shared.busRight[i] = right;
-        outputPeak = std::fabs(left) > outputPeak ? std::fabs(left) : outputPeak;
-        outputPeak = std::fabs(right) > outputPeak ? std::fabs(right) : outputPeak;
-    }
+    // A block at full gain with nothing beyond the soft clip's knee goes out
+    // as it is (the limiter's usual block).
+    const bool untouched = previousGain == 1.0f && mixer.limiterGain == 1.0f && !(peak > 0.9f);
+    const float outputPeak =
+        untouched ? peak : limitAndClip(shared.busLeft, shared.busRight, frames, previousGain, delta);
     storePeak(shared, static_cast<uint32_t>(outputPeak * 1000.0f));
     shared.mixedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
-int16_t busSampleToPcm(float sample) {
-    if (!(sample == sample)) return 0;
-    const float scaled = clampFloat(sample * 32767.0f, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(scaled);
-}
+int16_t busSampleToPcm(float sample) { return pcmOfSample(sample); }
 
 void FillBuffer(AudioShared& shared, int16_t* out, uint32_t frames) {
     const uint32_t divisor = shared.rateDivisor == 2 ? 2u : 1u;
@@ -632,10 +662,8 @@ void FillBuffer(AudioShared& shared, int16_t* out, uint32_t frames) {
         const uint32_t mixed = remaining / divisor < block ? remaining / divisor : block;
         MixBlock(shared, mixed);
         if (divisor == 1) {
-            for (uint32_t i = 0; i < mixed; ++i) {
-                *out++ = busSampleToPcm(shared.busLeft[i]);
-                *out++ = busSampleToPcm(shared.busRight[i]);
-            }
+            busToPcm(shared.busLeft, shared.busRight, mixed, out);
+            out += 2 * mixed;
         } else {
             // Half-band doubling: the bus sample s and the history (a, b, c)
             // give b, then the midpoint between b and c; the output lags the

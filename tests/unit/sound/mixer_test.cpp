@@ -149,6 +149,40 @@ TEST(MixerVoices, TheThirteenthAudibleRequestIsSilentUnlessItsScoreWins) {
     }
 }
 
+// The mixer keeps a voice's targets while no command changes them: a
+// stopping voice still fades without commands, and a voice that ends hands
+// its place to the next one without any.
+TEST(MixerVoices, AStopFadesOutWhileNoCommandComes) {
+    SoundEngine engine;
+    const VoiceHandle tone = engine.play(sound_test::kTone, 0, 1, 0);
+    engine.commitAndMix(4);
+    SoundCommand stop;
+    stop.type = kCommandStop;
+    stop.handle = tone;
+    stop.payload[0] = 50.0f;  // [ms]
+    pushSoundCommand(engine.s(), stop);
+    engine.commitAndMix(1);
+    // 50 ms is 19 blocks of 128 frames: no command in between.
+    engine.mix(25);
+    EXPECT_FALSE(voiceHandlePlaying(engine.s(), tone));
+    EXPECT_EQ(engine.s().activeVoices.load(), 0u);
+}
+
+TEST(MixerVoices, AVoiceThatEndsGivesItsPlaceToTheNextWithoutACommand) {
+    SoundEngine engine;
+    // Twelve tones of priority 100 and a shot of 120 (480 frames) are heard;
+    // a thirteenth tone of 99 waits.
+    for (int i = 0; i < 11; ++i) engine.play(sound_test::kTone, 0, 1, 0, 100);
+    const VoiceHandle shot = engine.play(sound_test::kShot, 0, 1, 0, 120);
+    const VoiceHandle waiting = engine.play(sound_test::kTone, 0, 1, 0, 99);
+    engine.commitAndMix(1);
+    EXPECT_EQ(engine.voiceOf(waiting).audible, 0);
+    engine.mix(8);
+    EXPECT_FALSE(voiceHandlePlaying(engine.s(), shot));
+    EXPECT_EQ(engine.voiceOf(waiting).audible, 1);
+    EXPECT_EQ(engine.s().audibleVoices.load(), 12u);
+}
+
 TEST(MixerHandles, GenerationsWrapPastZeroAndOldHandlesNeverMatch) {
     SoundEngine engine;
     AudioShared& shared = engine.s();
