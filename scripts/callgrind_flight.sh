@@ -1,11 +1,16 @@
 #!/bin/sh
-# Counts the instructions of the plug-in's flying ticks in the simulated
-# game under callgrind: the benchmark's fixed run of 600 ticks of a boosted
-# climbing turn (BM_PluginTickFlying_600, after its take-off), collected only
-# inside the hook's tick of the plug-in. The world's answers to the natives
-# (everything the plug-in's runNativeCall calls) are counted apart, so the
-# plug-in's own instructions per tick come out alone. Needs valgrind,
-# python3 and the host build.
+# Counts the plug-in's own instructions per tick in the situations a player
+# meets, under callgrind: bench/tick_situations_bench.cpp's fixed runs of 600
+# ticks each (on foot, driving, flying with the TEXT style, flying with the
+# PANEL style drawn by the plug-in and handed to an overlay module, paused),
+# collected only inside those ticks (measuredTicks). Per situation it prints
+# the script tick's instructions (runScriptTick) with the world's answers to
+# the natives counted apart (everything runNativeCall calls) and the
+# natives per tick; the offline mixer (the sound engine's work, on its own
+# thread in the game) and the world's own frame are left out. It also prints
+# what a status tick adds (writeStatus), and how much of it is the render and
+# how much the file (which the Windows module hands to its file thread).
+# Needs valgrind, python3 and the host build.
 #
 #   scripts/callgrind_flight.sh [build dir, default build/host]
 set -eu
@@ -15,55 +20,82 @@ out="$build/callgrind"
 [ -x "$bench" ] || { echo "no $bench: build the host build first" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 mkdir -p "$out"
-valgrind --tool=callgrind --callgrind-out-file="$out/flight.out" --toggle-collect='sim::runPluginTick()' \
-    "$bench" --benchmark_filter='BM_PluginTickFlying_600' --benchmark_format=csv \
-    >"$out/bench.csv" 2>"$out/valgrind.txt"
-python3 - "$out/flight.out" "$out/bench.csv" <<'PY'
-import csv, re, sys
+names="on-foot driving flying flying-panel-self-drawn flying-panel-overlay paused"
+index=0
+for name in $names; do
+    valgrind --tool=callgrind --callgrind-out-file="$out/situation-$index.out" --collect-atstart=no \
+        --toggle-collect='measuredTicks' \
+        "$bench" --benchmark_filter="BM_PluginTickSituation/$index/" --benchmark_format=json \
+        >"$out/situation-$index.json" 2>"$out/situation-$index.txt"
+    callgrind_annotate --inclusive=yes --threshold=100 "$out/situation-$index.out" >"$out/situation-$index.annotate" 2>/dev/null
+    index=$((index + 1))
+done
+python3 - "$out" $names <<'PY'
+import json, re, sys
+out, names = sys.argv[1], sys.argv[2:]
 
-# Every tick of the run is collected, the take-off's included: the
-# benchmark's plugin_ticks counter.
-rows = list(csv.DictReader(open(sys.argv[2])))
-ticks = int(float([r for r in rows if r["name"].startswith("BM_PluginTickFlying_600")][0]["plugin_ticks"]))
+def inclusive(annotate, function):
+    """The inclusive cost of the function (its first listing) in callgrind_annotate's output."""
+    for line in open(annotate):
+        m = re.match(r"\s*([\d,]+) \(\s*[\d.]+%\)\s+(\S.*)$", line)
+        if m and m.group(2).split(" [")[0].endswith(":" + function):
+            return int(m.group(1).replace(",", ""))
+    return 0
 
-names = {}          # compressed id -> function name
-total = 0
-world = 0           # inclusive cost of the calls runNativeCall makes: the world's answers
-current = ""
-in_call = False
-def name_of(entry):
-    m = re.match(r"\((\d+)\)(?: (.*))?", entry)
-    if not m:
-        return entry
-    if m.group(2):
-        names[m.group(1)] = m.group(2)
-    return names.get(m.group(1), "")
-for line in open(sys.argv[1]):
-    line = line.rstrip("\n")
-    if line.startswith("fn="):
-        current = name_of(line[3:])
-        continue
-    if line.startswith(("cfn=", "cfi=", "cob=")):
-        if line.startswith("cfn="):
-            name_of(line[4:])
-        continue
-    if line.startswith("calls="):
-        in_call = True
-        continue
-    if line.startswith("totals:") or line.startswith("summary:"):
-        total = int(line.split()[1])
-        continue
-    if line and (line[0].isdigit() or line[0] in "+-*"):
-        parts = line.split()
-        cost = int(parts[1]) if len(parts) > 1 else 0
-        if in_call and current.startswith("runNativeCall("):
-            world += cost
-        in_call = False
-own = total - world
-print("instructions in the plug-in's ticks:   %d" % total)
-print("  of which the world's native answers: %d" % world)
-print("  the plug-in's own:                   %d" % own)
-print("ticks:                                 %d" % ticks)
-print("the plug-in's own instructions per tick: %d" % (own // ticks))
+def world_answers(path):
+    """The inclusive cost of the calls runNativeCall makes: the world's answers."""
+    names, current, in_call, world = {}, "", False, 0
+    def name_of(entry):
+        m = re.match(r"\((\d+)\)(?: (.*))?", entry)
+        if not m:
+            return entry
+        if m.group(2):
+            names[m.group(1)] = m.group(2)
+        return names.get(m.group(1), "")
+    for line in open(path):
+        line = line.rstrip("\n")
+        if line.startswith("fn="):
+            current = name_of(line[3:])
+            continue
+        if line.startswith(("cfn=", "cfi=", "cob=")):
+            if line.startswith("cfn="):
+                name_of(line[4:])
+            continue
+        if line.startswith("calls="):
+            in_call = True
+            continue
+        if line and (line[0].isdigit() or line[0] in "+-*"):
+            parts = line.split()
+            if in_call and current.startswith("runNativeCall("):
+                world += int(parts[1]) if len(parts) > 1 else 0
+            in_call = False
+    return world
+
+print("%-24s %9s %9s %9s %8s %8s %8s" % ("situation", "tick", "world", "own/tick", "natives", "min", "max"))
+status_rows = []
+for index, name in enumerate(names):
+    run = json.load(open("%s/situation-%d.json" % (out, index)))["benchmarks"][0]
+    ticks = int(run["measured_ticks"])
+    annotate = "%s/situation-%d.annotate" % (out, index)
+    tick = inclusive(annotate, "runScriptTick()")
+    world = world_answers("%s/situation-%d.out" % (out, index))
+    own = tick - world
+    print("%-24s %9d %9d %9d %8.1f %8d %8d" % (name, tick // ticks, world // ticks, own // ticks,
+                                              run["nativeCalls_mean"], run["nativeCalls_min"], run["nativeCalls_max"]))
+    writes = int(run["status_writes"])
+    status = inclusive(annotate, "writeStatus(MainContext&, unsigned int)")
+    render = inclusive(annotate, "renderStatusObject(StatusSnapshot const&, char*, unsigned int, StatusFit*)")
+    snapshot = inclusive(annotate, "takeStatusSnapshot(MainContext const&, unsigned int, StatusSnapshot&)")
+    files = inclusive(annotate, "sim::(anonymous namespace)::writeStatusFile(char const*, unsigned int)")
+    if status and writes:
+        status_rows.append((name, status, snapshot, render, files, writes, own // ticks))
+print("instructions per tick: tick = runScriptTick, world = the world's answers to the natives in it,")
+print("own = the plug-in's own (tick - world); natives per tick: mean, least, most")
+if status_rows:
+    print("\nwhat a status tick adds (per status file, the in-process host's writes):")
+    print("%-24s %9s %9s %9s %9s %9s" % ("situation", "status", "snapshot", "render", "file", "own tick"))
+    for name, status, snapshot, render, files, writes, own in status_rows:
+        print("%-24s %9d %9d %9d %9d %9d" % (name, status // writes, snapshot // writes, render // writes,
+                                             files // writes, own))
+print("\nthe most costly functions: callgrind_annotate %s/situation-N.out" % out)
 PY
-echo "the most costly functions: callgrind_annotate $out/flight.out"

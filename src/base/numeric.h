@@ -54,6 +54,24 @@ inline float smoothingFactor(float dt, float tau) {
     return 1.0f - std::exp(exponent < 88.0f ? exponent : 88.0f);
 }
 
+// The last smoothingFactor a caller asked for, kept with its dt and tau: a
+// caller that asks every frame with the same frame time and time constant
+// pays for the exponential once.
+struct SmoothingMemo {
+    float dt = -1.0f;  // [s]
+    float tau = -1.0f;  // [s]
+    float factor = 0.0f;
+};
+
+inline float smoothingFactor(SmoothingMemo& memo, float dt, float tau) {
+    if (!(dt == memo.dt && tau == memo.tau)) {
+        memo.dt = dt;
+        memo.tau = tau;
+        memo.factor = smoothingFactor(dt, tau);
+    }
+    return memo.factor;
+}
+
 // [deg] how far the car's up axis leans from the world vertical, given its
 // world z component.
 inline float tiltDegrees(float upZ) {

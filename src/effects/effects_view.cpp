@@ -37,6 +37,13 @@ JetInputs jetInputsFromView(const VehicleFrameView& view, const VehicleFrameOutc
 
 EffectsFrame effectsFrameFromView(const VehicleFrameView& view, const VehicleFrameOutcome& outcome, float ventTimerS,
                                   const EffectsGame& game) {
+    EffectsFrame frame = effectsPlaceFromView(view, game);
+    frame.inputs = jetInputsFromView(view, outcome, ventTimerS);
+    nozzleDemands(view.settings.nozzles, view.settings.physics.comOffset, frame.inputs, frame.demands);
+    return frame;
+}
+
+EffectsFrame effectsPlaceFromView(const VehicleFrameView& view, const EffectsGame& game) {
     EffectsFrame frame;
     frame.settings = &view.settings;
     frame.dt = view.dt;
@@ -51,8 +58,6 @@ EffectsFrame effectsFrameFromView(const VehicleFrameView& view, const VehicleFra
     frame.jetsAvailable = game.jetsAvailable;
     frame.puffsAvailable = game.puffsAvailable;
     frame.lightsAvailable = game.lightsAvailable;
-    frame.inputs = jetInputsFromView(view, outcome, ventTimerS);
-    nozzleDemands(view.settings.nozzles, view.settings.physics.comOffset, frame.inputs, frame.demands);
     return frame;
 }
 

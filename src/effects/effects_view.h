@@ -29,6 +29,9 @@ JetInputs jetInputsFromView(const VehicleFrameView& view, const VehicleFrameOutc
 // The jets' frame, with the nozzle demands of `jetInputsFromView`.
 EffectsFrame effectsFrameFromView(const VehicleFrameView& view, const VehicleFrameOutcome& outcome, float ventTimerS,
                                   const EffectsGame& game);
+// The same without the jet inputs and the nozzles' demands (left empty):
+// the car's place and the feature groups, all the pops need.
+EffectsFrame effectsPlaceFromView(const VehicleFrameView& view, const EffectsGame& game);
 
 // The blast's frame, from the same frame and demands.
 BlastFrameInput blastInputFromView(const VehicleFrameView& view, const EffectsFrame& frame, const EffectsGame& game);

@@ -291,6 +291,19 @@ void buildControlHints(const PanelView& view, const Settings& settings, ControlH
     plainScheme(out, view, settings, g, keyboard, spin);
 }
 
+bool sameControlHints(const ControlHintList& a, const ControlHintList& b) {
+    if (a.count != b.count) return false;
+    for (int32_t i = 0; i < a.count && i < kMaxControlHints; ++i) {
+        const ControlHint& x = a.entries[i];
+        const ControlHint& y = b.entries[i];
+        if (x.glyph1 != y.glyph1 || x.glyph2 != y.glyph2 || x.glyphCount != y.glyphCount ||
+            x.separator != y.separator || x.hold != y.hold || x.action != y.action) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const char* composeControlsLine(const ControlHintList& list, char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) return "";
     TextBuilder line(buffer, size);

@@ -25,6 +25,9 @@ struct ControlHintList {
     int32_t count = 0;
 };
 
+// The same entries (the texts compared by address: they are constants).
+bool sameControlHints(const ControlHintList& a, const ControlHintList& b);
+
 enum class ControlPlatform : uint8_t { Keyboard, Pad, Switch };
 
 // Switch when the view says the Switch platform is in force, else pad when

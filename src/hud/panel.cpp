@@ -122,6 +122,7 @@ void labelledBar(PanelList& list, const PanelLayout& layout, const Geometry& g, 
 
 struct RowScale {
     float s, f, cw;
+    PanelTextUnitsCache* units;  // the row's texts are constants
     float capH() const { return 0.02f * s * f; }
     float tx() const { return 0.15f * s * f; }
     float ty() const { return 0.22f * s * f; }
@@ -140,13 +141,13 @@ float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top,
             addPanelText(*list, x, textTop + 0.075f * kPanelTextHeightPerScale * 0.22f * s * r.f, "HOLD", hx, hy,
                          kAmber, false);
         }
-        x += panelTextWidth("HOLD", hx, r.cw) + 0.004f * s;
+        x += constantTextWidth(*r.units, "HOLD", hx, r.cw) + 0.004f * s;
     }
     const char* glyphs[2] = {entry.glyph1, entry.glyph2};
     const int32_t count = entry.glyphCount == 2 && entry.glyph2 != nullptr ? 2 : 1;
     for (int32_t i = 0; i < count; ++i) {
         const char* glyph = glyphs[i] != nullptr ? glyphs[i] : "";
-        const float natural = panelTextWidth(glyph, 0.15f * s, r.cw) + 0.007f * s;
+        const float natural = constantTextWidth(*r.units, glyph, 0.15f * s, r.cw) + 0.007f * s;
         const float capW = (natural > 0.016f * s ? natural : 0.016f * s) * r.f;
         if (list != nullptr) {
             addPanelRect(*list, x, top, capW, r.capH(), kKeyCap);
@@ -161,13 +162,13 @@ float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top,
                 // The separator is a constant text: the list keeps only its address.
                 const char* text = entry.separator == '+' ? "+" : "/";
                 if (list != nullptr) addPanelText(*list, x + 0.003f * s, textTop, text, r.tx(), r.ty(), kLabel, false);
-                x += panelTextWidth(text, r.tx(), r.cw) + 0.006f * s;
+                x += constantTextWidth(*r.units, text, r.tx(), r.cw) + 0.006f * s;
             }
         }
     }
     x += 0.005f * s;
     if (list != nullptr) addPanelText(*list, x, textTop, entry.action, r.tx(), r.ty(), kTitle, false);
-    x += panelTextWidth(entry.action, r.tx(), r.cw);
+    x += constantTextWidth(*r.units, entry.action, r.tx(), r.cw);
     return x - start;
 }
 
@@ -195,7 +196,7 @@ void controlsRow(PanelList& list, const PanelLayout& layout, float s, float left
         addPanelRect(list, left + 0.01f * s, rowTop, (view.charge < 1.0f ? view.charge : 1.0f) * (w - 0.02f * s),
                      0.0016f, kAmber);
     }
-    RowScale r{s, 1.0f, layout.charWidth};
+    RowScale r{s, 1.0f, layout.charWidth, &list.constantUnits};
     int32_t count = hints.count;
     const float available = w - 0.02f * s;
     float width = rowWidth(hints, count, r);
@@ -276,11 +277,14 @@ void drawTextStyle(HudState& hud, NativeAccess& natives, const Settings& setting
 void panelStyle(HudState& hud, NativeAccess& natives, const Settings& settings, const PanelView& view,
                 const PanelFrame& frame) {
     PanelLayout layout = panelLayoutFor(hud, settings, frame);
-    buildPanel(hud.panel, layout, view, settings);
-    convertToOverlay(hud.panel, layout.charWidth, hud.overlay);
-    if (overlayPresent(natives) && natives.setOverlay(&hud.overlay) != 0) {
-        hud.overlayHoldsFrame = true;
-        return;
+    // The overlay module's form only for a module that is there.
+    if (overlayPresent(natives)) {
+        buildPanel(hud.panel, layout, view, settings);
+        convertToOverlay(hud.panel, layout.charWidth, hud.overlay);
+        if (natives.setOverlay(&hud.overlay) != 0) {
+            hud.overlayHoldsFrame = true;
+            return;
+        }
     }
     withdrawOverlay(hud, natives);
     if (!frame.panelAvailable) {
@@ -522,39 +526,65 @@ void drawPanelList(NativeAccess& natives, const PanelList& list, int32_t font, b
 }
 
 void composePanelTextLines(HudState& hud, const PanelView& view, const Settings& settings) {
-    // Line 1.
-    TextBuilder line1 = hud.textLines[0].builder();
-    line1.append("SKYVETTE   ");
-    if (view.chauffeur) {
-        line1.append("CHAUFFEUR DRIVING");
-    } else if (view.kidsDrive) {
-        line1.append(view.armed ? "KIDS DRIVE: ASSISTED FLIGHT" : "KIDS DRIVE: SYSTEMS OFF");
-    } else if (view.armed) {
-        line1.append("SYSTEMS ON   ").append(statusWord(view));
-    } else {
-        line1.append(view.landingAfterDisarm ? "SYSTEMS OFF   LANDING" : "SYSTEMS OFF");
-    }
-    // Line 2.
-    TextBuilder line2 = hud.textLines[1].builder();
     const float gas = view.gas < 100.0f ? view.gas : 100.0f;
-    const int64_t cells = view.gas < 0.0f ? 0 : roundedForShow(gas / 10.0f);
-    line2.append("THRUST [");
-    for (int32_t i = 0; i < kTextCells; ++i) line2.appendChar(i < cells ? '#' : '.');
-    line2.append("] ").appendSigned(roundedForShow(view.gas)).append("%");
-    if (view.refilling) line2.append(" REFILLING");
-    line2.append("   WING ").append(wingWord(kWingWordsText, view.wingMode)).append(" ");
-    line2.appendSigned(roundedForShow(view.wingAngle));
-    bool dfWritten = false;
-    if (view.armed && !view.kidsDrive) {
-        line2.append("   DF").append(" ").append(view.crazyDownforce ? "CRAZY" : "NORMAL");
-        dfWritten = true;
+    // What the lines show; written again only when it changed.
+    PanelTextKey key;
+    key.valid = true;
+    key.chauffeur = view.chauffeur;
+    key.kidsDrive = view.kidsDrive;
+    key.armed = view.armed;
+    key.landingAfterDisarm = view.landingAfterDisarm;
+    key.statusWord = view.armed && !view.chauffeur && !view.kidsDrive ? statusWord(view) : nullptr;
+    key.cells = view.gas < 0.0f ? 0 : roundedForShow(gas / 10.0f);
+    key.gas = roundedForShow(view.gas);
+    key.refilling = view.refilling;
+    key.wingWord = wingWord(kWingWordsText, view.wingMode);
+    key.wingAngle = roundedForShow(view.wingAngle);
+    key.crazyDownforce = view.crazyDownforce;
+    key.downforceShown = view.downforceG > 0.05f;
+    // As the real writer rounds it for one decimal.
+    key.downforceTenths =
+        key.downforceShown ? static_cast<int64_t>(static_cast<double>(view.downforceG) * 10.0 + 0.5) : 0;
+    if (!(key == hud.textLinesKey)) {
+        hud.textLinesKey = key;
+        // Line 1.
+        TextBuilder line1 = hud.textLines[0].builder();
+        line1.append("SKYVETTE   ");
+        if (view.chauffeur) {
+            line1.append("CHAUFFEUR DRIVING");
+        } else if (view.kidsDrive) {
+            line1.append(view.armed ? "KIDS DRIVE: ASSISTED FLIGHT" : "KIDS DRIVE: SYSTEMS OFF");
+        } else if (view.armed) {
+            line1.append("SYSTEMS ON   ").append(key.statusWord);
+        } else {
+            line1.append(view.landingAfterDisarm ? "SYSTEMS OFF   LANDING" : "SYSTEMS OFF");
+        }
+        // Line 2.
+        TextBuilder line2 = hud.textLines[1].builder();
+        line2.append("THRUST [");
+        for (int32_t i = 0; i < kTextCells; ++i) line2.appendChar(i < key.cells ? '#' : '.');
+        line2.append("] ").appendSigned(key.gas).append("%");
+        if (view.refilling) line2.append(" REFILLING");
+        line2.append("   WING ").append(key.wingWord).append(" ");
+        line2.appendSigned(key.wingAngle);
+        bool dfWritten = false;
+        if (view.armed && !view.kidsDrive) {
+            line2.append("   DF").append(" ").append(view.crazyDownforce ? "CRAZY" : "NORMAL");
+            dfWritten = true;
+        }
+        if (key.downforceShown) {
+            if (!dfWritten) line2.append("   DF");
+            line2.append(" +").appendReal(view.downforceG, 1).append("G");
+        }
     }
-    if (view.downforceG > 0.05f) {
-        if (!dfWritten) line2.append("   DF");
-        line2.append(" +").appendReal(view.downforceG, 1).append("G");
+    // Line 3, from the hints when they changed.
+    ControlHintList hints;
+    buildControlHints(view, settings, hints);
+    if (!hud.controlsLineWritten || !sameControlHints(hints, hud.controlsLineHints)) {
+        hud.controlsLineHints = hints;
+        hud.controlsLineWritten = true;
+        composeControlsLine(hints, hud.controlsLine.data, kControlsLineBytes);
     }
-    // Line 3.
-    composeControlsLine(view, settings, hud.controlsLine.data, kControlsLineBytes);
 }
 
 void withdrawOverlay(HudState& hud, NativeAccess& natives) {

@@ -68,3 +68,14 @@ float panelTextUnits(const char* text) {
 float panelTextWidth(const char* text, float scaleX, float charWidth) {
     return panelTextUnits(text) * kPanelTextWidthPerUnit * scaleX * charWidth;
 }
+
+float constantTextWidth(PanelTextUnitsCache& cache, const char* text, float scaleX, float charWidth) {
+    if (text == nullptr) return 0.0f;
+    // The address picks the entry; a colliding text takes its place.
+    const uint32_t entry = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(text) >> 2) % kPanelTextUnitsCacheEntries);
+    if (cache.text[entry] != text) {
+        cache.text[entry] = text;
+        cache.units[entry] = panelTextUnits(text);
+    }
+    return cache.units[entry] * kPanelTextWidthPerUnit * scaleX * charWidth;
+}

@@ -30,6 +30,15 @@ struct PanelPrimitive {
 
 constexpr uint32_t kPanelMaxPrimitives = 128;
 constexpr uint32_t kPanelTextPoolBytes = 512;
+constexpr uint32_t kPanelTextUnitsCacheEntries = 64;
+
+// The width units of the constant texts the panel measures again and again
+// (key names, actions), by their address; never for texts in the pool,
+// whose bytes change at the same address.
+struct PanelTextUnitsCache {
+    const char* text[kPanelTextUnitsCacheEntries] = {};
+    float units[kPanelTextUnitsCacheEntries] = {};
+};
 
 struct PanelList {
     PanelPrimitive items[kPanelMaxPrimitives];
@@ -37,6 +46,7 @@ struct PanelList {
     char pool[kPanelTextPoolBytes] = {};  // texts built this frame (the bar values)
     uint32_t poolUsed = 0;                // bytes of the pool in use, terminators included
     uint8_t layer = kLayerContent;        // layer of the primitives added next
+    PanelTextUnitsCache constantUnits;    // outlives the frame: the texts are constants
 };
 
 void clearPanelList(PanelList& list);
@@ -55,5 +65,8 @@ const char* poolPanelText(PanelList& list, const char* text);
 float panelTextUnits(const char* text);
 // Width on screen: units x 0.039 x scaleX x [Hud] CharWidth.
 float panelTextWidth(const char* text, float scaleX, float charWidth);
+// The same for a constant text (a literal, or an entry of a constant
+// table), its units measured once and kept in the cache.
+float constantTextWidth(PanelTextUnitsCache& cache, const char* text, float scaleX, float charWidth);
 constexpr float kPanelTextWidthPerUnit = 0.039f;
 constexpr float kPanelTextHeightPerScale = 0.055f;  // a text's height is this x its scaleY

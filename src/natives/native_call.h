@@ -99,9 +99,13 @@ constexpr bool countsAsForceCall(MainNative id) { return id == MainNative::APPLY
 
 }  // namespace native_call_detail
 
-// Zeroes the record, points its result and argument pointers at the argument
-// area and copies `count` slots into it.
-void fillCallRecord(NativeCallRecord& record, const NativeArgSlot* arguments, uint32_t count);
+// Zeroes the record but its first `Count` argument slots, which the caller
+// fills, and points its result and argument pointers at the argument area
+// (Count is 0 to kNativeMaxCompiledArguments, known when the call is
+// compiled, so that the zeroing is fixed stores).
+constexpr uint32_t kNativeMaxCompiledArguments = 16;
+template <uint32_t Count>
+void prepareCallRecord(NativeCallRecord& record);
 
 // Calls the native at `address` with the record, copies its vector results to
 // their targets and counts the call; returns the first argument slot.
@@ -120,8 +124,11 @@ auto callNative(NativeAccess& natives, Args... args) {
     if (address == nullptr) return native_call_detail::fromResultSlot<kResult>(0);
     // 2. The record on this stack, one slot per argument.
     NativeCallRecord record;
-    const NativeArgSlot slots[sizeof...(Args) + 1] = {native_call_detail::toSlot(args)..., 0};
-    fillCallRecord(record, slots, sizeof...(Args));
+    static_assert(sizeof...(Args) <= kNativeMaxCompiledArguments, "more arguments than prepareCallRecord takes");
+    prepareCallRecord<sizeof...(Args)>(record);
+    uint32_t slot = 0;
+    ((record.arguments[slot++] = native_call_detail::toSlot(args)), ...);
+    (void)slot;
     // 3. to 5. Call, copy the vector results, count.
     const NativeArgSlot first =
         runNativeCall(natives, address, record, native_call_detail::countsAsForceCall(Id));

@@ -101,7 +101,12 @@ float masterVolumeFor(SoundCues& cues, const SoundFrameInput& input) {
         if (g == 0) {
             v = 0.0f;
         } else if (g > 0 && g <= 10) {
-            v *= std::pow(static_cast<float>(g) / 10.0f, cues.gameVolumeExponent);
+            if (g != cues.volumeScaleReading || cues.gameVolumeExponent != cues.volumeScaleExponent) {
+                cues.volumeScaleReading = g;
+                cues.volumeScaleExponent = cues.gameVolumeExponent;
+                cues.volumeScale = std::pow(static_cast<float>(g) / 10.0f, cues.gameVolumeExponent);
+            }
+            v *= cues.volumeScale;
         }
     }
     if (!std::isfinite(v)) v = 1.0f;
@@ -217,7 +222,7 @@ void updateListener(SoundCues& cues, AudioShared& audio, const SoundFrameInput& 
         axes.forward = carForward;
         axes.up = Vec3{0.0f, 0.0f, 1.0f};
     }
-    cues.blend += (blendTarget - cues.blend) * smoothingFactor(dt, kBlendTauS);
+    cues.blend += (blendTarget - cues.blend) * smoothingFactor(cues.blendSmoothing, dt, kBlendTauS);
     cues.blend = clampFloat(finiteOr(cues.blend, 0.0f), 0.0f, 1.0f);
 
     if (!allFiniteVec(position)) return;
@@ -232,7 +237,8 @@ void updateListener(SoundCues& cues, AudioShared& audio, const SoundFrameInput& 
         if (jump > kListenerCutSpeed || change > kListenerCutChange) {
             ++cues.listenerCuts;  // a camera cut: the velocity is kept
         } else {
-            cues.listenerVelocity += (raw - cues.listenerVelocity) * smoothingFactor(dt, kListenerVelocityTauS);
+            cues.listenerVelocity +=
+                (raw - cues.listenerVelocity) * smoothingFactor(cues.listenerSmoothing, dt, kListenerVelocityTauS);
         }
         cues.listenerPosition = position;
     }
@@ -308,8 +314,9 @@ void jetFamilyStep(SoundCues& cues, AudioShared& audio, const SoundFrameInput& i
     const bool lateral = f >= kFamilyLateralLeft;
     const float exponent = lateral ? 0.6f : 0.7f;
     const bool oneShots = input.armed && !input.kidsDrive;
-    const float tau = target > family.level ? kJetRiseTauS : kJetFallTauS;
-    family.level += (target - family.level) * smoothingFactor(dt, tau);
+    const float share = target > family.level ? smoothingFactor(cues.jetRiseSmoothing, dt, kJetRiseTauS)
+                                              : smoothingFactor(cues.jetFallSmoothing, dt, kJetFallTauS);
+    family.level += (target - family.level) * share;
     family.onTime += dt;
     family.offTime += dt;
     family.sinceStart += dt;
@@ -340,7 +347,8 @@ void jetFamilyStep(SoundCues& cues, AudioShared& audio, const SoundFrameInput& i
         family.peak = target;
     }
     if (family.active) {
-        family.peak *= std::exp(-dt / kJetPeakTauS);
+        // e^(-dt / tau), the remainder of 1 - e^(-dt / tau).
+        family.peak *= 1.0f - smoothingFactor(cues.peakDecay, dt, kJetPeakTauS);
         if (family.peak < family.level) family.peak = family.level;
     }
     const float gain = family.active ? std::pow(std::fmax(0.05f, family.level), exponent) : 0.0f;
@@ -465,8 +473,9 @@ void fanLoop(SoundCues& cues, AudioShared& audio, const SoundFrameInput& input, 
     if (input.playerDriving && input.onGround && cues.fanSound) {
         target = input.fanDemand >= 0.0f ? 0.3f + 0.7f * std::fmin(1.0f, input.fanDemand) : 0.3f;
     }
-    const float tau = target > cues.fanLevel ? 0.35f : 0.6f;
-    cues.fanLevel += (target - cues.fanLevel) * smoothingFactor(dt, tau);
+    const float share = target > cues.fanLevel ? smoothingFactor(cues.fanRiseSmoothing, dt, 0.35f)
+                                               : smoothingFactor(cues.fanFallSmoothing, dt, 0.6f);
+    cues.fanLevel += (target - cues.fanLevel) * share;
     const float gain = input.kidsDrive ? 0.0f : cues.fanLevel;
     float pitch = 0.75f + 0.45f * cues.fanLevel + 0.08f * std::fmin(1.0f, input.speed / 60.0f);
     if (pitch > kFanPitchCap) pitch = kFanPitchCap;
@@ -597,6 +606,12 @@ void DriveLoop(SoundCues& cues, AudioShared& audio, int32_t slot, uint32_t sound
     lowpass = finiteOr(lowpass, 0.0f);
     if (loop.handle == 0) {
         if (!(gain > 0.0f || keepRunning)) return;
+        // A sound the bank could not load would end at once and be asked for
+        // again every frame.
+        if (audio.bankReady.load(std::memory_order_acquire) == 1 && sound < kSoundBankRows &&
+            audio.samples[sound].data == nullptr) {
+            return;
+        }
         if (!budgetLeft(cues)) {
             ++cues.counters.refusedWrites;
             return;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "base/numeric.h"
+
 #include "base/vec3.h"
 #include "sound/audio_shared.h"
 
@@ -223,6 +225,18 @@ struct SoundCues {
     // The game volume's last valid reading (-1 none).
     int32_t lastGameVolume = -1;
     CueCounters counters;
+    // The frame's smoothing factors and decays, which stay the same while
+    // the frame time does.
+    SmoothingMemo blendSmoothing;
+    SmoothingMemo listenerSmoothing;
+    SmoothingMemo jetRiseSmoothing;
+    SmoothingMemo jetFallSmoothing;
+    SmoothingMemo peakDecay;  // 1 - the peak's decay per frame
+    SmoothingMemo fanRiseSmoothing;
+    SmoothingMemo fanFallSmoothing;
+    int32_t volumeScaleReading = -1;   // the game volume volumeScale was computed for
+    float volumeScaleExponent = 0.0f;  // and the exponent
+    float volumeScale = 1.0f;          // (reading / 10) ^ exponent
 };
 
 // Called once per frame (see the header comment); always ends with CommitCommands.

@@ -167,7 +167,7 @@ void runJetsAndBlast(VehicleContext& context, const VehicleFrameView& view) {
 
 void runPopsAndJetSummary(VehicleContext& context, const VehicleFrameView& view) {
     CarSession& session = context.session;
-    const EffectsFrame frame = effectsFrameFromView(view, context.vehicle.outcome, 0.0f, effectsGame(context));
+    const EffectsFrame frame = effectsPlaceFromView(view, effectsGame(context));
     popsStep(session.effects, context.effectChecks, frame, view.flight.popTimerS, effectCalls(context),
              effectLog(context));
     jetSummaryStep(session.effects, context.settings, view.dt, effectLog(context));
