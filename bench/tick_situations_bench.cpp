@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "host/context.h"
 #include "hud/overlay_frame.h"
 #include "sim/frame_step.h"
+#include "sim/native_table.h"
 #include "sim/sim_math.h"
 #include "sim/world.h"
 #include "support/sim_devices.h"
@@ -141,9 +143,18 @@ void BM_PluginTickSituation(benchmark::State& state) {
     uint32_t most = 0;
     uint64_t all = 0;
     int64_t ticks = 0;
+    std::vector<uint32_t> before(sim::nativeCount());
+    for (uint32_t i = 0; i < sim::nativeCount(); ++i) before[i] = gWorld.diag.callsTotal[i];
     for (auto _ : state) {
         measuredTicks(kMeasuredTicks, &least, &most, &all);
         ticks += kMeasuredTicks;
+    }
+    // Each native's calls per tick ("native:NAME").
+    for (uint32_t i = 0; i < sim::nativeCount(); ++i) {
+        const uint32_t calls = gWorld.diag.callsTotal[i] - before[i];
+        if (calls == 0) continue;
+        state.counters[std::string("native:") + sim::nativeDef(i).name] =
+            static_cast<double>(calls) / static_cast<double>(ticks);
     }
     state.counters["nativeCalls_min"] = least;
     state.counters["nativeCalls_mean"] = static_cast<double>(all) / static_cast<double>(ticks);

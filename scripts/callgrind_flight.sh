@@ -97,5 +97,10 @@ if status_rows:
     for name, status, snapshot, render, files, writes, own in status_rows:
         print("%-24s %9d %9d %9d %9d %9d" % (name, status // writes, snapshot // writes, render // writes,
                                              files // writes, own))
+print("\nnatives per tick, by name (the world's count):")
+for index, name in enumerate(names):
+    run = json.load(open("%s/situation-%d.json" % (out, index)))["benchmarks"][0]
+    calls = sorted(((value, key[7:]) for key, value in run.items() if key.startswith("native:")), reverse=True)
+    print("  %s: %s" % (name, ", ".join("%s %.2f" % (n, v) for v, n in calls)))
 print("\nthe most costly functions: callgrind_annotate %s/situation-N.out" % out)
 PY

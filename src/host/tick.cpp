@@ -120,16 +120,28 @@ bool isPlayerPresent(NativeAccess& natives, uint32_t player, uint32_t character)
            callNative<MainNative::IS_PLAYER_PLAYING>(natives, player);
 }
 
-// Step 18.3: the supported car the character sits in, or 0.
+// Step 18.3: the supported car the character sits in, or 0. A car keeps its
+// model while the player stays in it and it exists (both asked every tick),
+// so its model is asked once for that stay.
 uint32_t supportedCarOf(MainContext& context, uint32_t character) {
     NativeAccess& natives = context.natives;
-    if (!callNative<MainNative::IS_CHAR_IN_ANY_CAR>(natives, character)) return 0;
+    TickState& tick = context.tick;
     uint32_t car = 0;
-    callNative<MainNative::STORE_CAR_CHAR_IS_IN_NO_SAVE>(natives, character, &car);
-    if (car == 0 || !callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car)) return 0;
-    uint32_t model = 0;
-    callNative<MainNative::GET_CAR_MODEL>(natives, car, &model);
-    return isSupportedModel(context.settings, model) ? car : 0;
+    if (callNative<MainNative::IS_CHAR_IN_ANY_CAR>(natives, character)) {
+        callNative<MainNative::STORE_CAR_CHAR_IS_IN_NO_SAVE>(natives, character, &car);
+        if (car != 0 && !callNative<MainNative::DOES_VEHICLE_EXIST>(natives, car)) car = 0;
+    }
+    if (car == 0) {
+        tick.modelOfCar = 0;
+        return 0;
+    }
+    if (tick.modelOfCar != car) {
+        uint32_t model = 0;
+        callNative<MainNative::GET_CAR_MODEL>(natives, car, &model);
+        tick.modelOfCar = car;
+        tick.carModel = model;
+    }
+    return isSupportedModel(context.settings, tick.carModel) ? car : 0;
 }
 
 bool isDriverOf(NativeAccess& natives, uint32_t car, uint32_t character) {
@@ -152,14 +164,21 @@ bool detectPlayerAndCar(MainContext& context) {
     NativeAccess& natives = context.natives;
     CarSession& session = context.session;
     PlayerRecord& player = context.tick.player;
-    // 1.
-    const int32_t playerId = callNative<MainNative::GET_PLAYER_ID>(natives);
-    player.playerIndex = static_cast<uint32_t>(callNative<MainNative::CONVERT_INT_TO_PLAYERINDEX>(natives, playerId));
+    // 1. The player's index stays the process's once a present character
+    //    was found with it; the character itself is asked every tick.
+    if (!context.tick.playerIndexKnown) {
+        const int32_t playerId = callNative<MainNative::GET_PLAYER_ID>(natives);
+        player.playerIndex =
+            static_cast<uint32_t>(callNative<MainNative::CONVERT_INT_TO_PLAYERINDEX>(natives, playerId));
+    }
     uint32_t character = 0;
     callNative<MainNative::GET_PLAYER_CHAR>(natives, player.playerIndex, &character);
     player.character = character;
     // 2.
-    if (!isPlayerPresent(natives, player.playerIndex, character)) {
+    const bool present = isPlayerPresent(natives, player.playerIndex, character);
+    context.tick.playerIndexKnown = present;
+    if (!present) {
+        context.tick.modelOfCar = 0;
         player.car = 0;
         player.driver = false;
         if (session.car != 0) {

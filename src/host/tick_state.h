@@ -60,4 +60,11 @@ struct TickState {
     bool previousMissionFlag = false;
     PlayerRecord player;
     bool kidsDrive = false;     // Kids Drive is active (companion polling)
+    // What cannot change without an event the plug-in sees, asked once:
+    // the player's index (a single player for the process, known once his
+    // character was found with it) and a car's model while the player stays
+    // in it and it exists.
+    bool playerIndexKnown = false;
+    uint32_t modelOfCar = 0;    // the car whose model is kept; 0 none
+    uint32_t carModel = 0;      // its GET_CAR_MODEL
 };

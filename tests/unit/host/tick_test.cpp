@@ -316,4 +316,71 @@ TEST_F(TickFixture, AbsentPlayerTakesTheControlLostPath) {
     EXPECT_TRUE(context().tick.pause.controlLost);
 }
 
+// The player's index is the process's and a car keeps its model while the
+// player sits in it: both are asked once, and every check on the player and
+// the car stays on every tick.
+TEST_F(TickFixture, ThePlayersIndexAndTheCarsModelAreAskedOnceAndTheChecksEveryTick) {
+    const uint32_t car = game.addCar("skyvette");
+    game.seatPlayer(car);
+    tick(60);
+    EXPECT_EQ(context().session.car, car);
+    EXPECT_EQ(game.count(MainNative::GET_PLAYER_ID), 1u);
+    EXPECT_EQ(game.count(MainNative::CONVERT_INT_TO_PLAYERINDEX), 1u);
+    // Once for the stay, once for the "Entered Skyvette" line.
+    EXPECT_EQ(game.count(MainNative::GET_CAR_MODEL), 2u);
+    for (const MainNative check : {MainNative::GET_PLAYER_CHAR, MainNative::DOES_CHAR_EXIST, MainNative::IS_CHAR_DEAD,
+                                   MainNative::IS_PLAYER_PLAYING, MainNative::IS_CHAR_IN_ANY_CAR,
+                                   MainNative::STORE_CAR_CHAR_IS_IN_NO_SAVE, MainNative::DOES_VEHICLE_EXIST,
+                                   MainNative::GET_DRIVER_OF_CAR}) {
+        EXPECT_EQ(game.count(check), 60u) << nativeSlot(check).name;
+    }
+}
+
+TEST_F(TickFixture, ACarThatIsGoneOrLeftIsAskedItsModelAgain) {
+    const uint32_t car = game.addCar("skyvette");
+    game.seatPlayer(car);
+    tick(10);
+    // The player gets out, and a car of another model turns up under the
+    // same handle: the model is asked again, and no session opens.
+    game.seatPlayer(0);
+    tick(2);
+    EXPECT_EQ(context().session.car, 0u);
+    game.cars[car].model = tick_test::TickGame::hashOf("banshee");
+    game.seatPlayer(car);
+    tick(10);
+    EXPECT_EQ(game.count(MainNative::GET_CAR_MODEL), 3u);  // the first stay and its entry line, then this one
+    EXPECT_EQ(context().session.car, 0u);
+    // A car the game no longer has ends the session it had, and its model
+    // is asked again when a car of that handle comes back.
+    game.cars[car].model = tick_test::TickGame::hashOf("skyvette");
+    game.seatPlayer(0);
+    tick(1);
+    game.seatPlayer(car);
+    tick(2);
+    EXPECT_EQ(context().session.car, car);
+    game.cars[car].exists = false;
+    tick(1);
+    EXPECT_EQ(context().session.car, 0u);
+    game.cars[car].exists = true;
+    tick(1);
+    EXPECT_EQ(context().session.car, car);
+    // Two more stays, each with its entry line.
+    EXPECT_EQ(game.count(MainNative::GET_CAR_MODEL), 7u);
+}
+
+TEST_F(TickFixture, ThePlayersIndexIsAskedAgainUntilHisCharacterIsThere) {
+    game.characterExists = false;
+    tick(3);
+    EXPECT_EQ(game.count(MainNative::GET_PLAYER_ID), 3u);
+    game.characterExists = true;
+    tick(3);
+    EXPECT_EQ(game.count(MainNative::GET_PLAYER_ID), 4u);
+    // Dead, he is looked up again from the tick after his death until he is back.
+    game.dead = true;
+    tick(2);
+    game.dead = false;
+    tick(2);
+    EXPECT_EQ(game.count(MainNative::GET_PLAYER_ID), 6u);
+}
+
 }  // namespace
