@@ -41,9 +41,9 @@ build_and_test host
 build_and_test asan -DSKYVETTE_SANITIZE=ON
 # The thread sanitizer build runs the cases that share state between threads:
 # the sample ring and its poller, the log's lock, the thread-id record, the
-# sound command ring with the audio thread, and the command queue that other
-# modules' threads fill.
-SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord|SoundRingThreads|SoundEngineThreads|CommandQueueThreads|CommandApiThreads)[.]'
+# sound command ring with the audio thread, the command queue that other
+# modules' threads fill, and the file thread's hand-off.
+SKYVETTE_CTEST_FILTER='(InputRing|InputPollerThread|InputSamplerTest|PadProbeTest|LogWriterTest|ThreadIdRecord|SoundRingThreads|SoundEngineThreads|CommandQueueThreads|CommandApiThreads|FileWorkerThreads)[.]'
 # Only the unit tests' binary: the rest of the build is not run there.
 SKYVETTE_BUILD_TARGETS=skyvette_tests
 build_and_test tsan -DSKYVETTE_TSAN=ON

@@ -52,7 +52,7 @@ void openLogIfClosed(LogWriter& log) {
 // most once a second the open file is checked against its path and, when
 // it is gone, closed so that the path is opened anew.
 void dropLogIfMoved(LogWriter& log) {
-    if (log.file == kNoFile || !log.files->stillAtPath) return;
+    if (log.pathCheckedAside || log.file == kNoFile || !log.files->stillAtPath) return;
     const uint32_t now = log.nowMs ? log.nowMs() : 0;
     if (log.nowMs && now - log.lastPathCheckMs < kLogPathCheckMs) return;
     log.lastPathCheckMs = now;
@@ -107,6 +107,7 @@ void initLogWriter(LogWriter& log, const HostFileOps* files, ModulePaths* paths,
     log.lostUnsaid = 0;
     log.lastPathCheckMs = nowMs ? nowMs() : 0;
     log.capNote = LogCapNote::kNone;
+    log.pathCheckedAside = false;
 }
 
 void writeLogLine(LogWriter& log, const char* text) {
@@ -120,3 +121,23 @@ void writeLogLine(LogWriter& log, const char* text) {
 }
 
 uint32_t logLinesLost(const LogWriter& log) { return log.linesLost.load(std::memory_order_relaxed); }
+
+void checkLogPathAsideFromNow(LogWriter& log) {
+    acquireLogLock(log);
+    log.pathCheckedAside = true;
+    releaseLogLock(log);
+}
+
+void checkLogPathAside(LogWriter& log) {
+    if (!log.files || !log.paths || !log.files->stillAtPath) return;
+    acquireLogLock(log);
+    const FileHandle file = log.file;
+    releaseLogLock(log);
+    if (file == kNoFile || log.files->stillAtPath(file, log.paths->logFile.c_str())) return;
+    acquireLogLock(log);
+    if (log.file == file) {
+        log.files->close(log.file);
+        log.file = kNoFile;
+    }
+    releaseLogLock(log);
+}

@@ -43,6 +43,10 @@ struct LogWriter {
     uint32_t lostUnsaid;       // lost lines no log line has reported yet
     uint32_t lastPathCheckMs;  // [ms, nowMs] of the last still-at-path check
     LogCapNote capNote;        // said once the reopened log takes a line
+    // The still-at-path check runs on another thread (checkLogPathAside),
+    // not in writeLogLine: it opens the path, which a game frame should not
+    // wait for.
+    bool pathCheckedAside;
 };
 
 void initLogWriter(LogWriter& log, const HostFileOps* files, ModulePaths* paths, uint32_t (*nowMs)(),
@@ -54,3 +58,11 @@ void writeLogLine(LogWriter& log, const char* text);
 
 // Lines lost since the attach; safe on any thread.
 uint32_t logLinesLost(const LogWriter& log);
+
+// From then on the log's identity is checked by checkLogPathAside only.
+void checkLogPathAsideFromNow(LogWriter& log);
+
+// Closes the log when it is no longer the file at its path, so that the next
+// line opens the path anew. For one thread of the caller's; the check itself
+// runs outside the lock (only this function closes the log's file then).
+void checkLogPathAside(LogWriter& log);

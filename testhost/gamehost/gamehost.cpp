@@ -24,7 +24,8 @@
 //                  ground, the player on foot, no car, no timeline, no settings
 //   run            play the scenario: frames paced to real time, its check
 //                  lines, track.csv and track.svg; exit code 1 when a check fails
-//   status         print Skyvette.status.json as one line
+//   status         print Skyvette.status.json as one line (after 50 ms, the time
+//                  the plug-in's file thread takes to write the latest one)
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
 //   unload         FreeLibrary Skyvette.asi (an ASI reloader), then print
@@ -358,6 +359,9 @@ bool runFramesUntilLogged(const char* argument) {
 }
 
 bool printStatusFile() {
+    // The plug-in's file thread writes the file a few milliseconds after
+    // the tick that rendered it.
+    Sleep(50);
     std::string text = readTextFile("Skyvette.status.json");
     if (!text.empty() && text.back() == '\n') text.pop_back();
     std::printf("status: %s\n", text.c_str());

@@ -8,7 +8,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(module);
         win32AttachSetup(module);
-        setPlatformServicesFiller(fillWin32PlatformServices);
+        setPlatformServicesFiller(fillWin32ModuleServices);
         runAttachRoad(processHostBinding(), win32ScriptHookAccess(), win32HostTargets());
     } else if (reason == DLL_PROCESS_DETACH) {
         win32StopModuleWatch();

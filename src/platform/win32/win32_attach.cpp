@@ -44,6 +44,10 @@ void win32Log(const char* text) { writeLogLine(gLog, text); }
 
 uint32_t win32LogLinesLost() { return logLinesLost(gLog); }
 
+void win32CheckLogPath() { checkLogPathAside(gLog); }
+
+void win32CheckLogPathAsideFromNow() { checkLogPathAsideFromNow(gLog); }
+
 HostTargets win32HostTargets() {
     return HostTargets{win32Log, runScriptTick, runOneTimeStartup, &processStartupState()};
 }

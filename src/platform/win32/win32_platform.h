@@ -20,8 +20,12 @@ void win32AttachSetup(HMODULE module);
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 
-// Fills the slots this layer serves now: 0-12, 14-18 and 21. Slot 13 stays empty.
+// Fills the slots this layer serves now: 0-12, 14-18 and 21. Slot 13 stays
+// empty. The file work of slots 2, 4, 8 and 11 is done by the slots
+// themselves, on the calling thread.
 void fillWin32PlatformServices(PlatformServices* services);
+// The module's table: the same, with that file work on the file thread.
+void fillWin32ModuleServices(PlatformServices* services);
 
 // The input sampler's device (GetAsyncKeyState, the foreground window, the
 // pad probe's module lookups, CreateThread, Sleep) and slots 5-7 on it.
@@ -40,6 +44,10 @@ void win32StartAudio(AudioShared* shared, int32_t switchPlatform);
 // Slot 0 and slot 1, which the attach road needs before the table exists.
 uint32_t win32NowMs();
 void win32Log(const char* text);
+// The log's identity check (closes a log deleted or renamed away), and
+// from when on it runs only there (the file thread's).
+void win32CheckLogPath();
+void win32CheckLogPathAsideFromNow();
 // Slot 21: log lines lost since the attach.
 uint32_t win32LogLinesLost();
 
@@ -65,6 +73,10 @@ int32_t win32GetInputPromptState();
 int32_t win32SetOverlay(const OverlayFrame* frame);
 int32_t win32ReadPadRelayMode(int32_t* mode);
 MenuState* win32QueryMenuState(MenuState* out);
+
+// Starts the file thread (win32_file_worker.cpp) and points slots 2, 4, 8
+// and 11 at its answers; without the thread they stay the direct ones.
+void fillWin32FileServices(PlatformServices* services);
 
 // CreateFile, WriteFile and MoveFileEx for the log and the status file.
 const HostFileOps& win32FileOps();

@@ -17,3 +17,8 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->getGameImageInfo = win32GetGameImageInfo;
     services->logLinesLost = win32LogLinesLost;
 }
+
+void fillWin32ModuleServices(PlatformServices* services) {
+    fillWin32PlatformServices(services);
+    fillWin32FileServices(services);
+}

@@ -191,6 +191,26 @@ TEST_F(LogWriterTest, ALogDeletedWhileOpenIsMadeAnewAtTheNextCheck) {
     EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 2);
 }
 
+// With the check on another thread, a line never opens the path to check it;
+// the check closes a log deleted or renamed away, and the next line makes it anew.
+TEST_F(LogWriterTest, ALogCheckedAsideIsMadeAnewAfterTheCheckAndNoLineOpensThePath) {
+    checkLogPathAsideFromNow(log);
+    writeLogLine(log, "before");
+    disk.remove(kLogPath);
+    gNowMs = 5000;
+    writeLogLine(log, "unseen");
+    EXPECT_FALSE(disk.exists(kLogPath));
+    checkLogPathAside(log);
+    writeLogLine(log, "after");
+    EXPECT_EQ(disk.contents(kLogPath), "[5000] after\r\n");
+    EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 2);
+    // A log still at its path stays open.
+    checkLogPathAside(log);
+    writeLogLine(log, "again");
+    EXPECT_EQ(disk.contents(kLogPath), "[5000] after\r\n[5000] again\r\n");
+    EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 2);
+}
+
 TEST_F(LogWriterTest, ALogRenamedAwayIsMadeAnewAndTheMovedFileKeepsItsLines) {
     writeLogLine(log, "first");
     ASSERT_TRUE(disk.ops().moveReplacing(kLogPath, "C:\\Game\\kept.log"));

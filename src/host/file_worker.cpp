@@ -1,0 +1,130 @@
+#include "host/file_worker.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBufferBits = 0xFF;
+// A reader that finds the companion's values changing this many times in a
+// row answers "no file" for this poll rather than wait.
+constexpr uint32_t kCompanionReadTries = 8;
+
+void takeCompanionIni(FileWorker& worker) {
+    int32_t launch = -1;
+    int32_t serial = 0;
+    int32_t mode = -1;
+    const int32_t found = worker.jobs.readCompanionIni(&launch, &serial, &mode);
+    worker.companionSequence.fetch_add(1, std::memory_order_acq_rel);
+    worker.companionFound.store(found, std::memory_order_relaxed);
+    worker.companionLaunch.store(launch, std::memory_order_relaxed);
+    worker.companionSerial.store(serial, std::memory_order_relaxed);
+    worker.companionMode.store(mode, std::memory_order_relaxed);
+    worker.companionSequence.fetch_add(1, std::memory_order_release);
+}
+
+void takePadRelayMode(FileWorker& worker) {
+    int32_t mode = 0;
+    const int32_t found = worker.jobs.readPadRelayMode(&mode);
+    // The mode first: a reader that sees the new result sees its mode.
+    worker.padRelayMode.store(mode, std::memory_order_relaxed);
+    worker.padRelayFound.store(found, std::memory_order_release);
+}
+
+void takeAnswers(FileWorker& worker, uint32_t nowMs, bool all) {
+    if (worker.jobs.readLiveSerial && (all || nowMs - worker.serialReadMs >= kFileWorkerSerialMs)) {
+        worker.serialReadMs = nowMs;
+        worker.liveSerial.store(worker.jobs.readLiveSerial(), std::memory_order_release);
+    }
+    if (all || nowMs - worker.companionReadMs >= kFileWorkerCompanionMs) {
+        worker.companionReadMs = nowMs;
+        if (worker.jobs.readCompanionIni) takeCompanionIni(worker);
+        if (worker.jobs.readPadRelayMode) takePadRelayMode(worker);
+    }
+}
+
+}  // namespace
+
+void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t nowMs) {
+    worker.jobs = jobs;
+    worker.scriptBuffer = 0;
+    worker.workerBuffer = 1;
+    worker.waitingBuffer.store(2, std::memory_order_relaxed);
+    for (uint32_t& length : worker.lengths) length = 0;
+    worker.filesWritten.store(0, std::memory_order_relaxed);
+    worker.filesLost.store(0, std::memory_order_relaxed);
+    worker.filesReplaced = 0;
+    worker.lossesReported = 0;
+    worker.liveSerial.store(0, std::memory_order_relaxed);
+    worker.companionSequence.store(0, std::memory_order_relaxed);
+    worker.companionFound.store(0, std::memory_order_relaxed);
+    worker.companionLaunch.store(-1, std::memory_order_relaxed);
+    worker.companionSerial.store(0, std::memory_order_relaxed);
+    worker.companionMode.store(-1, std::memory_order_relaxed);
+    worker.padRelayFound.store(0, std::memory_order_relaxed);
+    worker.padRelayMode.store(0, std::memory_order_relaxed);
+    worker.serialReadMs = nowMs;
+    worker.companionReadMs = nowMs;
+    worker.logCheckMs = nowMs;
+    takeAnswers(worker, nowMs, true);
+}
+
+int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length) {
+    if (length > kStatusFileMaxBytes) length = kStatusFileMaxBytes;
+    const uint32_t mine = worker.scriptBuffer;
+    if (bytes != nullptr && length > 0) std::memcpy(worker.buffers[mine], bytes, length);
+    worker.lengths[mine] = bytes != nullptr ? length : 0;
+    const uint32_t previous = worker.waitingBuffer.exchange(mine | kFileWaiting, std::memory_order_acq_rel);
+    if (previous & kFileWaiting) ++worker.filesReplaced;
+    worker.scriptBuffer = previous & kBufferBits;
+    // The losses the worker reported since, one per call.
+    if (worker.filesLost.load(std::memory_order_acquire) != worker.lossesReported) {
+        ++worker.lossesReported;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t workerLiveSerial(const FileWorker& worker) { return worker.liveSerial.load(std::memory_order_acquire); }
+
+int32_t workerCompanionIni(const FileWorker& worker, int32_t* modeAtLaunch, int32_t* serial, int32_t* mode) {
+    for (uint32_t attempt = 0; attempt < kCompanionReadTries; ++attempt) {
+        const uint32_t before = worker.companionSequence.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        const int32_t found = worker.companionFound.load(std::memory_order_relaxed);
+        const int32_t launch = worker.companionLaunch.load(std::memory_order_relaxed);
+        const int32_t live = worker.companionSerial.load(std::memory_order_relaxed);
+        const int32_t liveMode = worker.companionMode.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (worker.companionSequence.load(std::memory_order_relaxed) != before) continue;
+        // As readCompanionIni: no file leaves the outputs alone.
+        if (!found) return 0;
+        if (modeAtLaunch) *modeAtLaunch = launch;
+        if (serial) *serial = live;
+        if (mode) *mode = liveMode;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t workerPadRelayMode(const FileWorker& worker, int32_t* mode) {
+    const int32_t found = worker.padRelayFound.load(std::memory_order_acquire);
+    if (mode) *mode = worker.padRelayMode.load(std::memory_order_relaxed);
+    return found;
+}
+
+void fileWorkerPass(FileWorker& worker, uint32_t nowMs) {
+    // The newest status file, when one waits.
+    if (worker.waitingBuffer.load(std::memory_order_acquire) & kFileWaiting) {
+        const uint32_t taken = worker.waitingBuffer.exchange(worker.workerBuffer, std::memory_order_acq_rel);
+        worker.workerBuffer = taken & kBufferBits;
+        const bool written = worker.jobs.writeStatusFile != nullptr &&
+                             worker.jobs.writeStatusFile(worker.buffers[worker.workerBuffer],
+                                                         worker.lengths[worker.workerBuffer]) != 0;
+        (written ? worker.filesWritten : worker.filesLost).fetch_add(1, std::memory_order_release);
+    }
+    takeAnswers(worker, nowMs, false);
+    if (worker.jobs.checkLog && nowMs - worker.logCheckMs >= kFileWorkerLogCheckMs) {
+        worker.logCheckMs = nowMs;
+        worker.jobs.checkLog();
+    }
+}
