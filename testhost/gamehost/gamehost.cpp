@@ -24,8 +24,9 @@
 //                  ground, the player on foot, no car, no timeline, no settings
 //   run            play the scenario: frames paced to real time, its check
 //                  lines, track.csv and track.svg; exit code 1 when a check fails
-//   status         print Skyvette.status.json as one line (after 50 ms, the time
-//                  the plug-in's file thread takes to write the latest one)
+//   status         print Skyvette.status.json as one line, once it has stayed
+//                  the same for 60 ms (the plug-in's file thread writes it a
+//                  few milliseconds after the tick that made it)
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
 //   unload         FreeLibrary Skyvette.asi (an ASI reloader), then print
@@ -68,6 +69,10 @@
 //   script-thread  print the world's GET_ID_OF_THIS_THREAD
 //   effects        print the world's effect record: looping effects started
 //                  on cars, ended and live, the most at once, one-shots, names
+//   tick-times:-   start timing the plug-in's ticks anew
+//   tick-times:FILE  write each tick since as CSV: the tick's time, its
+//                  natives' time (with SHD_TIME_NATIVES=1 in the environment
+//                  at world:NAME) and the plug-in's own, in microseconds
 #include <windows.h>
 
 #include <cstdio>
@@ -360,9 +365,19 @@ bool runFramesUntilLogged(const char* argument) {
 
 bool printStatusFile() {
     // The plug-in's file thread writes the file a few milliseconds after
-    // the tick that rendered it.
-    Sleep(50);
+    // the tick that rendered it: the file is read once it has stayed the
+    // same for 60 ms (at most 2 s).
     std::string text = readTextFile("Skyvette.status.json");
+    DWORD stableSince = GetTickCount();
+    const DWORD begin = stableSince;
+    while (GetTickCount() - stableSince < 60 && GetTickCount() - begin < 2000) {
+        Sleep(10);
+        const std::string now = readTextFile("Skyvette.status.json");
+        if (now != text) {
+            text = now;
+            stableSince = GetTickCount();
+        }
+    }
     if (!text.empty() && text.back() == '\n') text.pop_back();
     std::printf("status: %s\n", text.c_str());
     return true;

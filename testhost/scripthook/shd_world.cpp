@@ -24,7 +24,11 @@
 // unknown.
 #include <windows.h>
 
+#include <intrin.h>
+
+#include <array>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -203,13 +207,105 @@ void forwardPad() {
     padSet(connected ? &state : nullptr, connected ? 1 : 0);
 }
 
+// ---- The plug-in's time per tick (tick-times:FILE) --------------------------
+//
+// Each frame's tick of the threads is timed with the processor's time stamp
+// counter, and, with SHD_TIME_NATIVES=1 in the environment when the world's
+// natives are registered, so is every native the plug-in calls (through a
+// timed entry per native): the plug-in's own time of a tick is the tick's
+// minus its natives'. The counter's rate comes from the performance counter
+// over the run.
+
+struct TickTime {
+    uint64_t tickCycles;    // the whole tick of the threads
+    uint64_t nativeCycles;  // the natives called in it
+    uint32_t natives;       // how many
+    uint32_t frame;         // the frame's number since the world started
+};
+
+constexpr uint32_t kTickTimes = 16384;
+TickTime gTickTimes[kTickTimes];
+uint32_t gTickTimeCount = 0;  // records since the last reset (the ring keeps the last kTickTimes)
+uint32_t gFrameNumber = 0;
+uint64_t gNativeCycles = 0;
+uint32_t gNativeCalls = 0;
+LARGE_INTEGER gTimingStartCounter;
+uint64_t gTimingStartCycles = 0;
+bool gTimedNatives = false;
+
+template <uint32_t Index>
+void timedNative(NativeCallRecord* record) {
+    const uint64_t start = __rdtsc();
+    sim::nativeEntry(Index)(record);
+    gNativeCycles += __rdtsc() - start;
+    ++gNativeCalls;
+}
+
+template <uint32_t... Index>
+constexpr std::array<NativeFunction, sizeof...(Index)> timedEntries(std::integer_sequence<uint32_t, Index...>) {
+    return {{&timedNative<Index>...}};
+}
+const auto kTimedEntries = timedEntries(std::make_integer_sequence<uint32_t, sim::kMaxNatives>());
+
+NativeFunction worldEntry(uint32_t index) {
+    return gTimedNatives && index < kTimedEntries.size() ? kTimedEntries[index] : sim::nativeEntry(index);
+}
+
+void resetTickTimes() {
+    gTickTimeCount = 0;
+    QueryPerformanceCounter(&gTimingStartCounter);
+    gTimingStartCycles = __rdtsc();
+}
+
 // One frame's scripts, once the world has stepped by frameS: paced to real
 // time, the world's pad handed to the pad module, every thread ticked once.
 void tickFrame(float frameS, ShdFrameReport* report) {
     gScenarioS += frameS;
     if (!gUnpaced) paceTo(gScenarioS);
     forwardPad();
+    gNativeCycles = 0;
+    gNativeCalls = 0;
+    const uint64_t start = __rdtsc();
     SHD_RunFrames(1, report);
+    TickTime& time = gTickTimes[gTickTimeCount++ % kTickTimes];
+    time.tickCycles = __rdtsc() - start;
+    time.nativeCycles = gNativeCycles;
+    time.natives = gNativeCalls;
+    time.frame = gFrameNumber++;
+}
+
+// Writes the ticks since the last reset as CSV: frame, tick us, natives us,
+// plug-in us, natives; "-" resets.
+bool writeTickTimes(const char* argument, TextBuilder& reply) {
+    if (std::strcmp(argument, "-") == 0) {
+        resetTickTimes();
+        reply.append("tick-times: reset").append(gTimedNatives ? " (natives timed)" : "");
+        return true;
+    }
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    const double seconds = static_cast<double>(now.QuadPart - gTimingStartCounter.QuadPart) /
+                           static_cast<double>(frequency.QuadPart);
+    const double cyclesPerUs = seconds > 0.0 ? static_cast<double>(__rdtsc() - gTimingStartCycles) / (seconds * 1e6) : 0.0;
+    std::FILE* file = std::fopen(argument, "w");
+    if (!file || !(cyclesPerUs > 0.0)) {
+        if (file) std::fclose(file);
+        reply.append("tick-times: cannot write ").append(argument);
+        return false;
+    }
+    std::fprintf(file, "frame,tick_us,natives_us,plugin_us,natives\n");
+    const uint32_t count = gTickTimeCount < kTickTimes ? gTickTimeCount : kTickTimes;
+    for (uint32_t i = gTickTimeCount - count; i < gTickTimeCount; ++i) {
+        const TickTime& t = gTickTimes[i % kTickTimes];
+        const double tickUs = static_cast<double>(t.tickCycles) / cyclesPerUs;
+        const double nativesUs = static_cast<double>(t.nativeCycles) / cyclesPerUs;
+        std::fprintf(file, "%u,%.3f,%.3f,%.3f,%u\n", t.frame, tickUs, nativesUs, tickUs - nativesUs, t.natives);
+    }
+    std::fclose(file);
+    reply.append("tick-times: ").appendUnsigned(count).append(" ticks to ").append(argument);
+    return true;
 }
 
 void tickThreads(void*, sim::World&, float frameS) { tickFrame(frameS, nullptr); }
@@ -364,6 +460,7 @@ const WorldStep kWorldSteps[] = {
     {"pause:", setPauseMenu},    {"pad:", setPad},        {"car", describeCar},
     {"misuse", describeMisuse},  {"script-thread", describeScriptThread}, {"effects", describeEffects},
     {"screen:", describeScreen}, {"screen", describeScreen}, {"pace:", setPacing},
+    {"tick-times:", writeTickTimes},
 };
 
 const WorldStep* findWorldStep(const char* step, const char** argument) {
@@ -381,6 +478,9 @@ const WorldStep* findWorldStep(const char* step, const char** argument) {
 int gNativesBy = kShdNativesByNameAndHash;
 
 void registerWorldNatives() {
+    const char* timed = std::getenv("SHD_TIME_NATIVES");
+    gTimedNatives = timed != nullptr && timed[0] == '1';
+    resetTickTimes();
     for (uint32_t i = 0; i < sim::nativeCount(); ++i) {
         const sim::NativeDef& def = sim::nativeDef(i);
         const char* name = sim::resolveNativeByName(def.name) ? def.name : nullptr;
@@ -390,7 +490,7 @@ void registerWorldNatives() {
         } else if (gNativesBy == kShdNativesAlternating) {
             hash = 0;
         }
-        if (name || hash) SHD_RegisterNative(name, hash, sim::nativeEntry(i));
+        if (name || hash) SHD_RegisterNative(name, hash, worldEntry(i));
     }
 }
 

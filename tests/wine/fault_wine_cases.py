@@ -97,7 +97,9 @@ def log_is_a_folder(ctx):
 def status_is_a_folder(ctx):
     folder = ctx.world_folder()
     os.makedirs(os.path.join(folder, "Skyvette.status.json"))
-    ctx.world(folder, UNPACED, "frames:130")
+    # The file thread reports a file it could not write at the next one:
+    # the unpaced frames leave it time between the status files.
+    ctx.world(folder, UNPACED, "frames:70", "sleep:100", "frames:60", "sleep:100", "frames:60", "sleep:100")
     texts = log_texts(folder)
     expect_equal([t for t in texts if t == STATUS_LOST], [STATUS_LOST], "said once")
     expect(os.path.isdir(os.path.join(folder, "Skyvette.status.json")), "the folder stays")

@@ -20,6 +20,10 @@
 //   companion-ini            self-checking: readCompanionIni on files it writes
 //   companion-exports FOLDER self-checking: setOverlay and getInputPromptState
 //                            with the doubles of FOLDER (SlimPanel.asi, HelmInput.asi)
+//   file-thread              self-checking: the module's table (fillWin32ModuleServices):
+//                            the status file, its in-place fallback, [Live] Serial,
+//                            the companion's ini and a deleted log, all through the
+//                            file thread
 //   sound-bank               the audio thread's bank step over Skyvette/sfx/
 //                            beside the program (lines to the log); prints the
 //                            bank's status and checks the samples lie in the block
@@ -506,6 +510,75 @@ int soundBank(int, char**) {
     return verdict();
 }
 
+// Polls `done` every 10 ms for at most `ms`; true once it holds.
+template <typename Done>
+bool within(DWORD ms, Done done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start > ms) return false;
+        Sleep(10);
+    }
+}
+
+std::string fileText(const char* path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+void writeFileText(const char* path, const char* text) {
+    if (std::FILE* file = std::fopen(path, "wb")) {
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+}
+
+int fileThread(int, char**) {
+    const ModulePaths& paths = win32ModulePaths();
+    writeFileText(paths.settingsFile.c_str(), "[Live]\r\nSerial=5\r\n");
+    writeFileText(paths.helmInputIni.c_str(), "[Driving]\r\nModeAtLaunch=2\r\n[Live]\r\nSerial=9\r\nMode=1\r\n");
+    PlatformServices module = {};
+    fillWin32ModuleServices(&module);
+    // The first answers are there at once.
+    EXPECT(module.readLiveSerial() == 5);
+    int32_t launch = -1, serial = 0, mode = -1;
+    EXPECT(module.readCompanionIni(&launch, &serial, &mode) == 1);
+    EXPECT(launch == 2 && serial == 9 && mode == 1);
+    // A status file handed over is in place shortly after, whole.
+    const char first[] = "{\"mode\":\"GROUND\"}\n";
+    EXPECT(module.writeStatusFile(first, sizeof first - 1) == 1);
+    EXPECT(within(1000, [&] { return fileText(paths.statusFile.c_str()) == first; }));
+    // With a reader holding it without delete sharing, the thread rewrites it in place.
+    const HANDLE reader = CreateFileA(paths.statusFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT(reader != INVALID_HANDLE_VALUE);
+    const char second[] = "{\"mode\":\"FLIGHT\"}\n";
+    module.writeStatusFile(second, sizeof second - 1);
+    EXPECT(within(1000, [&] { return fileText(paths.statusFile.c_str()) == second; }));
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    // An edited [Live] Serial and companion ini are seen within their cadence.
+    writeFileText(paths.settingsFile.c_str(), "[Live]\r\nSerial=6\r\n");
+    EXPECT(within(1500, [&] { return module.readLiveSerial() == 6; }));
+    writeFileText(paths.helmInputIni.c_str(), "[Driving]\r\nModeAtLaunch=2\r\n[Live]\r\nSerial=10\r\nMode=2\r\n");
+    EXPECT(within(2500, [&] { return module.readCompanionIni(&launch, &serial, &mode) == 1 && serial == 10; }));
+    EXPECT(mode == 2);
+    // A log deleted while open is made anew after the thread's check.
+    module.log("before");
+    DeleteFileA(paths.logFile.c_str());
+    EXPECT(within(2500, [&] {
+        module.log("after");
+        return fileText(paths.logFile.c_str()).find("] after") != std::string::npos;
+    }));
+    std::printf("file thread checked\n");
+    return check_program::verdict();
+}
+
 const check_program::Command kCommands[] = {
     {"log", logLines},
     {"log-null", logNull},
@@ -528,6 +601,7 @@ const check_program::Command kCommands[] = {
     {"companion-ini", companionIni},
     {"companion-exports", companionExports},
     {"sound-bank", soundBank},
+    {"file-thread", fileThread},
 };
 
 }  // namespace

@@ -395,6 +395,13 @@ def status_held(ctx):
     expect_equal(read_bytes(os.path.join(folder, "Skyvette.status.json")), b'{"mode":"FLIGHT"}', "status")
 
 
+@case("file-thread-writes-the-status-file-and-reads-the-settings-companion-and-log")
+def file_thread(ctx):
+    folder = ctx.checks_folder()
+    out = ctx.checks(folder, "file-thread")
+    expect(out and out[-1] == "PASS", f"the file thread's checks: {out}")
+
+
 @case("platform-paths-of-259-characters-are-cut")
 def platform_long_path(ctx):
     folder = ctx.checks_folder(sub=ctx.folder_for_path_length(259, "platform_checks.exe"))
