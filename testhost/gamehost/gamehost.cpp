@@ -72,7 +72,9 @@
 //   tick-times:-   start timing the plug-in's ticks anew
 //   tick-times:FILE  write each tick since as CSV: the tick's time, its
 //                  natives' time (with SHD_TIME_NATIVES=1 in the environment
-//                  at world:NAME) and the plug-in's own, in microseconds
+//                  at world:NAME) and the plug-in's own, in microseconds,
+//                  the count of natives, and 1 for a tick after which the
+//                  status file changed
 #include <windows.h>
 
 #include <cstdio>

@@ -214,13 +214,16 @@ void forwardPad() {
 // natives are registered, so is every native the plug-in calls (through a
 // timed entry per native): the plug-in's own time of a tick is the tick's
 // minus its natives'. The counter's rate comes from the performance counter
-// over the run.
+// over the run. With the natives timed, the status file's write time is
+// looked at before each tick, outside the timing: a change marks the tick
+// before as the one that made the file.
 
 struct TickTime {
     uint64_t tickCycles;    // the whole tick of the threads
     uint64_t nativeCycles;  // the natives called in it
     uint32_t natives;       // how many
     uint32_t frame;         // the frame's number since the world started
+    uint32_t status;        // 1: the status file had changed by the start of the next tick
 };
 
 constexpr uint32_t kTickTimes = 16384;
@@ -232,6 +235,7 @@ uint32_t gNativeCalls = 0;
 LARGE_INTEGER gTimingStartCounter;
 uint64_t gTimingStartCycles = 0;
 bool gTimedNatives = false;
+FILETIME gStatusWritten = {};  // the status file's last write time at the last look
 
 template <uint32_t Index>
 void timedNative(NativeCallRecord* record) {
@@ -263,6 +267,16 @@ void tickFrame(float frameS, ShdFrameReport* report) {
     gScenarioS += frameS;
     if (!gUnpaced) paceTo(gScenarioS);
     forwardPad();
+    if (gTimedNatives) {
+        // The status file written since the last tick marks that tick (the
+        // plug-in writes it in the tick, or hands it to its file thread).
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(kStatusFile, GetFileExInfoStandard, &data) &&
+            CompareFileTime(&data.ftLastWriteTime, &gStatusWritten) != 0) {
+            gStatusWritten = data.ftLastWriteTime;
+            if (gTickTimeCount > 0) gTickTimes[(gTickTimeCount - 1) % kTickTimes].status = 1;
+        }
+    }
     gNativeCycles = 0;
     gNativeCalls = 0;
     const uint64_t start = __rdtsc();
@@ -272,6 +286,7 @@ void tickFrame(float frameS, ShdFrameReport* report) {
     time.nativeCycles = gNativeCycles;
     time.natives = gNativeCalls;
     time.frame = gFrameNumber++;
+    time.status = 0;
 }
 
 // Writes the ticks since the last reset as CSV: frame, tick us, natives us,
@@ -295,13 +310,14 @@ bool writeTickTimes(const char* argument, TextBuilder& reply) {
         reply.append("tick-times: cannot write ").append(argument);
         return false;
     }
-    std::fprintf(file, "frame,tick_us,natives_us,plugin_us,natives\n");
+    std::fprintf(file, "frame,tick_us,natives_us,plugin_us,natives,status\n");
     const uint32_t count = gTickTimeCount < kTickTimes ? gTickTimeCount : kTickTimes;
     for (uint32_t i = gTickTimeCount - count; i < gTickTimeCount; ++i) {
         const TickTime& t = gTickTimes[i % kTickTimes];
         const double tickUs = static_cast<double>(t.tickCycles) / cyclesPerUs;
         const double nativesUs = static_cast<double>(t.nativeCycles) / cyclesPerUs;
-        std::fprintf(file, "%u,%.3f,%.3f,%.3f,%u\n", t.frame, tickUs, nativesUs, tickUs - nativesUs, t.natives);
+        std::fprintf(file, "%u,%.3f,%.3f,%.3f,%u,%u\n", t.frame, tickUs, nativesUs, tickUs - nativesUs, t.natives,
+                     t.status);
     }
     std::fclose(file);
     reply.append("tick-times: ").appendUnsigned(count).append(" ticks to ").append(argument);
