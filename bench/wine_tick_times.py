@@ -129,7 +129,10 @@ def main():
         print(analyse(rows))
         return 0
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        if os.environ.get("SKYVETTE_KEEP_RUN"):
+            print("kept:", folder, file=sys.stderr)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
