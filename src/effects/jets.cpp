@@ -235,6 +235,8 @@ void startTrail(EffectsState& state, const EffectsFrame& frame, int32_t group, c
 void puffsStep(EffectsState& state, EffectChecks& checks, const EffectsFrame& frame, const EffectCalls& calls,
                const EffectLog& log) {
     const Settings& s = *frame.settings;
+    // A refusal's pause runs out here, as the dust's does in the blast step.
+    ageOneShotTracker(checks.puffs, frame.dt);
     state.puffWindowS += frame.dt;
     if (state.puffWindowS >= 1.0f) {
         state.puffWindowS = state.puffWindowS >= 2.0f ? 0.0f : state.puffWindowS - 1.0f;
@@ -440,6 +442,7 @@ void popsStep(EffectsState& state, EffectChecks& checks, const EffectsFrame& fra
               const EffectCalls& calls, const EffectLog& log) {
     const Settings& s = *frame.settings;
     state.popCooldownS = state.popCooldownS > frame.dt ? state.popCooldownS - frame.dt : 0.0f;
+    ageOneShotTracker(checks.pops, frame.dt);
     if (popTimerS > 0.0f) {
         state.popPending = true;
         return;
