@@ -1,11 +1,13 @@
 // The jets, trails, lights and the blast of the real plug-in in the simulated
 // game: what the world's effect record, its cars and its pedestrians show.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "sim/native_table.h"
+#include "sound/sound_cues.h"
 #include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
@@ -77,6 +79,36 @@ TEST_F(FlightScenario, InFlightTheLiftJetsBurnUnderTheCar) {
     });
     EXPECT_EQ(liftSeen, 4) << "T5 ... T8 hold the hover";
     EXPECT_EQ(processContext().session.effects.session.failures, 0u);
+}
+
+TEST_F(FlightScenario, ASidewaysDashLightsTheSideThrustersAndTheirSound) {
+    // Aerial scheme 2 on the Trick key: a second quick press with the stick to the right dashes right.
+    // The stick also turns the car, whose couple alone shows T9 at less than half.
+    start("[Thrusters]\nArmVentSeconds=0\n[Pad]\nAerial=16384\n[Input]\nAerialScheme=2\n[Boost]\nTapS=0\n");
+    std::vector<sim::TimelineEvent> events;
+    takeOff(events);
+    tap(events, 2.0f, kKeyTrick);
+    events.push_back(sim::keyDown(2.1f, kKeyRight));
+    tap(events, 2.2f, kKeyTrick);
+    events.push_back(sim::keyUp(2.6f, kKeyRight));
+    float leftNozzle = 0.0f;  // T9 points left: it pushes the car to the right
+    bool leftJet = false;
+    bool lateralReason = false;
+    float lateralSound = 0.0f;  // the loudest side thruster family
+    run("dash", 3.2f, events, {modeSometime("flies", kModeFlight, 0.7f, 1.2f)}, 1.0f / 60.0f, [&] {
+        if (scenarioTimeS < 2.2f || scenarioTimeS > 3.0f) return;
+        const VehicleFrameOutcome& outcome = processContext().vehicle.outcome;
+        leftNozzle = std::max(leftNozzle, outcome.jetDemands[8]);
+        lateralReason = lateralReason || processContext().session.effects.jets[8].reason == kJetReasonLateral;
+        for (const sim::LoopedEffect& e : world.loopedEffects)
+            leftJet = leftJet || (e.handle != 0 && e.car == car->handle && e.offset.x < -0.9f);
+        for (int32_t family : {kFamilyLateralLeft, kFamilyLateralRight})
+            lateralSound = std::max(lateralSound, processContext().soundCues.families[family].level);
+    });
+    EXPECT_GT(leftNozzle, 0.95f) << "the dash to the right shows in full on T9";
+    EXPECT_TRUE(leftJet) << "a jet burns on the left side thruster";
+    EXPECT_TRUE(lateralReason) << "it burns for the sideways push, not only for the turn's couple";
+    EXPECT_GT(lateralSound, 0.97f) << "the side thrusters are heard in full";
 }
 
 TEST_F(FlightScenario, WithVaporOffNoEffectIsEverStarted) {
