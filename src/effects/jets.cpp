@@ -327,6 +327,12 @@ int32_t liveJetCount(const EffectsState& state) {
     return count;
 }
 
+int32_t wantedJetCount(const EffectsState& state) {
+    int32_t count = 0;
+    for (const JetSlot& jet : state.jets) count += jet.wanted ? 1 : 0;
+    return count;
+}
+
 int32_t liveTrailCount(const EffectsState& state) {
     int32_t count = 0;
     for (const TrailSlot& trail : state.trails) count += trail.running ? 1 : 0;

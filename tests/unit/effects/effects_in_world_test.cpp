@@ -111,6 +111,44 @@ TEST_F(FlightScenario, ASidewaysDashLightsTheSideThrustersAndTheirSound) {
     EXPECT_GT(lateralSound, 0.97f) << "the side thrusters are heard in full";
 }
 
+// The status file's "jets" and "jetLive" as the world saw the car in the
+// frame the file was written.
+struct JetCounts {
+    std::string status;
+    int worldLive = -1;  // jet effects (not trails) live on the car then
+};
+
+TEST_F(FlightScenario, TheStatusFileCountsTheJetsWantedAndLiveNow) {
+    struct Case {
+        const char* name;
+        uint32_t pool;        // looping effects the game's pool holds
+        const char* expected;  // the jets wanted, then those live
+    };
+    // The vent lit all ten before the hover; with a pool of two, two of the four lift jets run.
+    const Case cases[] = {{"after the vent, hovering", 48, "\"jets\":4,"}, {"a small pool", 2, "\"jets\":4,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        world.options.loopedEffectLimit = c.pool;
+        start("[Thrusters]\nTrailEffect=\n");
+        std::vector<sim::TimelineEvent> events;
+        takeOff(events);
+        JetCounts last;
+        run("jet-counts", 5.0f, events, {modeSometime("flies", kModeFlight, 0.7f, 1.2f)}, 1.0f / 60.0f, [&] {
+            const std::string status = sim::pluginOutput().status;
+            if (scenarioTimeS < 3.0f || status == last.status) return;
+            last.status = status;
+            last.worldLive = liveLoops(world, car->handle);
+        });
+        ASSERT_GE(last.worldLive, 1);
+        EXPECT_EQ(last.worldLive, c.pool < 4 ? static_cast<int>(c.pool) : 4);
+        EXPECT_NE(last.status.find(c.expected), std::string::npos) << last.status;
+        EXPECT_NE(last.status.find("\"jetLive\":" + std::to_string(last.worldLive) + ","), std::string::npos)
+            << last.status;
+    }
+}
+
 TEST_F(FlightScenario, WithVaporOffNoEffectIsEverStarted) {
     start("[Features]\nVapor=0\n[Thrusters]\nPuffEffect=bang_dusty\n");
     std::vector<sim::TimelineEvent> events;
