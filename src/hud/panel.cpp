@@ -175,7 +175,7 @@ float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top,
     return x - start;
 }
 
-constexpr float kEntryGap = 0.012f;  // x s, between entries
+constexpr float kEntryGap = 0.012f;  // x s x the fit factor, between entries
 
 float rowWidth(const ControlHintList& hints, int32_t count, const RowScale& r) {
     float width = 0.0f;
