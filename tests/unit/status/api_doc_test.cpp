@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,9 +120,9 @@ TEST_F(ApiDoc, TheStateStringKeysAndItsExampleAreTheRenderedOnes) {
         documented.push_back(row[0].substr(1, row[0].size() - 2));
     }
     EXPECT_EQ(documented, keys);
-    std::smatch example;
-    ASSERT_TRUE(std::regex_search(doc, example, std::regex("\n(ver=[^\n]*)\n")));
-    EXPECT_EQ(keysOf(example[1]), keys);
+    const size_t example = doc.find("\nver=");
+    ASSERT_NE(example, std::string::npos);
+    EXPECT_EQ(keysOf(doc.substr(example + 1, doc.find('\n', example + 1) - example - 1)), keys);
     // The empty state before the settings are loaded.
     EXPECT_NE(std::string(buffer).find(";wing=AUTO;"), std::string::npos);
     renderStateString(0, kSkyvetteVersion, buffer);
