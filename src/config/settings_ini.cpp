@@ -79,7 +79,9 @@ void appendTypeNote(TextBuilder& out, const SettingDef& def) {
     }
 }
 
-void appendDefaultValue(TextBuilder& out, const SettingDef& def) {
+}  // namespace
+
+void appendSettingDefault(TextBuilder& out, const SettingDef& def) {
     if (def.derivedFrom >= 0) return;  // empty: follows its source key
     switch (def.type) {
         case SettingType::Bool:
@@ -105,6 +107,8 @@ void appendDefaultValue(TextBuilder& out, const SettingDef& def) {
     }
 }
 
+namespace {
+
 // "Arm = 75 ; K": the default binding's name beside its number.
 void appendInputName(TextBuilder& out, const SettingDef& def) {
     if (def.type != SettingType::Int || def.input == SettingInput::None) return;
@@ -122,7 +126,7 @@ void writeKey(TextBuilder& out, const SettingDef& def) {
     endLine(out);
     char value[kValueBytes];
     TextBuilder valueText(value, kValueBytes);
-    appendDefaultValue(valueText, def);
+    appendSettingDefault(valueText, def);
     out.append(def.key).append(" =");
     if (valueText.length > 0) out.append(" ").append(value);
     appendInputName(out, def);
