@@ -40,8 +40,10 @@ class SoundContext(Context):
         return folder, sfx
 
     def same_lines_as_the_host(self, folder, sfx, loaded):
-        code, host_lines = self.host_tool("check-sfx", sfx)
+        code, printed = self.host_tool("check-sfx", sfx)
         expect_equal(code, 0 if loaded == 50 else 1, "skyvette check-sfx exit code")
+        # The tool's own mending hints are indented; the rest is what the plug-in logs.
+        host_lines = [line for line in printed if not line.startswith("  ")]
         out = self.checks(folder, "sound-bank")
         expect(f"bank: {loaded} loaded, {50 - loaded} failed, " in " ".join(out), "the bank's status")
         texts = log_texts(folder)
