@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "base/text.h"
 #include "config/settings_ini.h"
@@ -27,6 +31,10 @@ int runGenIni(int argc, char** argv) {
         std::fprintf(stderr, "skyvette gen-ini: the settings file would exceed %u bytes\n", kSettingsIniMaxBytes);
         return 1;
     }
+#ifdef _WIN32
+    // The text has its CR LF line ends already: the standard output must not add a CR.
+    if (argc == 0) _setmode(_fileno(stdout), _O_BINARY);
+#endif
     FILE* out = argc == 1 ? std::fopen(argv[0], "wb") : stdout;
     if (!out) {
         std::fprintf(stderr, "skyvette gen-ini: cannot write %s: ", argv[0]);

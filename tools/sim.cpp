@@ -212,6 +212,16 @@ float shortestFrame(const sim::FrameTiming& timing) {
     return timing.fixedDtS;
 }
 
+#ifdef _WIN32
+// Run, not looked up: a stub `where` answers yes to anything.
+bool haveSvgConverter() { return std::system("rsvg-convert --version >nul 2>&1") == 0; }
+
+// A PNG beside the SVG, by rsvg-convert; false when it did not make one.
+bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
+    const std::string command = "rsvg-convert -o \"" + pngPath + "\" \"" + svgPath + "\" 2>nul";
+    return std::system(command.c_str()) == 0;
+}
+#else
 bool haveSvgConverter() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
 // A PNG beside the SVG, by rsvg-convert; false when it did not make one.
@@ -219,6 +229,7 @@ bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
     const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
+#endif
 
 void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
     if (run.screenCount == 0) return;

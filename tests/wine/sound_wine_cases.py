@@ -24,10 +24,7 @@ case = registrar(CASES)
 
 class SoundContext(Context):
     def host_tool(self, *arguments):
-        tool = os.environ.get("SKYVETTE_HOST_TOOL") or os.path.join(self.build_dir, "..", "host", "tools", "skyvette")
-        expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
-                                     "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
-        result = subprocess.run([os.path.abspath(tool)] + list(arguments), capture_output=True, text=True,
+        result = subprocess.run([self.host_tool_path()] + list(arguments), capture_output=True, text=True,
                                 timeout=120)
         return result.returncode, result.stdout.splitlines()
 
