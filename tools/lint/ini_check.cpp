@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "base/text.h"
@@ -116,7 +117,11 @@ auto nearestName(const char* name, const Candidates& candidates, NameOf nameOf) 
     decltype(&*candidates.begin()) best = nullptr;
     size_t bestDistance = misspellingLimit(written.size()) + 1;
     for (const auto& candidate : candidates) {
-        const size_t distance = editDistance(written, nameOf(candidate));
+        const std::string name = nameOf(candidate);
+        // The edits are at least the difference in length: no need to count them.
+        const size_t longer = std::max(written.size(), name.size());
+        if (longer - std::min(written.size(), name.size()) >= bestDistance) continue;
+        const size_t distance = editDistance(written, name);
         if (distance < bestDistance) {
             best = &candidate;
             bestDistance = distance;
@@ -255,13 +260,22 @@ struct Checker {
         return 0;
     }
 
-    void unknownSection(const LineRecord& header, const std::vector<LineRecord>& lines) {
-        size_t keys = 0;
+    // The entries under each header (by the header's name in the reader's buffer).
+    std::map<const char*, size_t> keysUnder;
+
+    void indexLines(const std::vector<LineRecord>& lines) {
+        entryLines.assign(kSettingsMaxEntries, nullptr);
         for (const LineRecord& r : lines) {
+            if (r.line.kind == SettingsLineKind::Entry) entryLines[static_cast<size_t>(r.line.entryIndex)] = &r;
             const bool entry = r.line.kind == SettingsLineKind::Entry || r.line.kind == SettingsLineKind::Duplicate ||
                                r.line.kind == SettingsLineKind::Dropped;
-            keys += entry && r.line.section == header.line.section;
+            if (entry) ++keysUnder[r.line.section];
         }
+    }
+
+    void unknownSection(const LineRecord& header) {
+        const auto counted = keysUnder.find(header.line.section);
+        const size_t keys = counted == keysUnder.end() ? 0 : counted->second;
         std::string text = "unknown section [" + header.section + "]";
         const std::string* meant = nearestName(header.section.c_str(), knownSections(),
                                                [](const std::string& s) { return s; });
@@ -405,17 +419,19 @@ struct Checker {
         }
     }
 
-    void duplicate(const LineRecord& r, const KnownKey& k, const std::vector<LineRecord>& lines) {
-        for (const LineRecord& first : lines) {
-            if (first.line.kind != SettingsLineKind::Entry || first.line.entryIndex != r.line.entryIndex) continue;
-            add(r.line.number, IniFindingKind::Duplicate,
-                "duplicate " + keyTitle(k) + ": ignored, line " + std::to_string(first.line.number) + "'s entry (" +
-                    (first.value.empty() ? "empty" : first.value) + ") is the one read");
-            return;
-        }
+    // The line that stored each entry, by entry index.
+    std::vector<const LineRecord*> entryLines;
+
+    void duplicate(const LineRecord& r, const KnownKey& k) {
+        const LineRecord* first = entryLines[static_cast<size_t>(r.line.entryIndex)];
+        if (!first) return;
+        add(r.line.number, IniFindingKind::Duplicate,
+            "duplicate " + keyTitle(k) + ": ignored, line " + std::to_string(first->line.number) + "'s entry (" +
+                (first->value.empty() ? "empty" : first->value) + ") is the one read");
     }
 
     void walk(const std::vector<LineRecord>& lines) {
+        indexLines(lines);
         bool sawHeader = false;
         bool droppedSaid = false;
         for (const LineRecord& r : lines) {
@@ -423,7 +439,7 @@ struct Checker {
             switch (r.line.kind) {
                 case SettingsLineKind::Section:
                     sawHeader = true;
-                    if (!findSection(r.section.c_str())) unknownSection(r, lines);
+                    if (!findSection(r.section.c_str())) unknownSection(r);
                     break;
                 case SettingsLineKind::Entry:
                 case SettingsLineKind::Duplicate: {
@@ -438,7 +454,7 @@ struct Checker {
                         break;
                     }
                     if (r.line.kind == SettingsLineKind::Duplicate) {
-                        duplicate(r, *key, lines);
+                        duplicate(r, *key);
                         break;
                     }
                     keyLines.emplace_back(key, r.line.number);
@@ -623,7 +639,7 @@ IniCheck checkIniText(const char* fileName, const std::string& bytes) {
         const SettingsLineObserver observer{&collectLine, &lines};
         const uint32_t length = static_cast<uint32_t>(std::min<size_t>(bytes.size(), kSettingsUsedBytes + 1));
         parseSettingsText(*reader, bytes.data(), length, &observer);
-        Checker checker{*reader, check.findings, {}};
+        Checker checker{*reader, check.findings, {}, {}, {}};
         checker.walk(lines);
         checkBindings(*reader, checker);
     }
