@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr size_t kShownLineCharacters = 40;  // of a line quoted in a finding
+constexpr size_t kShownLineCharacters = 40;  // of a line, name or value quoted in a finding
 
 // ---- Names: the catalogue's sections and keys, and the nearest to a misspelling.
 
@@ -130,11 +130,13 @@ auto nearestName(const char* name, const Candidates& candidates, NameOf nameOf) 
     return best;
 }
 
-std::string quoted(const char* text, size_t length) {
-    std::string shown(text, std::min(length, kShownLineCharacters));
-    if (length > kShownLineCharacters) shown += "...";
-    return "\"" + shown + "\"";
+// A name or value as a finding shows it: a long one cut, with "...".
+std::string shown(const std::string& text) {
+    if (text.size() <= kShownLineCharacters) return text;
+    return text.substr(0, kShownLineCharacters) + "...";
 }
+
+std::string quoted(const char* text, size_t length) { return "\"" + shown(std::string(text, length)) + "\""; }
 
 std::string keyTitle(const KnownKey& k) { return "[" + k.section + "] " + k.key; }
 
@@ -276,7 +278,7 @@ struct Checker {
     void unknownSection(const LineRecord& header) {
         const auto counted = keysUnder.find(header.line.section);
         const size_t keys = counted == keysUnder.end() ? 0 : counted->second;
-        std::string text = "unknown section [" + header.section + "]";
+        std::string text = "unknown section [" + shown(header.section) + "]";
         const std::string* meant = nearestName(header.section.c_str(), knownSections(),
                                                [](const std::string& s) { return s; });
         if (meant) text += " (did you mean [" + *meant + "]?)";
@@ -289,7 +291,7 @@ struct Checker {
     }
 
     void keyBeforeSection(const LineRecord& r) {
-        std::string text = r.key + " = " + r.value + " comes before any [section] and is not read";
+        std::string text = shown(r.key) + " = " + shown(r.value) + " comes before any [section] and is not read";
         std::vector<std::string> homes;
         for (const KnownKey& k : knownKeys()) {
             if (equalsIgnoreCase(k.key.c_str(), r.key.c_str())) homes.push_back("[" + k.section + "]");
@@ -304,7 +306,7 @@ struct Checker {
     }
 
     void unknownKey(const LineRecord& r, const std::string& section) {
-        std::string text = "unknown key " + r.key + " in [" + section + "]";
+        std::string text = "unknown key " + shown(r.key) + " in [" + section + "]";
         std::vector<const KnownKey*> ofSection;
         std::vector<const KnownKey*> elsewhere;
         for (const KnownKey& k : knownKeys()) {
@@ -323,7 +325,7 @@ struct Checker {
     }
 
     void invalid(const LineRecord& r, const KnownKey& k) {
-        std::string text = "invalid value \"" + r.value + "\" for " + keyTitle(k) + ", which takes " + takes(k) +
+        std::string text = "invalid value \"" + shown(r.value) + "\" for " + keyTitle(k) + ", which takes " + takes(k) +
                            ": " + defaultText(k) + " is used";
         if (holdsGluedNote(r.value.c_str())) text += " (a ; or # note needs a blank before it)";
         add(r.line.number, IniFindingKind::Invalid, text);
@@ -331,14 +333,15 @@ struct Checker {
 
     void outOfRange(const LineRecord& r, const KnownKey& k, const std::string& used) {
         add(r.line.number, IniFindingKind::OutOfRange,
-            keyTitle(k) + " = " + r.value + " is outside " + rangeText(*k.def) + ": clamped to " + used);
+            keyTitle(k) + " = " + shown(r.value) + " is outside " + rangeText(*k.def) + ": clamped to " + used);
     }
 
     // "5,5" is the number 5: the "," ends a number.
     void cutAtComma(const LineRecord& r, const KnownKey& k, const std::string& used) {
         if (!std::strchr(r.value.c_str(), ',')) return;
         add(r.line.number, IniFindingKind::ValueCut,
-            keyTitle(k) + " = " + r.value + " reads as " + used + ": a \",\" ends the number (decimals take a \".\")");
+            keyTitle(k) + " = " + shown(r.value) + " reads as " + used +
+                ": a \",\" ends the number (decimals take a \".\")");
     }
 
     void checkValue(const LineRecord& r, const KnownKey& k) {
@@ -427,7 +430,7 @@ struct Checker {
         if (!first) return;
         add(r.line.number, IniFindingKind::Duplicate,
             "duplicate " + keyTitle(k) + ": ignored, line " + std::to_string(first->line.number) + "'s entry (" +
-                (first->value.empty() ? "empty" : first->value) + ") is the one read");
+                (first->value.empty() ? "empty" : shown(first->value)) + ") is the one read");
     }
 
     void walk(const std::vector<LineRecord>& lines) {

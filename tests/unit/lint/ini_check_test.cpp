@@ -149,6 +149,10 @@ TEST(IniCheck, EachMistakeIsNamedWithItsLine) {
           "written",
           "Skyvette.ini:3: the line \"\xEF\xBB\xBF[Flight]\" has no \"=\" and is not read",
           "Skyvette.ini:4: unknown key ClimbSpeed in [Rules] (did you mean [Flight] ClimbSpeed?)"}},
+        {"a long value is shown cut",
+         "[Flight]\nClimbSpeed = " + std::string(50, 'f') + "\n",
+         {"Skyvette.ini:2: invalid value \"" + std::string(40, 'f') + "...\" for [Flight] ClimbSpeed, which takes a "
+          "number from 0 to 40: the default 8 is used"}},
         {"bindings by name are no mistake",
          "[Keys]\nArm = K\nHover = space\nExit = NONE\n[Pad]\nButton = LB\nSystemsClick = R3\nAerial = Y\n",
          {}},
