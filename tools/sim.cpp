@@ -74,7 +74,7 @@ bool parseScreenTimes(const char* text, std::vector<float>& times) {
 
 constexpr const char kName[] = "sim";
 
-// "N" with N in [kMinFps, kMaxFps] and the like: the whole text a number.
+// A number and nothing after it (strtof alone would read "30fps" as 30).
 bool parseNumber(const char* text, float* value) {
     char* end = nullptr;
     *value = std::strtof(text, &end);
@@ -213,7 +213,7 @@ float shortestFrame(const sim::FrameTiming& timing) {
 }
 
 #ifdef _WIN32
-// Run, not looked up: a stub `where` answers yes to anything.
+// Asks the program itself: a `where` can answer yes without finding it.
 bool haveSvgConverter() { return std::system("rsvg-convert --version >nul 2>&1") == 0; }
 
 // A PNG beside the SVG, by rsvg-convert; false when it did not make one.
