@@ -183,7 +183,24 @@ std::string takes(const KnownKey& k) {
     return "";
 }
 
-std::string inputNameNote(const SettingDef& def, int32_t value);
+std::string inputText(const SettingDef& def, int32_t value) {
+    char text[48];
+    TextBuilder out(text, sizeof text);
+    if (def.input == SettingInput::Key) {
+        appendKeyName(out, value);
+    } else {
+        appendPadButtonNames(out, value);
+    }
+    return text;
+}
+
+// " (K)" after a binding's number, when the number has a name.
+std::string inputNameNote(const SettingDef& def, int32_t value) {
+    if (def.input == SettingInput::None) return "";
+    const std::string name = inputText(def, value);
+    if (name.compare(0, 2, "0x") == 0) return "";  // no name: written as the number itself
+    return " (" + name + ")";
+}
 
 std::string defaultText(const KnownKey& k) {
     const SettingDef& def = *k.def;
@@ -205,28 +222,6 @@ size_t countOf(const char* text, char c) {
     size_t n = 0;
     for (; *text; ++text) n += *text == c;
     return n;
-}
-
-std::string inputText(const SettingDef& def, int32_t value) {
-    char text[48];
-    TextBuilder out(text, sizeof text);
-    if (def.input == SettingInput::Key) {
-        appendKeyName(out, value);
-    } else {
-        appendPadButtonNames(out, value);
-    }
-    return text;
-}
-
-// " (K)" after a binding's number, when the number has a name.
-std::string inputNameNote(const SettingDef& def, int32_t value) {
-    if (def.input == SettingInput::None) return "";
-    if (def.input == SettingInput::Key && !keyNameOf(value)) return "";
-    char text[48];
-    TextBuilder out(text, sizeof text);
-    appendPadButtonNames(out, value);
-    if (def.input == SettingInput::PadButtons && text[0] == '0') return "";  // no names: the mask in hexadecimal
-    return " (" + inputText(def, value) + ")";
 }
 
 // ---- The walk over the parsed lines.
