@@ -397,8 +397,7 @@ const BuiltinScenario kScenarios[] = {
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)},
      kHopScreens, countOf(kHopScreens)},
     {"panel",
-     "every state of the systems panel (PANEL style): systems off, armed, ready, charging, jumping, flying, "
-     "hovering, dropping, caught, out of gas, landing, refilling (pad)",
+     "every state of the systems panel (PANEL style), from systems off to an empty tank (pad)",
      kPanelSettings, kPanelRequired, countOf(kPanelRequired), setUpPanel,
      Scenario{"panel", 25.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
      kPanelScreens, countOf(kPanelScreens), kPanelScreenNames},
