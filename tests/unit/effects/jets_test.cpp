@@ -36,6 +36,16 @@ protected:
         jetsStep(state, checks, f, game.effectCalls(), game.effectLog());
         lastFrame = f;
     }
+    // The pops' frame: the settings verified, the car 1 m above known ground.
+    void popFrameNearTheGround() {
+        verifyEffectSettings(checks, settings, game.effectLog());
+        lastFrame.settings = &settings;
+        lastFrame.dt = kDt;
+        lastFrame.carValid = true;
+        lastFrame.puffsAvailable = true;
+        lastFrame.groundValid = true;
+        lastFrame.position = {0, 0, 1.0f};
+    }
     void frames(int count, const std::vector<float>& demands) {
         for (int i = 0; i < count; ++i) frame(demands);
     }
@@ -288,13 +298,7 @@ TEST_F(Jets, ARefusedPuffPausesPuffsForTwoSecondsOnly) {
 }
 
 TEST_F(Jets, ARefusedPopPausesPopsForTwoSecondsOnly) {
-    verifyEffectSettings(checks, settings, game.effectLog());
-    lastFrame.settings = &settings;
-    lastFrame.dt = kDt;
-    lastFrame.carValid = true;
-    lastFrame.puffsAvailable = true;
-    lastFrame.groundValid = true;
-    lastFrame.position = {0, 0, 1.0f};
+    popFrameNearTheGround();
     // A hop: its pop timer runs, then runs out.
     auto hop = [&] {
         popsStep(state, checks, lastFrame, 0.2f, game.effectCalls(), game.effectLog());
@@ -333,13 +337,7 @@ TEST_F(Jets, OnlyVerifiedOneShotsMayTrigger) {
 }
 
 TEST_F(Jets, ThePopComesOnceWhenTheHopsTimerRunsOutNearTheGround) {
-    verifyEffectSettings(checks, settings, game.effectLog());
-    lastFrame.settings = &settings;
-    lastFrame.dt = kDt;
-    lastFrame.carValid = true;
-    lastFrame.puffsAvailable = true;
-    lastFrame.groundValid = true;
-    lastFrame.position = {0, 0, 1.0f};
+    popFrameNearTheGround();
     popsStep(state, checks, lastFrame, 0.2f, game.effectCalls(), game.effectLog());
     EXPECT_EQ(game.count("trigger"), 0u);
     popsStep(state, checks, lastFrame, 0.0f, game.effectCalls(), game.effectLog());
