@@ -9,6 +9,7 @@
 //   skyvette sim hop --fps 30
 //   skyvette sim blast --moment 3.5    also moment.svg: the car, its nozzles and the blast from above
 //   skyvette sim panel --screens 1,3.5,6
+//   skyvette sim demo --compare Skyvette.ini tuned.ini   both runs in one picture, compare.svg
 //   skyvette sim --list
 //
 // Each moment of --screens (or of the scenario's own list) becomes a picture
@@ -26,6 +27,7 @@
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
+#include "sim_report.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -46,6 +48,7 @@ struct SimArguments {
     std::string soundFolder;   // the sound pack the offline engine loads
     bool screensGiven = false;
     std::vector<float> screens;  // [s] moments to picture
+    const char* compare[2] = {};  // --compare A.ini B.ini
 };
 
 // The pack the host build synthesizes (build/host/sfx).
@@ -75,7 +78,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] "
                  "[--moment S] [--sfx DIR]\n"
-                 "                    [--screens T1,T2,...]\n"
+                 "                    [--screens T1,T2,...] [--compare A.ini B.ini]\n"
                  "       skyvette sim --list\n");
     return 2;
 }
@@ -110,6 +113,9 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
                 std::fprintf(stderr, "skyvette sim: --moment takes a time in seconds, 0 or more\n");
                 return false;
             }
+        } else if (a == "--compare" && i + 2 < argc) {
+            args.compare[0] = argv[++i];
+            args.compare[1] = argv[++i];
         } else if (a == "--sfx" && hasValue) {
             args.soundFolder = argv[++i];
         } else if (a == "--varying-fps") {
@@ -247,7 +253,13 @@ int runSim(int argc, char** argv) {
         listScenarios();
         return 2;
     }
-    if (args.outputFolder.empty()) args.outputFolder = std::string("skyvette-sim/") + scenario->name;
+    if (args.compare[0] && args.iniFile) {
+        std::fprintf(stderr, "skyvette sim: --compare runs its two files; leave out --ini\n");
+        return 2;
+    }
+    if (args.outputFolder.empty()) {
+        args.outputFolder = std::string("skyvette-sim/") + scenario->name + (args.compare[0] ? "-compare" : "");
+    }
     // The game folder's own pack when it has one, else the one the build made.
     std::error_code noPack;
     if (args.soundFolder.empty() && !std::filesystem::exists(args.outputFolder + "/Skyvette/sfx", noPack)) {
@@ -268,6 +280,10 @@ int runSim(int argc, char** argv) {
     options.screenTimeCount = static_cast<uint32_t>(args.screens.size());
 
     const size_t samples = static_cast<size_t>(scenario->scenario.durationS / shortestFrame(options.timing)) + 64;
+    if (args.compare[0]) {
+        return runCompare(CompareRequest{scenario, options, samples, {args.compare[0], args.compare[1]},
+                                         args.outputFolder, settingsFromFile});
+    }
     std::vector<sim::TrackSample> storage(samples);
     sim::TrackRecorder track{storage.data(), static_cast<uint32_t>(storage.size()), 0, 0};
     auto world = std::make_unique<sim::World>();
@@ -279,14 +295,6 @@ int runSim(int argc, char** argv) {
 
     const sim::ScenarioResult& result = run->result;
     std::printf("scenario %s: %u frames, %.2f s of game time\n", scenario->name, result.frames, result.endS);
-    uint32_t failed = 0;
-    for (uint32_t i = 0; i < scenario->scenario.checkCount; ++i) {
-        char line[256];
-        TextBuilder text(line, sizeof line);
-        sim::describeCheck(scenario->scenario, result, i, text);
-        std::printf("  %s\n", line);
-        failed += !result.checks[i].passed && !result.checks[i].skipped;
-    }
     char effects[1024];
     TextBuilder effectsLine(effects, sizeof effects);
     sim::describeEffectRecord(*world, effectsLine);
@@ -311,20 +319,15 @@ int runSim(int argc, char** argv) {
     }
     printScreens(args.outputFolder, *run);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
-    if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
-    if (result.passed) {
-        std::printf("all %u checks passed\n", scenario->scenario.checkCount);
-        return 0;
-    }
-    std::printf("%u of %u checks failed\n", failed, scenario->scenario.checkCount);
-    return 1;
+    return printSummaryAndChecks(*scenario, *run);
 }
 
 const ToolCommandRegistration registration{
     {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--sfx DIR] "
-            "[--screens T1,T2,...] | --list",
+            "[--screens T1,T2,...] [--compare A.ini B.ini] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
-     "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,...",
+     "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,..., "
+     "and a summary of how the car flew",
      &runSim}};
 
 }  // namespace

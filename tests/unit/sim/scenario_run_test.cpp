@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_reader.h"
 #include "sim/host/scenario_run.h"
 #include "support/json_check.h"
 #include "support/sim_plugin.h"
@@ -152,45 +153,78 @@ TEST_F(DemoRun, AFolderThatCannotBeMadeIsRefused) {
 struct ComposeCase {
     const char* name;
     const char* given;
-    const char* expectedTail;   // what the composed file ends with
+    const char* expected;       // the whole composed file
     const char* expectedNotes;  // the note lines
 };
 
 class RunSettings : public ::testing::TestWithParam<ComposeCase> {};
 
-TEST_P(RunSettings, AddOnlyWhatTheScenarioNeedsAndSayWhatTheyKept) {
+TEST_P(RunSettings, ForceOrAddWhatTheScenarioNeedsAndKeepEveryOtherLine) {
     const ComposeCase& c = GetParam();
     char settings[4096];
     char notes[1024];
     TextBuilder out(settings, sizeof settings);
     TextBuilder noteText(notes, sizeof notes);
     sim::composeRunSettings(c.given, *sim::findBuiltinScenario("demo"), out, noteText);
-    const std::string composed = settings;
-    EXPECT_EQ(composed.rfind(c.given, 0), 0u) << "the file comes first, unchanged";
-    ASSERT_GE(composed.size(), std::string(c.expectedTail).size());
-    EXPECT_EQ(composed.substr(composed.size() - std::string(c.expectedTail).size()), c.expectedTail) << composed;
+    EXPECT_STREQ(settings, c.expected);
     EXPECT_STREQ(notes, c.expectedNotes);
+    // The plug-in's reader, given the composed file, reads what the scenario needs.
+    static SettingsReader reader;
+    parseSettingsText(reader, settings, textLength(settings));
+    bool armed = true;
+    EXPECT_EQ(peekBoolSetting(reader, "Rules", "ArmedOnEnter", &armed), SettingRead::kUsed);
+    EXPECT_FALSE(armed);
+    bool requireMenu = true;
+    EXPECT_EQ(peekBoolSetting(reader, "Rules", "RequireHostMenuState", &requireMenu), SettingRead::kUsed);
+    EXPECT_FALSE(requireMenu);
 }
+
+#define ARMS_BY_HAND "the scenario arms the systems itself with the LB + R3 chord"
+#define NO_COMPANION "the simulated game has no companion module that reports the menu closed"
 
 const ComposeCase kComposeCases[] = {
     {"BothMissing", "[Hop]\r\nUpDv=5\r\n",
-     "[Rules]\r\nRequireHostMenuState=0\r\n"
-     "; added by skyvette sim: the scenario arms the systems itself with the LB + R3 chord\r\n"
-     "[Rules]\r\nArmedOnEnter=0\r\n",
-     "added [Rules] RequireHostMenuState=0: the simulated game has no companion module that reports the menu "
-     "closed\nadded [Rules] ArmedOnEnter=0: the scenario arms the systems itself with the LB + R3 chord\n"},
+     "[Hop]\r\nUpDv=5\r\n"
+     "; added by skyvette sim: " NO_COMPANION "\r\n[Rules]\r\nRequireHostMenuState=0\r\n"
+     "; added by skyvette sim: " ARMS_BY_HAND "\r\n[Rules]\r\nArmedOnEnter=0\r\n",
+     "added [Rules] RequireHostMenuState=0: " NO_COMPANION "\nadded [Rules] ArmedOnEnter=0: " ARMS_BY_HAND "\n"},
     {"SetTheSameWayInOtherWords", "[rules]\nrequirehostmenustate = off\nArmedOnEnter=no ; by hand\n",
-     "ArmedOnEnter=no ; by hand\n", ""},
-    {"SetOtherwiseIsKeptAndNoted", "[Rules]\nRequireHostMenuState=0\nArmedOnEnter=1\n", "ArmedOnEnter=1\n",
-     "kept the file's value, the scenario wants [Rules] ArmedOnEnter=0: the scenario arms the systems itself with "
-     "the LB + R3 chord\n"},
+     "[rules]\nrequirehostmenustate = off\nArmedOnEnter=no ; by hand\n", ""},
+    {"SetOtherwiseIsForcedInItsLine", "[Rules]\nRequireHostMenuState=0\nArmedOnEnter=1\n",
+     "[Rules]\nRequireHostMenuState=0\nArmedOnEnter=0 ; forced by skyvette sim (the file has 1): " ARMS_BY_HAND "\n",
+     "forced [Rules] ArmedOnEnter=0 over the file's 1 (line 3): " ARMS_BY_HAND "\n"},
+    // The first line of a key is the one the plug-in reads; a later one stays
+    // as it was, and so do the line endings, comments and other sections.
+    {"OnlyTheFirstLineOfAKeyIsForced",
+     "; mine\r\n[rules]\r\n armedonenter = yes ; my comment\r\nArmedOnEnter=1\r\nRequireHostMenuState=1\r\n"
+     "[Hop]\r\nUpDv=4",
+     "; mine\r\n[rules]\r\nArmedOnEnter=0 ; forced by skyvette sim (the file has yes): " ARMS_BY_HAND "\r\n"
+     "ArmedOnEnter=1\r\nRequireHostMenuState=0 ; forced by skyvette sim (the file has 1): " NO_COMPANION "\r\n"
+     "[Hop]\r\nUpDv=4\r\n",
+     "forced [Rules] ArmedOnEnter=0 over the file's yes (line 3): " ARMS_BY_HAND "\n"
+     "forced [Rules] RequireHostMenuState=0 over the file's 1 (line 5): " NO_COMPANION "\n"},
+    // An empty value reads as the default, which is not what the scenario needs.
+    {"AnEmptyValueIsForced", "[Rules]\nRequireHostMenuState=0\nArmedOnEnter=\n",
+     "[Rules]\nRequireHostMenuState=0\nArmedOnEnter=0 ; forced by skyvette sim (the file has an empty value): " ARMS_BY_HAND "\n",
+     "forced [Rules] ArmedOnEnter=0 over the file's empty value (line 3): " ARMS_BY_HAND "\n"},
     {"NoNewlineAtTheEnd", "[Rules]\nRequireHostMenuState=0",
-     "RequireHostMenuState=0\r\n; added by skyvette sim: the scenario arms the systems itself with the LB + R3 "
-     "chord\r\n[Rules]\r\nArmedOnEnter=0\r\n",
-     "added [Rules] ArmedOnEnter=0: the scenario arms the systems itself with the LB + R3 chord\n"},
+     "[Rules]\nRequireHostMenuState=0\r\n; added by skyvette sim: " ARMS_BY_HAND "\r\n[Rules]\r\nArmedOnEnter=0\r\n",
+     "added [Rules] ArmedOnEnter=0: " ARMS_BY_HAND "\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Files, RunSettings, ::testing::ValuesIn(kComposeCases),
                          [](const ::testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
+
+TEST(RunSettingsNumbers, ANumberWrittenInHexadecimalIsTheSameValue) {
+    char settings[4096];
+    char notes[1024];
+    TextBuilder out(settings, sizeof settings);
+    TextBuilder noteText(notes, sizeof notes);
+    sim::composeRunSettings("[Pad]\nAerial=0x4000\n[Input]\nAerialScheme=2\n", *sim::findBuiltinScenario("ground-tricks"),
+                            out, noteText);
+    EXPECT_EQ(std::string(notes).find("[Pad] Aerial"), std::string::npos) << notes;
+    EXPECT_NE(std::string(notes).find("forced [Input] AerialScheme=3 over the file's 2 (line 4)"), std::string::npos)
+        << notes;
+}
 
 TEST(BuiltinScenarios, AreFoundByNameInAnyCase) {
     ASSERT_NE(sim::findBuiltinScenario("DEMO"), nullptr);
