@@ -96,10 +96,14 @@ int runCompare(const CompareRequest& request) {
     CompareSide sides[2];
     const char* const names[2] = {"A", "B"};
     const char* const folders[2] = {"a", "b"};
+    // Both files are read before either run, so that a file that cannot be
+    // read costs no run.
+    for (int k = 0; k < 2; ++k) {
+        std::printf("%s: %s\n", names[k], request.iniFiles[k]);
+        if (!request.compose(request.iniFiles[k], scenario, sides[k].settings)) return 1;
+    }
     for (int k = 0; k < 2; ++k) {
         CompareSide& side = sides[k];
-        std::printf("run %s: %s\n", names[k], request.iniFiles[k]);
-        if (!request.compose(request.iniFiles[k], scenario, side.settings)) return 1;
         side.folder = request.outputFolder + "/" + folders[k];
         side.samples.resize(request.trackSamples);
         side.track.samples = side.samples.data();
@@ -111,7 +115,7 @@ int runCompare(const CompareRequest& request) {
             std::fprintf(stderr, "skyvette sim: cannot prepare the output folder %s\n", side.folder.c_str());
             return 1;
         }
-        std::printf("  %u frames, %.2f s of game time; outputs in %s\n", side.run->result.frames,
+        std::printf("run %s: %u frames, %.2f s of game time; outputs in %s\n", names[k], side.run->result.frames,
                     side.run->result.endS, absolute(side.folder).c_str());
     }
 

@@ -2,11 +2,13 @@
 // picture, and the top-down picture of one moment of the blast scenario.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "sim/host/moment_svg.h"
 #include "sim/host/scenario_run.h"
+#include "sim/scenario/track_plot.h"
 #include "support/sim_plugin.h"
 
 namespace {
@@ -15,6 +17,48 @@ size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The box a text is drawn in: from its x, along the width sans-serif text
+// takes, from its ascent above the baseline to its descent below.
+struct TextBox {
+    std::string text;
+    float x0, y0, x1, y1;
+};
+
+std::vector<TextBox> textBoxes(const std::string& svg, float* width, float* height) {
+    std::smatch size;
+    const std::regex sizePattern("<svg[^>]* width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+    if (std::regex_search(svg, size, sizePattern)) {
+        *width = std::stof(size[1]);
+        *height = std::stof(size[2]);
+    }
+    std::vector<TextBox> boxes;
+    const std::regex text("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*font-size=\"([0-9.]+)\"[^>]*>(.*?)</text>");
+    const std::regex tags("<[^>]*>");
+    for (std::sregex_iterator t(svg.begin(), svg.end(), text), end; t != end; ++t) {
+        const std::string content = std::regex_replace(std::string((*t)[4]), tags, "");
+        const float x = std::stof((*t)[1]), y = std::stof((*t)[2]), fs = std::stof((*t)[3]);
+        boxes.push_back(TextBox{content, x, y - 0.8f * fs, x + sim::plot::textWidth(content.c_str(), fs), y + 0.25f * fs});
+    }
+    return boxes;
+}
+
+void expectTextsApartAndInside(const std::string& svg) {
+    float width = 0.0f, height = 0.0f;
+    const std::vector<TextBox> boxes = textBoxes(svg, &width, &height);
+    ASSERT_GT(boxes.size(), 10u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const TextBox& a = boxes[i];
+        EXPECT_TRUE(a.x0 >= 0.0f && a.y0 >= 0.0f && a.x1 <= width && a.y1 <= height)
+            << "\"" << a.text << "\" runs off the " << width << " x " << height << " picture: " << a.x0 << "," << a.y0
+            << " to " << a.x1 << "," << a.y1;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const TextBox& b = boxes[j];
+            const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(meet) << "\"" << a.text << "\" and \"" << b.text << "\" meet";
+        }
+    }
 }
 
 TEST(EffectPictures, TheBlastScenarioShowsItsJetsOverTimeAndItsMomentFromAbove) {
@@ -58,6 +102,27 @@ TEST(EffectPictures, TheBlastScenarioShowsItsJetsOverTimeAndItsMomentFromAbove) 
     EXPECT_NE(moment.find("(pushed)"), std::string::npos);
     EXPECT_NE(moment.find("taxi<"), std::string::npos) << "the far car, not pushed";
     EXPECT_EQ(moment.find("nan"), std::string::npos);
+    expectTextsApartAndInside(moment);
+}
+
+// At any moment of the blast (the car parked, lifting, hovering beside the
+// parked cars, bursting away) no two texts of moment.svg meet and none runs
+// off the picture.
+TEST(EffectPictures, TheMomentsTextsNeverMeetNorRunOffThePicture) {
+    for (const float at : {0.5f, 1.4f, 5.2f}) {
+        sim::World world;
+        sim_plugin::GameFolder folder{"moment"};
+        std::vector<sim::TrackSample> samples(2000);
+        sim::TrackRecorder track{samples.data(), 2000, 0, 0};
+        sim::ScenarioRun run;
+        sim::ScenarioRunOptions options;
+        options.outputFolder = folder.c_str();
+        options.momentS = at;
+        ASSERT_TRUE(sim::runPluginScenario(world, *sim::findBuiltinScenario("blast"), options, track, run));
+        ASSERT_TRUE(run.momentWritten);
+        SCOPED_TRACE(at);
+        expectTextsApartAndInside(folder.read(sim::kMomentSvgName));
+    }
 }
 
 }  // namespace

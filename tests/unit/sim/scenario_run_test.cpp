@@ -3,9 +3,11 @@
 // folder, and a modder's settings file gets only the keys the scenario needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "config/settings_ini.h"
 #include "config/settings_reader.h"
 #include "sim/host/scenario_run.h"
 #include "support/json_check.h"
@@ -79,6 +81,66 @@ INSTANTIATE_TEST_SUITE_P(Rates, BuiltinScenarioRun,
                              return name + "_" + std::get<1>(info.param).name;
                          });
 
+// The Skyvette.ini that ships in the package (what `skyvette gen-ini`
+// writes), given to every scenario as a modder would give it to `skyvette sim
+// --ini`: the keys the scenario needs are forced in their lines, every check
+// passes, and those keys are the only settings that differ from the defaults.
+class ShippedSettingsRun : public ::testing::TestWithParam<uint32_t> {
+protected:
+    sim::World world;
+    sim_plugin::GameFolder folder{"shipped"};
+    std::vector<sim::TrackSample> samples = std::vector<sim::TrackSample>(2000);
+    sim::TrackRecorder track{samples.data(), 2000, 0, 0};
+    sim::ScenarioRun run;
+};
+
+TEST_P(ShippedSettingsRun, PassesEveryCheckWithTheKeysItNeedsForced) {
+    const sim::BuiltinScenario& scenario = sim::builtinScenario(GetParam());
+    std::vector<char> shipped(kSettingsIniMaxBytes + 2);
+    TextBuilder shippedText(shipped.data(), static_cast<uint32_t>(shipped.size()));
+    ASSERT_TRUE(writeDefaultSettingsIni(shippedText));
+    std::vector<char> composed(shipped.size() + 4096);
+    char notes[2048];
+    TextBuilder out(composed.data(), static_cast<uint32_t>(composed.size()));
+    TextBuilder noteText(notes, sizeof notes);
+    sim::composeRunSettings(shippedText.c_str(), scenario, out, noteText);
+    EXPECT_EQ(std::string(notes).find("added"), std::string::npos) << "the shipped file sets every key:\n" << notes;
+
+    sim::ScenarioRunOptions options;
+    options.outputFolder = folder.c_str();
+    options.settingsText = out.c_str();
+    ASSERT_TRUE(sim::runPluginScenario(world, scenario, options, track, run));
+    for (uint32_t i = 0; i < scenario.scenario.checkCount; ++i) {
+        EXPECT_TRUE(run.result.checks[i].passed) << scenario.name << ": " << describe(scenario, run.result, i);
+    }
+    EXPECT_TRUE(run.result.passed);
+    EXPECT_EQ(folder.read("Skyvette.log").find(" invalid (last:"), std::string::npos) << "the file loads clean";
+
+    // What differs from the defaults is what the scenario needs and the
+    // shipped file does not have: the keys forced.
+    std::vector<std::string> forced;
+    for (uint32_t i = 0; i < scenario.requiredCount; ++i) {
+        const sim::RequiredSetting& r = scenario.required[i];
+        const std::string key = std::string("[") + r.section + "] " + r.key + "=";
+        if (std::string(notes).find("forced " + key) != std::string::npos) forced.push_back(key);
+    }
+    ASSERT_EQ(run.summary.settingsDiffering, forced.size()) << notes;
+    for (uint32_t i = 0; i < run.summary.settingsDiffering; ++i) {
+        const std::string line = run.summary.settings[i].c_str();
+        bool found = false;
+        for (const std::string& key : forced) found |= line.rfind(key, 0) == 0;
+        EXPECT_TRUE(found) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedSettingsRun, ::testing::Range(0u, sim::builtinScenarioCount()),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             std::string name = sim::builtinScenario(info.param).name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
 class DemoRun : public ::testing::Test {
 protected:
     bool runDemo(const char* settings = nullptr) {
@@ -146,6 +208,61 @@ TEST_F(DemoRun, AFolderThatCannotBeMadeIsRefused) {
     options.outputFolder = below.c_str();
     EXPECT_FALSE(sim::runPluginScenario(world, *sim::findBuiltinScenario("demo"), options, track, run));
     EXPECT_FALSE(run.started);
+}
+
+// The lake rescue holds the flight mode at GROUND throughout; what the
+// rescue does is in its phases, which the track takes from what the plug-in
+// publishes and the picture draws in a lane of their own.
+TEST(LakeRescueRun, ItsPhasesAreInTheTrackThePictureAndTheSummary) {
+    sim::World world;
+    sim_plugin::GameFolder folder{"lake"};
+    std::vector<sim::TrackSample> samples(2400);
+    sim::TrackRecorder track{samples.data(), 2400, 0, 0};
+    sim::ScenarioRun run;
+    sim::ScenarioRunOptions options;
+    options.outputFolder = folder.c_str();
+    ASSERT_TRUE(sim::runPluginScenario(world, *sim::findBuiltinScenario("lake-rescue"), options, track, run));
+    ASSERT_TRUE(run.result.passed);
+
+    // The phases in the order the track went through them.
+    std::vector<std::string> phases;
+    for (uint32_t i = 0; i < track.count; ++i) {
+        const int8_t phase = track.samples[i].rescuePhase;
+        ASSERT_GE(phase, 0) << "the phase is known in every frame of the session, at " << track.samples[i].timeS;
+        const std::string name = track.rescuePhases[phase].c_str();
+        if (phases.empty() || phases.back() != name) phases.push_back(name);
+    }
+    // Lifted, carried and set down, from IDLE back to IDLE (whatever else
+    // the rescue goes through on the way).
+    ASSERT_GE(phases.size(), 5u);
+    EXPECT_EQ(phases.front(), "IDLE");
+    EXPECT_EQ(phases.back(), "IDLE");
+    auto next = phases.begin();
+    for (const char* phase : {"POP", "CARRY", "SETDOWN"}) {
+        next = std::find(next, phases.end(), phase);
+        EXPECT_NE(next, phases.end()) << phase << " after the phases before it";
+    }
+
+    const std::string svg = folder.read(sim::kTrackSvgName);
+    EXPECT_NE(svg.find(">rescue<"), std::string::npos) << "the lane's label";
+    size_t at = 0;
+    float lastX = -1.0f;
+    for (const char* phase : {"POP", "CARRY", "SETDOWN"}) {
+        const size_t rect = svg.find(std::string("data-phase=\"") + phase + "\"", at);
+        ASSERT_NE(rect, std::string::npos) << phase;
+        const size_t open = svg.rfind("<rect x=\"", rect);
+        const float x = std::stof(svg.substr(open + 9));
+        EXPECT_GT(x, lastX) << phase << " comes after the phase before it";
+        lastX = x;
+        at = rect;
+        EXPECT_NE(svg.find(std::string(">") + phase + "<"), std::string::npos) << phase << " in the legend";
+    }
+    EXPECT_EQ(svg.find("data-phase=\"IDLE\""), std::string::npos) << "IDLE is no rescue";
+
+    EXPECT_EQ(run.summary.rescueCount, 1u);
+    EXPECT_TRUE(run.summary.rescues[0].ended);
+    EXPECT_EQ(run.summary.rescuedLines, 1u);
+    EXPECT_LT(run.summary.rescues[0].fromS, 2.0f);
 }
 
 // ---- A modder's settings file ----
