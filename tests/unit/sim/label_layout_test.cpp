@@ -31,6 +31,7 @@ TEST(LabelLayout, ACrowdAtOnePointSpreadsOutWithoutCoveringItsMarkers) {
 }
 
 struct CornerCase {
+    const char* name;
     float x, y;
 };
 
@@ -44,8 +45,11 @@ TEST_P(LabelAtTheEdge, StaysInsideThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, LabelAtTheEdge,
-                         ::testing::Values(CornerCase{0.0f, 30.0f}, CornerCase{720.0f, 30.0f}, CornerCase{0.0f, 720.0f},
-                                           CornerCase{720.0f, 720.0f}, CornerCase{715.0f, 400.0f}));
+                         ::testing::Values(CornerCase{"TopLeft", 0.0f, 30.0f}, CornerCase{"TopRight", 720.0f, 30.0f},
+                                           CornerCase{"BottomLeft", 0.0f, 720.0f},
+                                           CornerCase{"BottomRight", 720.0f, 720.0f},
+                                           CornerCase{"NearTheRightEdge", 715.0f, 400.0f}),
+                         [](const ::testing::TestParamInfo<CornerCase>& info) { return info.param.name; });
 
 TEST(LabelLayout, ALabelWithNoRoomLeftIsLeftOut) {
     // Room for two such labels, above and below the point.
