@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/host/track_files.h"
 #include "sim/scenario/compare_svg.h"
 #include "sim/world.h"
 
@@ -13,14 +14,14 @@ namespace {
 
 void printToStdout(void*, const char* bytes, uint32_t length) { std::fwrite(bytes, 1, length, stdout); }
 
-struct FileSink {
-    std::FILE* file;
-    bool failed;
+struct ComparePicture {
+    const sim::CompareRun* runs;
+    const char* title;
 };
 
-void writeToFile(void* context, const char* bytes, uint32_t length) {
-    FileSink& target = *static_cast<FileSink*>(context);
-    if (!target.failed && std::fwrite(bytes, 1, length, target.file) != length) target.failed = true;
+void drawCompare(void* context, const sim::TextSink& sink) {
+    const ComparePicture& picture = *static_cast<const ComparePicture*>(context);
+    sim::writeCompareSvg(picture.runs[0], picture.runs[1], sim::pluginModeNames(), picture.title, sink);
 }
 
 std::string absolute(const std::string& path) {
@@ -126,12 +127,8 @@ int runCompare(const CompareRequest& request) {
     char title[160];
     TextBuilder(title, sizeof title).append("Skyvette in the simulated game: ").append(scenario.name).append(", A and B");
     const std::string picture = request.outputFolder + "/" + kCompareSvgName;
-    FileSink file{std::fopen(picture.c_str(), "wb"), false};
-    bool written = file.file != nullptr;
-    if (written) {
-        sim::writeCompareSvg(runs[0], runs[1], sim::pluginModeNames(), title, sim::TextSink{&file, writeToFile});
-        written = std::fclose(file.file) == 0 && !file.failed;
-    }
+    ComparePicture drawing{runs, title};
+    const bool written = sim::writeSinkFile(picture.c_str(), drawCompare, &drawing);
 
     const sim::RunSummary* const summaries[2] = {&sides[0].run->summary, &sides[1].run->summary};
     printSideBySide(summaries);

@@ -1,6 +1,7 @@
 #include "sim/scenario/compare_svg.h"
 
 #include "sim/scenario/track_plot.h"
+#include "sim/screen_svg.h"
 
 namespace sim {
 namespace {
@@ -97,7 +98,7 @@ void cell(const TextSink& sink, const CompareRun& run, SummaryFigure figure, flo
         char line[1200];
         TextBuilder out(line, sizeof line);
         out.append("<tspan x=\"").appendReal(x, 1).append("\" dy=\"").appendReal(first ? 0.0f : kLineStep, 0).append("\">");
-        plot::appendEscaped(out, text);
+        appendSvgEscaped(out, text);
         out.append("</tspan>");
         plot::emit(sink, out);
         first = false;

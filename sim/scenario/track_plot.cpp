@@ -1,6 +1,7 @@
 #include "sim/scenario/track_plot.h"
 
 #include "sim/scenario/track_csv.h"
+#include "sim/screen_svg.h"
 
 namespace sim {
 namespace plot {
@@ -110,18 +111,6 @@ Range niceRange(float low, float high) {
     return {std::floor(low / step) * step, std::ceil(high / step) * step};
 }
 
-void appendEscaped(TextBuilder& out, const char* text) {
-    for (; text && *text; ++text) {
-        switch (*text) {
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '&': out.append("&amp;"); break;
-            case '"': out.append("&quot;"); break;
-            default: out.appendChar(*text);
-        }
-    }
-}
-
 float textWidth(const char* text, float fontSize) {
     // Sans-serif capitals and digits are about 0.6 to 0.7 em wide, lower
     // case about 0.5; counted generously, bytes of one character once.
@@ -150,7 +139,7 @@ void text(const TextSink& sink, float x, float y, const char* anchor, const char
     if (fill) out.append(" fill=\"").append(fill).appendChar('"');
     if (attributes) out.append(attributes);
     out.appendChar('>');
-    if (content) appendEscaped(out, content);
+    if (content) appendSvgEscaped(out, content);
     if (std::isfinite(value)) out.appendReal(value, decimals);
     out.append("</text>\n");
     emit(sink, out);

@@ -15,7 +15,6 @@ namespace plot {
 
 void emit(const TextSink& sink, const TextBuilder& text);
 void emit(const TextSink& sink, const char* text);
-void appendEscaped(TextBuilder& out, const char* text);
 
 // 1, 2 or 5 times a power of ten, giving at most about `ticks` steps.
 float niceStep(float range, float ticks);

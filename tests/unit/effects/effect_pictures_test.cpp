@@ -110,18 +110,12 @@ TEST(EffectPictures, TheBlastScenarioShowsItsJetsOverTimeAndItsMomentFromAbove) 
 // off the picture.
 TEST(EffectPictures, TheMomentsTextsNeverMeetNorRunOffThePicture) {
     for (const float at : {0.5f, 1.4f, 5.2f}) {
-        sim::World world;
-        sim_plugin::GameFolder folder{"moment"};
-        std::vector<sim::TrackSample> samples(2000);
-        sim::TrackRecorder track{samples.data(), 2000, 0, 0};
-        sim::ScenarioRun run;
-        sim::ScenarioRunOptions options;
-        options.outputFolder = folder.c_str();
-        options.momentS = at;
-        ASSERT_TRUE(sim::runPluginScenario(world, *sim::findBuiltinScenario("blast"), options, track, run));
-        ASSERT_TRUE(run.momentWritten);
+        sim_plugin::ScenarioInFolder blast("moment");
+        blast.options.momentS = at;
+        ASSERT_TRUE(blast.play("blast"));
+        ASSERT_TRUE(blast.run.momentWritten);
         SCOPED_TRACE(at);
-        expectTextsApartAndInside(folder.read(sim::kMomentSvgName));
+        expectTextsApartAndInside(blast.folder.read(sim::kMomentSvgName));
     }
 }
 

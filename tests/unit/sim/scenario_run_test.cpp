@@ -85,14 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, BuiltinScenarioRun,
 // writes), given to every scenario as a modder would give it to `skyvette sim
 // --ini`: the keys the scenario needs are forced in their lines, every check
 // passes, and those keys are the only settings that differ from the defaults.
-class ShippedSettingsRun : public ::testing::TestWithParam<uint32_t> {
-protected:
-    sim::World world;
-    sim_plugin::GameFolder folder{"shipped"};
-    std::vector<sim::TrackSample> samples = std::vector<sim::TrackSample>(2000);
-    sim::TrackRecorder track{samples.data(), 2000, 0, 0};
-    sim::ScenarioRun run;
-};
+class ShippedSettingsRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(ShippedSettingsRun, PassesEveryCheckWithTheKeysItNeedsForced) {
     const sim::BuiltinScenario& scenario = sim::builtinScenario(GetParam());
@@ -106,15 +99,15 @@ TEST_P(ShippedSettingsRun, PassesEveryCheckWithTheKeysItNeedsForced) {
     sim::composeRunSettings(shippedText.c_str(), scenario, out, noteText);
     EXPECT_EQ(std::string(notes).find("added"), std::string::npos) << "the shipped file sets every key:\n" << notes;
 
-    sim::ScenarioRunOptions options;
-    options.outputFolder = folder.c_str();
-    options.settingsText = out.c_str();
-    ASSERT_TRUE(sim::runPluginScenario(world, scenario, options, track, run));
+    sim_plugin::ScenarioInFolder shippedRun("shipped");
+    shippedRun.options.settingsText = out.c_str();
+    ASSERT_TRUE(shippedRun.play(scenario));
+    const sim::ScenarioRun& run = shippedRun.run;
     for (uint32_t i = 0; i < scenario.scenario.checkCount; ++i) {
         EXPECT_TRUE(run.result.checks[i].passed) << scenario.name << ": " << describe(scenario, run.result, i);
     }
     EXPECT_TRUE(run.result.passed);
-    EXPECT_EQ(folder.read("Skyvette.log").find(" invalid (last:"), std::string::npos) << "the file loads clean";
+    EXPECT_EQ(shippedRun.folder.read("Skyvette.log").find(" invalid (last:"), std::string::npos) << "the file loads clean";
 
     // What differs from the defaults is what the scenario needs and the
     // shipped file does not have: the keys forced.
@@ -214,14 +207,10 @@ TEST_F(DemoRun, AFolderThatCannotBeMadeIsRefused) {
 // rescue does is in its phases, which the track takes from what the plug-in
 // publishes and the picture draws in a lane of their own.
 TEST(LakeRescueRun, ItsPhasesAreInTheTrackThePictureAndTheSummary) {
-    sim::World world;
-    sim_plugin::GameFolder folder{"lake"};
-    std::vector<sim::TrackSample> samples(2400);
-    sim::TrackRecorder track{samples.data(), 2400, 0, 0};
-    sim::ScenarioRun run;
-    sim::ScenarioRunOptions options;
-    options.outputFolder = folder.c_str();
-    ASSERT_TRUE(sim::runPluginScenario(world, *sim::findBuiltinScenario("lake-rescue"), options, track, run));
+    sim_plugin::ScenarioInFolder lake("lake");
+    ASSERT_TRUE(lake.play("lake-rescue"));
+    const sim::ScenarioRun& run = lake.run;
+    const sim::TrackRecorder& track = lake.track;
     ASSERT_TRUE(run.result.passed);
 
     // The phases in the order the track went through them.
@@ -243,7 +232,7 @@ TEST(LakeRescueRun, ItsPhasesAreInTheTrackThePictureAndTheSummary) {
         EXPECT_NE(next, phases.end()) << phase << " after the phases before it";
     }
 
-    const std::string svg = folder.read(sim::kTrackSvgName);
+    const std::string svg = lake.folder.read(sim::kTrackSvgName);
     EXPECT_NE(svg.find(">rescue<"), std::string::npos) << "the lane's label";
     size_t at = 0;
     float lastX = -1.0f;
