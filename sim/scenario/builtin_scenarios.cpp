@@ -409,7 +409,7 @@ const BuiltinScenario kScenarios[] = {
      Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
     {"fly-by", "fly past a camera that stays still: hear the jets pan across and their pitch fall (pad)",
      kFlyBySettings, kFlyByRequired, countOf(kFlyByRequired), setUpFlyBy,
-     Scenario{"fly-by", 22.0f, FrameTiming{}, kFlyByEvents, countOf(kFlyByEvents), kFlyByChecks,
+     Scenario{"fly-by", 20.0f, FrameTiming{}, kFlyByEvents, countOf(kFlyByEvents), kFlyByChecks,
               countOf(kFlyByChecks)}},
     {"calibrate", "the force calibration on a car whose centre of mass and yaw inertia differ from the settings",
      kCalibrateSettings, kCalibrateRequired, countOf(kCalibrateRequired), setUpCalibrate,
