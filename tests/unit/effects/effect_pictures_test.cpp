@@ -2,7 +2,6 @@
 // picture, and the top-down picture of one moment of the blast scenario.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/track_plot.h"
 #include "support/sim_plugin.h"
+#include "support/svg_read.h"
 
 namespace {
 
@@ -27,18 +27,17 @@ struct TextBox {
 };
 
 std::vector<TextBox> textBoxes(const std::string& svg, float* width, float* height) {
-    std::smatch size;
-    const std::regex sizePattern("<svg[^>]* width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
-    if (std::regex_search(svg, size, sizePattern)) {
-        *width = std::stof(size[1]);
-        *height = std::stof(size[2]);
+    const std::vector<svg_read::Element> picture = svg_read::elements(svg, "svg");
+    if (!picture.empty()) {
+        *width = std::stof(svg_read::attribute(picture[0].start, "width"));
+        *height = std::stof(svg_read::attribute(picture[0].start, "height"));
     }
     std::vector<TextBox> boxes;
-    const std::regex text("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*font-size=\"([0-9.]+)\"[^>]*>(.*?)</text>");
-    const std::regex tags("<[^>]*>");
-    for (std::sregex_iterator t(svg.begin(), svg.end(), text), end; t != end; ++t) {
-        const std::string content = std::regex_replace(std::string((*t)[4]), tags, "");
-        const float x = std::stof((*t)[1]), y = std::stof((*t)[2]), fs = std::stof((*t)[3]);
+    for (const svg_read::Element& text : svg_read::elements(svg, "text")) {
+        const std::string content = svg_read::textOf(text.inner);
+        const float x = std::stof(svg_read::attribute(text.start, "x"));
+        const float y = std::stof(svg_read::attribute(text.start, "y"));
+        const float fs = std::stof(svg_read::attribute(text.start, "font-size"));
         boxes.push_back(TextBox{content, x, y - 0.8f * fs, x + sim::plot::textWidth(content.c_str(), fs), y + 0.25f * fs});
     }
     return boxes;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "dynamics/flight_state.h"
 #include "sim/scenario/compare_svg.h"
 #include "sim/scenario/track_plot.h"
+#include "support/svg_read.h"
 
 namespace {
 
@@ -53,15 +53,6 @@ struct SampleRun {
     }
 };
 
-std::string unescape(std::string text) {
-    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
-    for (const auto& e : entities) {
-        for (size_t at = text.find(e.first); at != std::string::npos; at = text.find(e.first, at + 1))
-            text.replace(at, std::string(e.first).size(), e.second);
-    }
-    return text;
-}
-
 struct Cell {
     std::string run, figure;
     std::vector<std::string> lines;
@@ -69,12 +60,11 @@ struct Cell {
 
 std::vector<Cell> cells(const std::string& svg) {
     std::vector<Cell> out;
-    const std::regex cell("<text class=\"figure\" data-run=\"([AB])\" data-figure=\"([a-z-]+)\"[^>]*>(.*?)</text>");
-    const std::regex span("<tspan[^>]*>(.*?)</tspan>");
-    for (std::sregex_iterator c(svg.begin(), svg.end(), cell), end; c != end; ++c) {
-        Cell found{(*c)[1], (*c)[2], {}};
-        const std::string inner = (*c)[3];
-        for (std::sregex_iterator s(inner.begin(), inner.end(), span); s != end; ++s) found.lines.push_back(unescape((*s)[1]));
+    for (const svg_read::Element& text : svg_read::elements(svg, "text")) {
+        if (svg_read::attribute(text.start, "class") != "figure") continue;
+        Cell found{svg_read::attribute(text.start, "data-run"), svg_read::attribute(text.start, "data-figure"), {}};
+        for (const svg_read::Element& span : svg_read::elements(text.inner, "tspan"))
+            found.lines.push_back(svg_read::textOf(span.inner));
         out.push_back(found);
     }
     return out;
