@@ -353,6 +353,45 @@ const ScenarioCheck kOpenSeaChecks[] = {
     expectMode("the player flies", kModeFlight, within(0.5f, 12.0f)),
 };
 
+// ---- fly-by: the car flies past a camera that stays where it is ------------
+
+const RequiredSetting kFlyByRequired[] = {kNoCompanion};
+
+constexpr char kFlyBySettings[] =
+    "; Skyvette.ini of the fly-by in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n";
+
+// Where the camera stands: 15 m east of the line the car flies north along,
+// 3 m up, looking west across it, so the car comes in from the left and
+// leaves to the right.
+constexpr float kFlyByCameraX = 15.0f;
+constexpr float kFlyByCameraY = 0.0f;
+
+// The armed Skyvette far south on the open ground, facing north; the game's
+// camera does not follow it.
+void setUpFlyBy(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -160.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+    world.camera.chase = false;
+    world.camera.position = Vec3{kFlyByCameraX, kFlyByCameraY, 28.0f};
+    world.camera.rotationDeg = Vec3{0.0f, 0.0f, 90.0f};
+}
+
+const TimelineEvent kFlyByEvents[] = {
+    // A double tap flies; the stick held forward flies north past the camera.
+    padButtons(0.5f, 0, kButton), padButtons(0.58f, 0, 0), padButtons(0.75f, 0, kButton), padButtons(0.83f, 0, 0),
+    padTriggers(1.5f, 0, 0.0f, 0.35f),
+};
+
+const ScenarioCheck kFlyByChecks[] = {
+    expectMode("flies", kModeFlight, within(0.75f, 1.3f)),
+    expectMode("still flies at the end", kModeFlight, atEnd()),
+};
+
 // ---- calibrate: the force calibration on a car built off the settings ------
 
 const RequiredSetting kCalibrateRequired[] = {kNoCompanion, {"Debug", "Calibrate", "1", "the calibration runs on entering the car"}};
@@ -419,6 +458,10 @@ const BuiltinScenario kScenarios[] = {
     {"open-sea", "in the water far from land: the rescue lifts the car and hands it to the player flying",
      kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpOpenSea,
      Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
+    {"fly-by", "fly past a camera that stays still: hear the jets pan across and their pitch fall (pad)",
+     kFlyBySettings, kFlyByRequired, countOf(kFlyByRequired), setUpFlyBy,
+     Scenario{"fly-by", 20.0f, FrameTiming{}, kFlyByEvents, countOf(kFlyByEvents), kFlyByChecks,
+              countOf(kFlyByChecks)}},
     {"calibrate", "the force calibration on a car whose centre of mass and yaw inertia differ from the settings",
      kCalibrateSettings, kCalibrateRequired, countOf(kCalibrateRequired), setUpCalibrate,
      Scenario{"calibrate", 6.0f, FrameTiming{}, nullptr, 0, kCalibrateChecks, countOf(kCalibrateChecks)}},
