@@ -110,6 +110,7 @@ const RequiredSetting kPanelRequired[] = {
     {"Hud", "Style", "PANEL", "the scenario shows the panel"},
     kArmsByHand,
     {"Hop", "ChargeMs", "1000", "the scenario charges a jump: the status JUMP and the charge line"},
+    {"Gas", "FlightPerS", "10", "the last flight runs the tank dry: the car lands and the tank refills"},
 };
 
 // Short messages, so that the full panel comes back between them; no hint
