@@ -11,6 +11,7 @@
 #include "dynamics/righting.h"
 #include "dynamics/unfreeze.h"
 #include "dynamics/vehicle_frame.h"
+#include "harness/test_harness.h"
 #include "natives/native_call.h"
 #include "natives/native_probes.h"
 #include "vehicle/car_session.h"
@@ -109,7 +110,8 @@ UnfreezeConditions unfreezeConditions(const VehicleContext& context, const Vehic
     c.enabled = context.settings.rules.unfreeze && context.tick.ready;
     c.groupAvailable = nativeGroupReady(context, FeatureGroup::Unfreeze);
     c.driving = view.driving;
-    c.harnessRunning = false;  // the test harness joins here once it runs
+    // The M1 self-test freezes the car for its jets stages: that freeze is its own.
+    c.harnessRunning = context.harness.m1.test.state == kM1TestRunning;
     c.onMission = context.tick.missionFlag;
     c.missionJustEnded = context.tick.missionEnded;
     c.exitInProgress = view.exitInProgress;
