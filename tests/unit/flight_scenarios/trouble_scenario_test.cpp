@@ -79,6 +79,54 @@ TEST_F(TroubleScenario, TheLastResortStandsAStuckCarUprightOnlyInAConfirmedConve
     }
 }
 
+// A car flat on its roof is a half turn, which looks the same in both
+// conventions: when nothing settled the convention before (the car stood
+// level facing north since it was entered), the last resort still stands it
+// upright with its heading, checking the convention on the upright car.
+class RoofLastResort : public TroubleScenario, public ::testing::WithParamInterface<float> {};
+
+TEST_P(RoofLastResort, AStuckCarOnItsRoofIsStoodUprightWhenTheConventionWasNotSettled) {
+    struct Case {
+        sim::QuaternionConvention convention;
+        bool upright;
+        const char* line;
+    };
+    const Case cases[] = {
+        {sim::QuaternionConvention::Same, true, "Self-righting: last resort SET_VEHICLE_QUATERNION (heading kept)"},
+        {sim::QuaternionConvention::Conjugate, true, "Self-righting: last resort SET_VEHICLE_QUATERNION (heading kept)"},
+        {sim::QuaternionConvention::Swapped, false, "Self-righting: last resort skipped (quaternion convention differs)"},
+    };
+    const float dt = 1.0f / GetParam();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TearDown();
+        SetUp();
+        world.options.quaternion = c.convention;
+        // No pop and no couple: the righting cannot turn the car, and times out.
+        start("[Debug]\nLog=1\n[Flips]\nRightingUpDv=0\nRightingTimeout=1\n[Flight]\nAttKp=0\nAttKd=0\n");
+        arm();
+        // Swapped components are told apart from a level car already.
+        if (c.upright) {
+            ASSERT_EQ(processContext().session.quaternion.convention, kConventionUnconfirmed);
+        }
+        layCar(car, 35.0f, 180.0f);
+        run("roof-stuck", 5.0f, {}, {}, dt);
+        EXPECT_FALSE(logHas("last resort skipped (quaternion convention not confirmed yet)"));
+        EXPECT_GE(logCount(c.line), 1u);
+        if (c.upright) {
+            EXPECT_TRUE(logHas("quaternion convention undecided on the roof"));
+            EXPECT_GT(up().z, 0.99f);
+            EXPECT_NEAR(std::remainder(sim::headingOf(*car) - 35.0f, 360.0f), 0.0f, 1.0f);
+            EXPECT_EQ(processContext().session.quaternion.convention,
+                      c.convention == sim::QuaternionConvention::Same ? kConventionSame : kConventionConjugate);
+        } else {
+            EXPECT_LT(up().z, -0.9f);  // never turned by a quaternion it cannot trust
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fps, RoofLastResort, ::testing::Values(30.0f, 60.0f, 144.0f));
+
 // ---- Water rescue ----
 
 TEST_F(TroubleScenario, ACarDrivenIntoTheLakeIsCarriedToDryGroundAndSetDown) {
