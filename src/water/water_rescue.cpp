@@ -290,12 +290,20 @@ void enterCarry(RescueFrame& f) {
     f.state.obstacleZ = -1e9f;
 }
 
-// Out of the water: righting first when the car lies tipped. The lift's
-// progress is watched from here on.
-void enterLift(RescueFrame& f) {
-    setPhase(f, f.car.axes.up.z < kTippedUpZ ? kRescueRight : kRescuePop);
+// The lift out of the water; its progress is watched from here on.
+void startPop(RescueFrame& f) {
+    setPhase(f, kRescuePop);
     f.state.liftBestM = -1e9f;
     f.state.liftStallS = 0.0f;
+}
+
+// Out of the water: righting first when the car lies tipped.
+void enterLift(RescueFrame& f) {
+    if (f.car.axes.up.z < kTippedUpZ) {
+        setPhase(f, kRescueRight);
+    } else {
+        startPop(f);
+    }
 }
 
 // The car fell back into the water during the carry or the set-down: lifted
@@ -496,7 +504,7 @@ void catchOrPop(RescueFrame& f) {
     useGas(f, kRescueGasPerS);
     searchStep(f);
     if (s.phase == kRescueCatch && f.in.inWater && f.depthM > kCatchToPopDepthM) {
-        enterLift(f);
+        startPop(f);
         return;
     }
     const bool complete = s.phase == kRescuePop
@@ -513,11 +521,7 @@ void righting(RescueFrame& f) {
     addAngular(*f.in.forces, level.pitchRadS, level.rollRadS, yaw);
     useGas(f, kRescueGasPerS);
     searchStep(f);
-    if (car.axes.up.z > 0.8f || f.state.phaseTimeS > kRightingGiveUpS) {
-        setPhase(f, kRescuePop);
-        f.state.liftBestM = -1e9f;
-        f.state.liftStallS = 0.0f;
-    }
+    if (car.axes.up.z > 0.8f || f.state.phaseTimeS > kRightingGiveUpS) startPop(f);
 }
 
 // Every 0.25 s: the highest ground or water a little ahead along the carry.
@@ -665,7 +669,7 @@ void handOff(RescueFrame& f) {
     const bool overWater = s.waterKnown && car.groundValid && car.groundZ < s.waterZ - 0.5f &&
                            car.position.z - s.waterZ < 4.0f;
     if (f.in.settings->water.rescue == 1 && !f.in.missionCar && f.in.modeLandingOrCatch && overWater && f.available) {
-        enterLift(f);
+        startPop(f);
         resetSearch(s);
         s.target = RescueTarget{};
         say(f, rescue_text::kLandingOverWater);
