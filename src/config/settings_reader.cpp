@@ -161,10 +161,17 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
 
     const char* section = "";
+    int32_t lineNumber = 0;
     while (p < bufferEnd) {
         char* lineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(bufferEnd - p)));
         if (!lineEnd) lineEnd = bufferEnd;
         char* const next = lineEnd < bufferEnd ? lineEnd + 1 : bufferEnd;
+        ++lineNumber;
+        if (std::memchr(p, 0, static_cast<size_t>(lineEnd - p))) {
+            if (reader.stats.nulLines++ == 0) reader.stats.firstNulLine = lineNumber;
+            p = next;
+            continue;
+        }
 
         char* begin = trimStart(p, lineEnd);
         char* end = trimEnd(begin, lineEnd);

@@ -32,6 +32,8 @@
 //   sleep:MS       wait MS milliseconds (the plug-in's own threads run on)
 //   delete:NAME    delete the file NAME in the folder
 //   rename:A,B     rename the file A to B (replacing B)
+//   hold:NAME      open the file NAME sharing nothing, as an editor or a sync
+//                  tool may, until release:NAME
 //   command:TEXT   call Skyvette.asi's SV_Command and print its result
 //   command-before-noaccess:TEXT  the same with TEXT's bytes, without a
 //                  terminating zero, ending right before a page that cannot
@@ -469,6 +471,37 @@ bool renameFile(const char* names) {
     return true;
 }
 
+// Files held open by hold:NAME, sharing nothing.
+struct HeldFile {
+    std::string name;
+    HANDLE file;
+};
+HeldFile gHeld[4];
+unsigned gHeldCount = 0;
+
+bool holdFile(const char* name) {
+    const HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE || gHeldCount == sizeof gHeld / sizeof gHeld[0]) {
+        std::printf("hold: %s not opened (error %lu)\n", name, GetLastError());
+        return false;
+    }
+    gHeld[gHeldCount++] = HeldFile{name, file};
+    std::printf("hold: %s open, shared with nobody\n", name);
+    return true;
+}
+
+bool releaseFile(const char* name) {
+    for (unsigned i = 0; i < gHeldCount; ++i) {
+        if (gHeld[i].name != name) continue;
+        CloseHandle(gHeld[i].file);
+        gHeld[i] = gHeld[--gHeldCount];
+        std::printf("release: %s closed\n", name);
+        return true;
+    }
+    std::printf("release: %s was not held\n", name);
+    return false;
+}
+
 bool printThreadCount() {
     const ShdThreadCount count = hookFunction<ShdThreadCount>(SHD_THREAD_COUNT);
     if (!count) {
@@ -701,6 +734,8 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "sleep:", 6) == 0) return sleepFor(step + 6);
     if (std::strncmp(step, "delete:", 7) == 0) return deleteFile(step + 7);
     if (std::strncmp(step, "rename:", 7) == 0) return renameFile(step + 7);
+    if (std::strncmp(step, "hold:", 5) == 0) return holdFile(step + 5);
+    if (std::strncmp(step, "release:", 8) == 0) return releaseFile(step + 8);
     if (std::strncmp(step, "command:", 8) == 0) return sendCommand(step + 8);
     if (std::strncmp(step, "command-before-noaccess:", 24) == 0) return sendCommandBeforeNoAccess(step + 24, false);
     if (std::strncmp(step, "command-at-page-end:", 20) == 0) return sendCommandBeforeNoAccess(step + 20, true);
@@ -728,7 +763,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
-                    "unload sleep:MS delete:NAME rename:A,B command:TEXT command-before-noaccess:TEXT command-at-page-end:TEXT state load:PATH unload:NAME "
+                    "unload sleep:MS delete:NAME rename:A,B hold:NAME release:NAME command:TEXT command-before-noaccess:TEXT command-at-page-end:TEXT state load:PATH unload:NAME "
                     "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME flood-calls:NAME flood-stop:NAME, and with a world "
                     "until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 pad:B[,LX,LY,LT,RT] car misuse "
                     "script-thread effects screen[:FILE])\n");

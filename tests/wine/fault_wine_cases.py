@@ -97,6 +97,39 @@ def freed_during_flood(ctx):
     expect_equal(counts["gave-up"], "0", "no sender gave up")
 
 
+HELD_LINE = ("Skyvette.ini could not be read (another program holds it open): the settings in force stay until it "
+             "can be read")
+READ_AGAIN = "Skyvette.ini can be read again: unchanged, the settings in force stay"
+
+
+@case("fault-settings-held-open-by-another-program")
+def settings_held(ctx):
+    # Another program opens Skyvette.ini sharing nothing for 4 s, longer than
+    # a deleted file's grace: the profile reader then answers 0 for [Live]
+    # Serial, and the file cannot be opened. The settings in force stay (the
+    # menu rule off, the car answers), the log says why once, and the file is
+    # read again when it is let go.
+    folder = ctx.world_folder(QUIET_SETTINGS + "[Live]\r\nSerial=3\r\n")
+    out = ctx.world(folder, "frames:70", "hold:Skyvette.ini", "frames:240", "status", "release:Skyvette.ini",
+                    "frames:70", "status")
+    found = statuses(out)
+    expect_equal([dict(s["menu"])["required"] for s in found], [False, False], "[Rules] RequireHostMenuState stays off")
+    texts = log_texts(folder)
+    expect_equal([t for t in texts if t == HELD_LINE], [HELD_LINE], "said once, with the reason")
+    expect_equal([t for t in texts if t == READ_AGAIN], [READ_AGAIN], "and when it can be read again")
+    expect(not any(t.startswith("Config reloaded") for t in texts), f"no reload, no defaults: {texts}")
+
+
+@case("fault-settings-path-is-a-folder")
+def settings_folder(ctx):
+    folder = ctx.game_folder()
+    os.makedirs(os.path.join(folder, "Skyvette.ini"))
+    ctx.gamehost(folder, "plugin", "hook", "init", "frames:2")
+    texts = log_texts(folder)
+    expect(any(t.startswith("Config loaded (Skyvette.ini is a folder; defaults): ") for t in texts),
+           f"the summary says it is a folder: {texts[:4]}")
+
+
 @case("fault-log-deleted-while-the-game-runs")
 def log_deleted(ctx):
     # Deleted from outside while the plug-in holds it open (as an immediate
