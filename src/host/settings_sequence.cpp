@@ -168,7 +168,8 @@ void runLoadFollowUps(MainContext& context) {
         verifyEffectSettings(context.effectChecks, settings, log);
         verifyBlastSettings(context.blast, settings, log);
     }
-    // 16. The game audio alias takes [Audio] Key and Donor here once it is built.
+    // 16. The game audio alias takes [Audio] Key and Donor.
+    takeGameAudioNames(context.gameAudio, settings.audio.key, settings.audio.donor, platform.log);
     // 17.
     publishStateWord(context);
 }
