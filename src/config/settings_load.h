@@ -30,6 +30,7 @@
 
 struct PlatformServices;
 struct Settings;
+struct SettingDef;
 
 // A UTF-16 file is read again into a buffer of its own, large enough for
 // the byte-order mark and two bytes for each of the text's bytes the reader
@@ -78,6 +79,10 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
 
 // Brings a state to "nothing loaded yet" (overrides unset).
 void resetSettingsLoadState(SettingsLoadState& state);
+
+// One catalogue key's value as step 3 reads it (not for Nozzles): parsed,
+// clamped and stored into `field` when used, the counters left alone.
+SettingRead peekCatalogueSetting(const SettingsReader& reader, const SettingDef& def, void* field);
 
 // Step 3: reads every catalogue key into `settings`, in catalogue order,
 // each falling back to its default. Derived defaults take the value the file
