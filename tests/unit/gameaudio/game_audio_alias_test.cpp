@@ -428,12 +428,17 @@ const std::string kBansheeFound =
     "Audio: BANSHEE CarAudioSettings found (data+0x00200, engine bank 00D0A5BA SUPERCAR_1, horn A5DBFF33 "
     "TURISMO_MULTI_HORN)";
 
-TEST(GameAudioAlias, ANewKeyFromAReloadIsLookedUpAgain) {
-    Fixture f(kCe, 1);
+// The standard layout, verified and looked up once with a car held.
+void lookUpOnce(Fixture& f) {
     f.game.layOut();
     logged().clear();
     verifyGameBuild(f.alias, captureLog);
     gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+}
+
+TEST(GameAudioAlias, ANewKeyFromAReloadIsLookedUpAgain) {
+    Fixture f(kCe, 1);
+    lookUpOnce(f);
     ASSERT_EQ(f.alias.state, AliasState::Missing);
     takeGameAudioNames(f.alias, "BANSHEE", "TURISMO", captureLog);
     EXPECT_EQ(logged().back(), "Audio: [Audio] Key BANSHEE taken from the reloaded settings; looked up again");
@@ -450,10 +455,7 @@ TEST(GameAudioAlias, ANewKeyFromAReloadIsLookedUpAgain) {
 TEST(GameAudioAlias, ANewDonorAfterAFailedPublishIsTried) {
     Fixture f(kCe, 2);
     f.alias.donor.set("NOSUCHCAR");
-    f.game.layOut();
-    logged().clear();
-    verifyGameBuild(f.alias, captureLog);
-    gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+    lookUpOnce(f);
     ASSERT_EQ(f.alias.state, AliasState::Error);
     takeGameAudioNames(f.alias, "SKYVETTE", "TURISMO", captureLog);
     gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
@@ -465,10 +467,7 @@ TEST(GameAudioAlias, ANewDonorAfterAFailedPublishIsTried) {
 // hold: it stays, and the line says the new donor waits for a restart.
 TEST(GameAudioAlias, ANewDonorLeavesAPublishedAliasAsItIs) {
     Fixture f(kCe, 2);
-    f.game.layOut();
-    logged().clear();
-    verifyGameBuild(f.alias, captureLog);
-    gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+    lookUpOnce(f);
     ASSERT_EQ(f.alias.state, AliasState::Alias);
     const uint32_t writes = f.alias.writes;
     takeGameAudioNames(f.alias, "SKYVETTE", "BANSHEE", captureLog);
