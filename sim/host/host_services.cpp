@@ -1,8 +1,10 @@
 // The in-process host's platform services and the input sampler's device,
 // both backed by the world: what fillWin32PlatformServices and the Win32
 // input device serve on Windows, with the same files in the game folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +15,7 @@
 #include "input/input_texts.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host_state.h"
-#include "sim/host/posix_files.h"
+#include "sim/host/host_files.h"
 #include "sim/host/profile_int.h"
 
 namespace sim {
@@ -38,7 +40,7 @@ void keepStatusCopy(const char* bytes, uint32_t length) {
 
 int32_t writeStatusFile(const char* bytes, uint32_t length) {
     HostState& host = hostState();
-    const bool written = statusFileWritten(replaceStatusFile(posixFileOps(), host.paths, bytes, length, host.statusScratch));
+    const bool written = statusFileWritten(replaceStatusFile(hostFileOps(), host.paths, bytes, length, host.statusScratch));
     PluginOutput& out = host.output;
     ++out.statusWrites;
     const uint32_t kept = length < kStatusCaptureBytes - 1 ? length : kStatusCaptureBytes - 1;
@@ -52,8 +54,15 @@ int32_t writeStatusFile(const char* bytes, uint32_t length) {
 
 uint32_t logLinesLost() { return ::logLinesLost(hostState().log); }
 
+// As the Win32 layer answers: why nothing was read, from what is at the path.
 int32_t readSettingsFile(char* buffer, int32_t capacity) {
-    return readFileText(hostState().paths.settingsFile.c_str(), buffer, capacity);
+    const char* path = hostState().paths.settingsFile.c_str();
+    const int32_t count = readFileText(path, buffer, capacity);
+    if (count >= 0) return count;
+    struct stat status;
+    if (stat(path, &status) != 0) return errno == EACCES ? kSettingsFileDenied : kSettingsFileAbsent;
+    if (S_ISDIR(status.st_mode)) return kSettingsFileIsFolder;
+    return access(path, R_OK) != 0 ? kSettingsFileDenied : kSettingsFileReadFailed;
 }
 
 int32_t readLiveSerial() {

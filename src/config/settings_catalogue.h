@@ -35,6 +35,14 @@ enum SettingId : int32_t {
     kSettingCount
 };
 
+// What an integer key's number stands for. Such a key also takes names
+// (config/input_names.h): `Arm = K`, `[Pad] Button = LB`.
+enum class SettingInput : uint8_t {
+    None,
+    Key,         // a Windows virtual-key code: every integer of [Keys]
+    PadButtons,  // an XInput button mask: [Pad] Button, Hover, SystemsClick and Aerial
+};
+
 struct SettingDef {
     const char* section;  // section name as written in the file, without brackets
     const char* key;      // key name; for Nozzles the prefix "T"
@@ -54,6 +62,7 @@ struct SettingDef {
     // The key whose value, as read from this file, is this key's default
     // (SettingId), or -1 for a fixed default.
     int32_t derivedFrom;
+    SettingInput input;  // Int: a key code or pad buttons, which may be named
 
     // The field the key fills.
     void* field(Settings& settings) const { return reinterpret_cast<char*>(&settings) + fieldOffset; }

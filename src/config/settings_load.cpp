@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/bindings.h"
+#include "config/input_names.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
@@ -48,11 +49,26 @@ void storeDefault(const SettingDef& def, void* field) {
     }
 }
 
-SettingRead peekSetting(const SettingsReader& reader, const SettingDef& def, void* field) {
+// A key code or a pad mask: a number reads as every integer does, anything
+// else as names.
+SettingRead peekInputSetting(const SettingsReader& reader, const SettingDef& def, int32_t* field) {
+    const SettingRead asNumber = peekIntSetting(reader, def.section, def.key, field, def.intMin, def.intMax);
+    if (asNumber != SettingRead::kInvalid) return asNumber;
+    const char* value = lookupSetting(reader, def.section, def.key);
+    const int32_t named = def.input == SettingInput::Key ? keyCodeFromName(value) : padMaskFromNames(value);
+    if (named < 0) return SettingRead::kInvalid;
+    *field = named;
+    return SettingRead::kUsed;
+}
+
+}  // namespace
+
+SettingRead peekCatalogueSetting(const SettingsReader& reader, const SettingDef& def, void* field) {
     switch (def.type) {
         case SettingType::Bool:
             return peekBoolSetting(reader, def.section, def.key, static_cast<bool*>(field));
         case SettingType::Int:
+            if (def.input != SettingInput::None) return peekInputSetting(reader, def, static_cast<int32_t*>(field));
             return peekIntSetting(reader, def.section, def.key, static_cast<int32_t*>(field), def.intMin,
                                   def.intMax);
         case SettingType::Real:
@@ -72,6 +88,8 @@ SettingRead peekSetting(const SettingsReader& reader, const SettingDef& def, voi
     return SettingRead::kMissing;
 }
 
+namespace {
+
 void readSetting(SettingsReader& reader, const SettingDef& def, Settings& settings) {
     if (def.type == SettingType::Nozzles) {
         readNozzleSettings(reader, *static_cast<Nozzle(*)[kNozzleCount]>(def.field(settings)));
@@ -83,11 +101,11 @@ void readSetting(SettingsReader& reader, const SettingDef& def, Settings& settin
         // here changes no counter (the source's own read counts).
         const SettingDef& source = kSettingCatalogue[def.derivedFrom];
         storeDefault(source, field);
-        peekSetting(reader, source, field);
+        peekCatalogueSetting(reader, source, field);
     } else {
         storeDefault(def, field);
     }
-    countSettingRead(reader, def.section, def.key, peekSetting(reader, def, field));
+    countSettingRead(reader, def.section, def.key, peekCatalogueSetting(reader, def, field));
 }
 
 void logSummary(const SettingsLoadState& state, bool reload, const PlatformServices& platform) {
@@ -95,7 +113,14 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
     char line[kSummaryLineBytes];
     TextBuilder text(line, kSummaryLineBytes);
     text.append(reload ? "Config reloaded" : "Config loaded");
-    text.append(state.fileAbsent ? " (Skyvette.ini absent; defaults): " : " from Skyvette.ini: ");
+    if (!state.fileAbsent) {
+        text.append(" from Skyvette.ini: ");
+    } else if (settingsFileGone(state.readFailure)) {
+        text.append(" (Skyvette.ini ").append(settingsFileFailureText(state.readFailure)).append("; defaults): ");
+    } else {
+        text.append(" (Skyvette.ini could not be read: ").append(settingsFileFailureText(state.readFailure));
+        text.append("; defaults): ");
+    }
     text.appendSigned(stats.entries).append(" keys, ");
     text.appendSigned(stats.defaulted).append(" defaulted, ");
     text.appendSigned(stats.invalid).append(" invalid");
@@ -107,16 +132,87 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
     logLine(platform, line);
 }
 
-// Step 1: the file into the buffer; false when it is absent or unreadable.
-bool readFileIntoBuffer(SettingsReader& reader, const PlatformServices& platform, uint32_t* length) {
-    if (!platform.readSettingsFile) return false;
-    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
-    if (count < 0) return false;
-    // Never trust the count beyond what the buffer holds; a count past the
-    // used bytes tells the parse that the file goes on.
-    *length = static_cast<uint32_t>(count) > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1
-                                                                    : static_cast<uint32_t>(count);
-    return true;
+// "Skyvette.ini line 12 holds a NUL byte: the line is not used", or with
+// more than one such line how many more.
+void logNulLines(const SettingsLoadStats& stats, const PlatformServices& platform) {
+    char line[kSummaryLineBytes];
+    TextBuilder text(line, kSummaryLineBytes);
+    text.append("Skyvette.ini line ").appendSigned(stats.firstNulLine);
+    if (stats.nulLines == 1) {
+        text.append(" holds a NUL byte: the line is not used");
+    } else {
+        text.append(" and ").appendSigned(stats.nulLines - 1).append(" more lines hold NUL bytes: they are not used");
+    }
+    logLine(platform, line);
+}
+
+// The file's own bytes eight at a time through a multiply and a shift:
+// cheap next to the parse, and a changed byte changes it.
+uint32_t settingsFileChecksum(const char* bytes, uint32_t length) {
+    uint64_t hash = 0x84222325CBF29CE4ull ^ length;
+    uint32_t left = length;
+    for (; left >= 8; bytes += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    }
+    if (left > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    }
+    hash ^= hash >> 32;
+    return static_cast<uint32_t>(hash);
+}
+
+// A count the platform answered, as a failure (0 when bytes were read).
+int32_t failureOf(int32_t count) {
+    if (count >= 0) return 0;
+    return count < kSettingsFileReadFailed ? kSettingsFileAbsent : count;
+}
+
+// Step 1: the file into the buffer, decoded to UTF-8; 0, or why nothing was read.
+int32_t readFileIntoBuffer(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
+                           uint32_t* checksum) {
+    SettingsReader& reader = state.reader;
+    state.fileEncoding = SettingsEncoding::kUtf8;
+    if (!platform.readSettingsFile) return kSettingsFileAbsent;
+    int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
+    if (count < 0) return failureOf(count);
+    const char* bytes = reader.buffer;
+    state.fileEncoding = detectSettingsEncoding(reader.buffer, static_cast<uint32_t>(count));
+    if (isUtf16(state.fileEncoding)) {
+        // Two bytes a character: read again, whole up to the text's limit.
+        count = platform.readSettingsFile(state.wideBytes, static_cast<int32_t>(kSettingsWideReadCapacity));
+        if (count < 0) return failureOf(count);
+        // Replaced between the two reads: taken as unreadable this time.
+        if (detectSettingsEncoding(state.wideBytes, static_cast<uint32_t>(count)) != state.fileEncoding) {
+            return kSettingsFileReadFailed;
+        }
+        bytes = state.wideBytes;
+    }
+    const uint32_t rawLength = static_cast<uint32_t>(count) < kSettingsWideReadCapacity - 1
+                                   ? static_cast<uint32_t>(count)
+                                   : kSettingsWideReadCapacity - 1;
+    *checksum = settingsFileChecksum(bytes, rawLength);
+    if (!isUtf16(state.fileEncoding)) {
+        // Never trust the count beyond what the buffer holds; a count past
+        // the used bytes tells the parse that the file goes on.
+        *length = rawLength > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1 : rawLength;
+        return 0;
+    }
+    bool cut = false;
+    *length = utf16ToUtf8(reinterpret_cast<const uint8_t*>(bytes), rawLength,
+                          state.fileEncoding == SettingsEncoding::kUtf16Be, reader.buffer, kSettingsUsedBytes + 1, &cut);
+    if (cut) {
+        // The text goes on: blanks up to the used bytes and one past them
+        // let the parse drop the line the cut shortened, as for UTF-8.
+        while (*length < kSettingsUsedBytes + 1) reader.buffer[(*length)++] = ' ';
+    }
+    reader.buffer[*length] = 0;
+    return 0;
 }
 
 }  // namespace
@@ -131,6 +227,8 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.unboundInputs = 0;
     state.fileChecksum = 0;
     state.fileLength = 0;
+    state.readFailure = 0;
+    state.fileEncoding = SettingsEncoding::kUtf8;
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
@@ -141,27 +239,25 @@ bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& pla
                            uint32_t* checksum) {
     *length = 0;
     *checksum = 0;
-    if (!readFileIntoBuffer(state.reader, platform, length)) return false;
-    // Eight bytes at a time through a multiply and a shift: cheap next to
-    // the parse, and a changed byte changes it.
-    uint64_t hash = 0x84222325CBF29CE4ull ^ *length;
-    const char* bytes = state.reader.buffer;
-    uint32_t left = *length;
-    for (; left >= 8; bytes += 8, left -= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        hash ^= hash >> 29;
+    state.readFailure = readFileIntoBuffer(state, platform, length, checksum);
+    if (state.readFailure == 0) return true;
+    *length = 0;
+    *checksum = 0;
+    return false;
+}
+
+bool settingsFileGone(int32_t failure) {
+    return failure == kSettingsFileAbsent || failure == kSettingsFileIsFolder;
+}
+
+const char* settingsFileFailureText(int32_t failure) {
+    switch (failure) {
+        case kSettingsFileIsFolder: return "is a folder";
+        case kSettingsFileHeld: return "another program holds it open";
+        case kSettingsFileDenied: return "access denied";
+        case kSettingsFileReadFailed: return "a read failed";
+        default: return "absent";
     }
-    if (left > 0) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        hash ^= hash >> 29;
-    }
-    hash ^= hash >> 32;
-    *checksum = static_cast<uint32_t>(hash);
-    return true;
 }
 
 void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
@@ -195,6 +291,7 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
     if (state.reader.stats.fileCut) {
         logLine(platform, state.reader.stats.cutLines > 0 ? kFileCutLineDropped : kFileCutLine);
     }
+    if (state.reader.stats.nulLines > 0) logNulLines(state.reader.stats, platform);
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
         logSettingsDump(settings, platform.log);

@@ -10,12 +10,16 @@
 #include "host/file_ops.h"
 #include "host/host_binding.h"
 #include "host/module_paths.h"
+#include "win32_file_ops.h"
 
 struct PlatformServices;
 
 // Attach-time set-up: composes the module paths from `module`'s file name,
 // reads the clock's frequency and attach-time counter, and prepares the log.
 void win32AttachSetup(HMODULE module);
+
+// Pins `module` in the process: a later FreeLibrary leaves it mapped.
+bool win32PinModule(HMODULE module);
 
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
@@ -77,13 +81,6 @@ MenuState* win32QueryMenuState(MenuState* out);
 // Starts the file thread (win32_file_worker.cpp) and points slots 2, 4, 8
 // and 11 at its answers; without the thread they stay the direct ones.
 void fillWin32FileServices(PlatformServices* services);
-
-// CreateFile, WriteFile and MoveFileEx for the log and the status file.
-const HostFileOps& win32FileOps();
-
-// At most `capacity` bytes from the start of the file at `path` (shared with
-// writers and deleters); the count read, -1 when it cannot be opened or read.
-int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity);
 
 // GetModuleHandle and GetProcAddress on "ScriptHook.dll", thiscall member
 // calls, and the replacement entries 0, 3 and 4 of the thread's table.
