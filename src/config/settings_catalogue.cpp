@@ -12,8 +12,8 @@ constexpr int32_t wordCountOf(const char* const (&)[N]) {
 }
 
 constexpr SettingDef makeDef(const char* section, const char* key, SettingType type, size_t fieldOffset) {
-    SettingDef def{section, key, type, static_cast<uint32_t>(fieldOffset), 0, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f,
-                   "",      0,   nullptr, 0, -1, SettingInput::None};
+    SettingDef def{section, key,     type, SettingInput::None, static_cast<uint32_t>(fieldOffset), 0, 0, 0,
+                   {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, "", 0, nullptr, 0, -1};
     return def;
 }
 
@@ -67,13 +67,13 @@ constexpr SettingDef withText(SettingDef def, const char* value, uint32_t capaci
 constexpr SettingDef withWords(SettingDef def, const char* const* words, int32_t count,
                                int32_t index) {
     def.words = words;
-    def.wordCount = count;
+    def.wordCount = static_cast<int16_t>(count);
     def.intDefault = index;
     return def;
 }
 
 constexpr SettingDef derived(SettingDef def, SettingId source) {
-    def.derivedFrom = source;
+    def.derivedFrom = static_cast<int16_t>(source);
     return def;
 }
 

@@ -47,6 +47,7 @@ struct SettingDef {
     const char* section;  // section name as written in the file, without brackets
     const char* key;      // key name; for Nozzles the prefix "T"
     SettingType type;
+    SettingInput input;    // Int: a key code or pad buttons, which may be named
     uint32_t fieldOffset;  // [bytes] where in Settings the field the key fills lies
 
     int32_t intDefault;  // Bool (0 or 1), Int, Keyword (word index)
@@ -58,11 +59,10 @@ struct SettingDef {
     const char* textDefault;  // Text
     uint32_t textCapacity;    // Text: maximum length + 1 (the field's size)
     const char* const* words;  // Keyword
-    int32_t wordCount;
+    int16_t wordCount;
     // The key whose value, as read from this file, is this key's default
     // (SettingId), or -1 for a fixed default.
-    int32_t derivedFrom;
-    SettingInput input;  // Int: a key code or pad buttons, which may be named
+    int16_t derivedFrom;
 
     // The field the key fills.
     void* field(Settings& settings) const { return reinterpret_cast<char*>(&settings) + fieldOffset; }
