@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "dynamics/flight.h"
+#include "flight_start.h"
 #include "dynamics/stunts.h"
 #include "sim/frame_step.h"
 #include "sim/sim_math.h"
@@ -144,16 +145,7 @@ void startFlying() {
     flyingFolder().write("Skyvette.ini", kFlyingSettings);
     sim::startPlugin(gFlyingWorld, flyingFolder().c_str());
     frames(30);
-    for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
-        setKey('E', true);
-        frames(5);
-        setKey('E', false);
-        frames(10);
-    }
-    frames(60);
-    setKey('W', true);
-    setKey('D', true);
-    setKey('R', true);
+    takeOffAndClimb(gFlyingWorld, frames);
     frames(60);
 }
 

@@ -42,6 +42,15 @@ std::string defaultFile() {
     return std::string(text, out.length);
 }
 
+// The file filled up to exactly `limit` bytes by one last comment line, so
+// that nothing is cut.
+std::string endedByCommentAt(std::string file, size_t limit) {
+    file += ";";
+    file.append(limit - file.size() - 1, 'x');
+    file += "\n";
+    return file;
+}
+
 // Pads `file` with entry lines up to exactly 49,151 bytes; the last line is
 // a comment so that nothing is cut.
 std::string paddedTo49151(std::string file, const std::string& keyPrefix) {
@@ -52,10 +61,7 @@ std::string paddedTo49151(std::string file, const std::string& keyPrefix) {
         if (file.size() + line.size() + 2 > limit) break;
         file += line;
     }
-    file += ";";
-    file.append(limit - file.size() - 1, 'x');
-    file += "\n";
-    return file;
+    return endedByCommentAt(file, limit);
 }
 
 std::string fullFile() { return paddedTo49151(defaultFile() + "\n[Extra]\n", "Key"); }
@@ -95,10 +101,7 @@ std::string oneSlotFile(Hash hash, uint64_t slots) {
         if (file.size() + line.size() + 2 > limit) break;
         file += line;
     }
-    file += ";";
-    file.append(limit - file.size() - 1, 'x');
-    file += "\n";
-    return file;
+    return endedByCommentAt(file, limit);
 }
 
 void runLoads(benchmark::State& state, const std::string& file) {

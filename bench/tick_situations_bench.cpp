@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "flight_start.h"
 #include "host/context.h"
 #include "hud/overlay_frame.h"
 #include "sim/frame_step.h"
@@ -93,17 +94,7 @@ void setUp(Situation situation) {
         return;
     }
     if (situation == kFlying || situation == kFlyingSelfDrawnPanel || situation == kFlyingOverlayPanel) {
-        // A double tap of E takes off, then W climbs and thrusts, D turns and R boosts.
-        for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
-            setKey('E', true);
-            frames(5);
-            setKey('E', false);
-            frames(10);
-        }
-        frames(60);
-        setKey('W', true);
-        setKey('D', true);
-        setKey('R', true);
+        takeOffAndClimb(gWorld, frames);
         // Past the flight's messages, so that the panel shows whole.
         frames(210);
         return;

@@ -144,17 +144,10 @@ float limitAndClip(float* left, float* right, uint32_t count, float previousGain
         peak = _mm_max_ps(magnitudes(l), peak);
         peak = _mm_max_ps(magnitudes(r), peak);
     }
-    float largest = largestLane(peak);
-    for (; i < count; ++i) {
-        const float gain = previousGain + delta * static_cast<float>(i + 1);
-        left[i] = softClipSample(left[i] * gain);
-        right[i] = softClipSample(right[i] * gain);
-        const float l = std::fabs(left[i]);
-        const float r = std::fabs(right[i]);
-        largest = l > largest ? l : largest;
-        largest = r > largest ? r : largest;
-    }
-    return largest;
+    const float quads = largestLane(peak);
+    const float rest = mix_reference::limitAndClip(left + i, right + i, count - i,
+                                                   previousGain + delta * static_cast<float>(i), delta);
+    return rest > quads ? rest : quads;
 }
 
 void busToPcm(const float* left, const float* right, uint32_t count, int16_t* out) {

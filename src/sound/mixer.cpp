@@ -320,6 +320,16 @@ uint32_t framesInRun(uint64_t position, uint64_t step, uint32_t runLimit, uint32
     return room < remaining ? static_cast<uint32_t>(room) : remaining;
 }
 
+// The frame at a run's boundary and the one after it, across the loop end;
+// false when a one-shot has no frame after it.
+bool boundaryFrames(uint64_t position, const SoundSample& sample, bool looping, uint32_t loopStart, uint32_t loopEnd,
+                    uint32_t& frame, uint32_t& next) {
+    frame = static_cast<uint32_t>(position >> 32);
+    next = frame + 1;
+    if (looping && next >= loopEnd) next = loopStart;
+    return looping || next < sample.frames;
+}
+
 // A mono voice's frames in one pass each: interpolation, low-pass and the
 // gain ramps into the bus. False when a one-shot reached its end.
 bool renderMonoFrames(AudioShared& shared, Voice& voice, const SoundSample& sample, bool looping, uint32_t loopStart,
@@ -344,10 +354,9 @@ bool renderMonoFrames(AudioShared& shared, Voice& voice, const SoundSample& samp
             }
             continue;
         }
-        const uint32_t frame = static_cast<uint32_t>(position >> 32);
-        uint32_t next = frame + 1;
-        if (looping && next >= loopEnd) next = loopStart;
-        if (!looping && next >= sample.frames) {
+        uint32_t frame = 0;
+        uint32_t next = 0;
+        if (!boundaryFrames(position, sample, looping, loopStart, loopEnd, frame, next)) {
             playing = false;
             break;
         }
@@ -394,10 +403,9 @@ bool renderStereoFrames(AudioShared& shared, Voice& voice, const SoundSample& sa
             }
             continue;
         }
-        const uint32_t frame = static_cast<uint32_t>(position >> 32);
-        uint32_t next = frame + 1;
-        if (looping && next >= loopEnd) next = loopStart;
-        if (!looping && next >= sample.frames) {
+        uint32_t frame = 0;
+        uint32_t next = 0;
+        if (!boundaryFrames(position, sample, looping, loopStart, loopEnd, frame, next)) {
             playing = false;
             break;
         }

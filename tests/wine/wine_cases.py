@@ -298,7 +298,8 @@ def long_install_path_files(ctx):
     game = ctx.game_folder(hook="world", sub=sub)
     shutil.copy(ctx.binary("testhost", "worldpad", "xinput1_3.dll"), game)
     write_bytes(os.path.join(game, "Skyvette.log"), b"x" * ROTATE_ABOVE + b"\r\n")
-    ctx.play(game, "hook", "world:ground", "plugin", "init", "pace:0", "frames:130")
+    # The sleep lets the file thread put the last status file in place.
+    ctx.play(game, "hook", "world:ground", "plugin", "init", "pace:0", "frames:130", "sleep:200")
     size = os.path.getsize(os.path.join(game, "Skyvette.log"))
     expect(size < 65536, f"the log should be emptied, not grow past the cap ({size} bytes)")
     texts = log_texts(game)
