@@ -125,18 +125,24 @@ static_assert((kSettingsLookupSlots & kSlotMask) == 0, "the slot count is a powe
 static_assert(kSettingsLookupSlots > 2 * static_cast<uint32_t>(kSettingsMaxEntries) - 1,
               "the table never fills, so every probe ends at an empty slot");
 
+// Whether entry `index` is `[section] key` (its hash is the same). Out of
+// line: the probe itself stays small enough to go inline.
+__attribute__((noinline)) bool entryIs(const SettingsReader& reader, int32_t index, const char* section,
+                                       const char* key) {
+    const SettingsEntry& entry = reader.entries[index];
+    return equalsIgnoreCase(entry.key, key) && equalsIgnoreCase(entry.section, section);
+}
+
 // The entry of `[section] key`, or -1. `slot` gets where the probe ended:
 // the entry's slot, or the empty slot where it would go.
-int32_t findEntry(const SettingsReader& reader, const char* section, const char* key, uint64_t hash,
-                  uint32_t* slot) {
+inline int32_t findEntry(const SettingsReader& reader, const char* section, const char* key, uint64_t hash,
+                         uint32_t* slot) {
     uint32_t at = static_cast<uint32_t>(hash) & kSlotMask;
     for (;;) {
         const uint16_t stored = reader.lookupSlots[at];
         if (stored == 0) break;
         const int32_t index = stored - 1;
-        const SettingsEntry& entry = reader.entries[index];
-        if (reader.entryHashes[index] == hash && equalsIgnoreCase(entry.key, key) &&
-            equalsIgnoreCase(entry.section, section)) {
+        if (reader.entryHashes[index] == hash && entryIs(reader, index, section, key)) {
             if (slot) *slot = at;
             return index;
         }
@@ -191,22 +197,11 @@ uint32_t lengthBeforeCut(SettingsReader& reader, uint32_t length) {
     return lineStart;
 }
 
-// Handles "key = value ; comment". Lines without "=" are skipped silently.
-// `line` gets what became of it.
-void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section, SectionHash& sectionHash,
-                    SettingsLine& line) {
-    char* equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
-    if (!equals) {
-        line.kind = SettingsLineKind::NoEquals;
-        line.text = begin;
-        line.textLength = static_cast<uint32_t>(end - begin);
-        return;
-    }
-    char* keyEnd = trimEnd(begin, equals);
-    *keyEnd = 0;
-
-    // A ";" or "#" right after whitespace starts a comment; the value ends
-    // before that whitespace. A comment sign glued to text is part of it.
+// The value of "key = value ; comment" from just past the "=": a ";" or
+// "#" right after whitespace starts a comment, and the value ends before
+// that whitespace (a comment sign glued to text is part of it). Ended with a
+// NUL in place.
+char* valueOfLine(char* equals, char* end) {
     char* valueEnd = end;
     for (char* p = equals + 2; p < end; ++p) {
         if (startsComment(*p) && isWhitespace(p[-1])) {
@@ -217,9 +212,25 @@ void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* 
     char* valueBegin = trimStart(equals + 1, valueEnd);
     valueEnd = trimEnd(valueBegin, valueEnd);
     *valueEnd = 0;
+    return valueBegin;
+}
 
+// Handles "key = value ; comment". Lines without "=" are skipped silently.
+// `line` gets what became of it; the value of a line that is not kept is
+// looked for only when someone watches the lines.
+void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section, SectionHash& sectionHash,
+                    bool watched, SettingsLine& line) {
+    char* equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
+    if (!equals) {
+        line.kind = SettingsLineKind::NoEquals;
+        line.text = begin;
+        line.textLength = static_cast<uint32_t>(end - begin);
+        return;
+    }
+    char* keyEnd = trimEnd(begin, equals);
+    *keyEnd = 0;
     line.key = begin;
-    line.value = valueBegin;
+
     const char* readableEnd = reader.buffer + sizeof reader.buffer;
     const uint32_t keyLength = static_cast<uint32_t>(keyEnd - begin);
     uint64_t hash = sectionHash.of(begin, keyLength, section, reader.hashSeed, readableEnd);
@@ -229,12 +240,16 @@ void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* 
         ++reader.stats.duplicates;
         line.kind = SettingsLineKind::Duplicate;
         line.entryIndex = first;
+        if (watched) line.value = valueOfLine(equals, end);
         return;
     }
     if (reader.stats.entries >= kSettingsMaxEntries) {
         line.kind = SettingsLineKind::Dropped;
+        if (watched) line.value = valueOfLine(equals, end);
         return;
     }
+    char* valueBegin = valueOfLine(equals, end);
+    line.value = valueBegin;
     // A long probe on a new name: the names cluster under this seed, and
     // every later line that probes there would pay for it.
     while (probeDistance(hash, slot) > kSettingsLongestProbe && reader.reseeds < kSettingsMaxReseeds) {
@@ -288,12 +303,15 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length, const Settings
     const char* section = "";
     SectionHash sectionHash;
     uint32_t number = 0;
+    // Most files hold no NUL byte at all: one look then, rather than one a line.
+    const bool nulBytes = p < bufferEnd && std::memchr(p, 0, static_cast<size_t>(bufferEnd - p)) != nullptr;
+    SettingsLine line{SettingsLineKind::Section, 0, section, nullptr, nullptr, -1, nullptr, 0};
     while (p < bufferEnd) {
         char* lineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(bufferEnd - p)));
         if (!lineEnd) lineEnd = bufferEnd;
         char* const next = lineEnd < bufferEnd ? lineEnd + 1 : bufferEnd;
         ++number;
-        if (std::memchr(p, 0, static_cast<size_t>(lineEnd - p))) {
+        if (nulBytes && std::memchr(p, 0, static_cast<size_t>(lineEnd - p))) {
             if (reader.stats.nulLines++ == 0) reader.stats.firstNulLine = static_cast<int32_t>(number);
             p = next;
             continue;
@@ -302,12 +320,13 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length, const Settings
         char* begin = trimStart(p, lineEnd);
         char* end = trimEnd(begin, lineEnd);
         if (begin < end && !startsComment(*begin)) {
-            SettingsLine line{SettingsLineKind::Section, number, section, nullptr, nullptr, -1, nullptr, 0};
+            // Filled anew only for a watcher: without one nothing reads it.
+            if (observer) line = SettingsLine{SettingsLineKind::Section, number, section, nullptr, nullptr, -1, nullptr, 0};
             if (*begin == '[') {
                 section = parseSectionHeader(begin, end);
                 line.section = section;
             } else {
-                parseEntryLine(reader, begin, end, section, sectionHash, line);
+                parseEntryLine(reader, begin, end, section, sectionHash, observer != nullptr, line);
             }
             if (observer) observer->line(observer->context, line);
         }
