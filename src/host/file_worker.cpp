@@ -14,11 +14,13 @@ void takeCompanionIni(FileWorker& worker) {
     int32_t serial = 0;
     int32_t mode = -1;
     const int32_t found = worker.jobs.readCompanionIni(&launch, &serial, &mode);
+    // Release stores: a reader that sees one of the new values also sees the
+    // odd sequence word written before it (and looks again).
     worker.companionSequence.fetch_add(1, std::memory_order_acq_rel);
-    worker.companionFound.store(found, std::memory_order_relaxed);
-    worker.companionLaunch.store(launch, std::memory_order_relaxed);
-    worker.companionSerial.store(serial, std::memory_order_relaxed);
-    worker.companionMode.store(mode, std::memory_order_relaxed);
+    worker.companionFound.store(found, std::memory_order_release);
+    worker.companionLaunch.store(launch, std::memory_order_release);
+    worker.companionSerial.store(serial, std::memory_order_release);
+    worker.companionMode.store(mode, std::memory_order_release);
     worker.companionSequence.fetch_add(1, std::memory_order_release);
 }
 
@@ -90,11 +92,11 @@ int32_t workerCompanionIni(const FileWorker& worker, int32_t* modeAtLaunch, int3
     for (uint32_t attempt = 0; attempt < kCompanionReadTries; ++attempt) {
         const uint32_t before = worker.companionSequence.load(std::memory_order_acquire);
         if (before & 1u) continue;
-        const int32_t found = worker.companionFound.load(std::memory_order_relaxed);
-        const int32_t launch = worker.companionLaunch.load(std::memory_order_relaxed);
-        const int32_t live = worker.companionSerial.load(std::memory_order_relaxed);
-        const int32_t liveMode = worker.companionMode.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads: the sequence word's second look cannot come before them.
+        const int32_t found = worker.companionFound.load(std::memory_order_acquire);
+        const int32_t launch = worker.companionLaunch.load(std::memory_order_acquire);
+        const int32_t live = worker.companionSerial.load(std::memory_order_acquire);
+        const int32_t liveMode = worker.companionMode.load(std::memory_order_acquire);
         if (worker.companionSequence.load(std::memory_order_relaxed) != before) continue;
         // As readCompanionIni: no file leaves the outputs alone.
         if (!found) return 0;
