@@ -320,14 +320,35 @@ uint32_t framesInRun(uint64_t position, uint64_t step, uint32_t runLimit, uint32
     return room < remaining ? static_cast<uint32_t>(room) : remaining;
 }
 
-// The frame at a run's boundary and the one after it, across the loop end;
-// false when a one-shot has no frame after it.
-bool boundaryFrames(uint64_t position, const SoundSample& sample, bool looping, uint32_t loopStart, uint32_t loopEnd,
-                    uint32_t& frame, uint32_t& next) {
-    frame = static_cast<uint32_t>(position >> 32);
-    next = frame + 1;
-    if (looping && next >= loopEnd) next = loopStart;
-    return looping || next < sample.frames;
+// Walks a voice's frames of the block from its play position: the runs whose
+// next frame follows directly go whole to `run(position, produced, count)`,
+// a frame at a run's boundary to `boundary(frame, next, fraction, produced)`
+// with the frame after it across the loop end. `produced` gets the frames
+// done; false when a one-shot reached its end.
+template <typename Run, typename Boundary>
+bool walkVoiceFrames(uint64_t& position, uint64_t step, const SoundSample& sample, bool looping, uint32_t loopStart,
+                     uint32_t loopEnd, uint32_t frames, uint32_t& produced, Run run, Boundary boundary) {
+    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
+    produced = 0;
+    while (produced < frames) {
+        const uint32_t count = framesInRun(position, step, runLimit, produced, frames);
+        if (count > 0) {
+            run(position, produced, count);
+            position += step * count;
+            produced += count;
+            // The run may have stepped past the loop end: wrap (a one-shot ends below).
+            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) return false;
+            continue;
+        }
+        const uint32_t frame = static_cast<uint32_t>(position >> 32);
+        uint32_t next = frame + 1;
+        if (looping && next >= loopEnd) next = loopStart;
+        if (!looping && next >= sample.frames) return false;
+        boundary(frame, next, positionFraction(position), produced);
+        ++produced;
+        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) return false;
+    }
+    return true;
 }
 
 // A mono voice's frames in one pass each: interpolation, low-pass and the
@@ -338,37 +359,16 @@ bool renderMonoFrames(AudioShared& shared, Voice& voice, const SoundSample& samp
     const float c = voice.filterCoefficient;
     float filter = voice.filterState[0];
     uint64_t position = voice.playPosition;
-    bool playing = true;
     uint32_t produced = 0;
-    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
-    while (produced < frames) {
-        const uint32_t run = framesInRun(position, step, runLimit, produced, frames);
-        if (run > 0) {
-            mixMonoRun(data, position, step, produced, run, c, filter, ramp, shared.busLeft, shared.busRight);
-            position += step * run;
-            produced += run;
-            // The run may have stepped past the loop end: wrap (a one-shot ends below).
-            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
-                playing = false;
-                break;
-            }
-            continue;
-        }
-        uint32_t frame = 0;
-        uint32_t next = 0;
-        if (!boundaryFrames(position, sample, looping, loopStart, loopEnd, frame, next)) {
-            playing = false;
-            break;
-        }
-        const float a = data[frame];
-        mixMonoFrame(a + (data[next] - a) * positionFraction(position), produced, c, filter, ramp, shared.busLeft,
-                     shared.busRight);
-        ++produced;
-        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
-            playing = false;
-            break;
-        }
-    }
+    const bool playing = walkVoiceFrames(
+        position, step, sample, looping, loopStart, loopEnd, frames, produced,
+        [&](uint64_t at, uint32_t first, uint32_t count) {
+            mixMonoRun(data, at, step, first, count, c, filter, ramp, shared.busLeft, shared.busRight);
+        },
+        [&](uint32_t frame, uint32_t next, float fraction, uint32_t index) {
+            const float a = data[frame];
+            mixMonoFrame(a + (data[next] - a) * fraction, index, c, filter, ramp, shared.busLeft, shared.busRight);
+        });
     voice.playPosition = position;
     voice.filterState[0] = flushTiny(filter, 1e-15f);
     return playing;
@@ -381,47 +381,26 @@ bool renderStereoFrames(AudioShared& shared, Voice& voice, const SoundSample& sa
     float input[2][kBusFrames];
     const int16_t* data = sample.data;
     uint64_t position = voice.playPosition;
-    bool playing = true;
     uint32_t produced = 0;
-    const uint32_t runLimit = (looping ? loopEnd : sample.frames) - 1;
-    while (produced < frames) {
-        const uint32_t run = framesInRun(position, step, runLimit, produced, frames);
-        if (run > 0) {
-            for (uint32_t k = 0; k < run; ++k) {
-                const uint32_t f = static_cast<uint32_t>(position >> 32);
-                const float fraction = positionFraction(position);
+    const bool playing = walkVoiceFrames(
+        position, step, sample, looping, loopStart, loopEnd, frames, produced,
+        [&](uint64_t at, uint32_t first, uint32_t count) {
+            for (uint32_t k = 0; k < count; ++k) {
+                const uint32_t f = static_cast<uint32_t>(at >> 32);
+                const float fraction = positionFraction(at);
                 const float a = data[2 * f];
                 const float c = data[2 * f + 1];
-                input[0][produced + k] = a + (data[2 * f + 2] - a) * fraction;
-                input[1][produced + k] = c + (data[2 * f + 3] - c) * fraction;
-                position += step;
+                input[0][first + k] = a + (data[2 * f + 2] - a) * fraction;
+                input[1][first + k] = c + (data[2 * f + 3] - c) * fraction;
+                at += step;
             }
-            produced += run;
-            if (!advancePosition(position, 0, sample, looping, loopStart, loopEnd)) {
-                playing = false;
-                break;
-            }
-            continue;
-        }
-        uint32_t frame = 0;
-        uint32_t next = 0;
-        if (!boundaryFrames(position, sample, looping, loopStart, loopEnd, frame, next)) {
-            playing = false;
-            break;
-        }
-        const float fraction = positionFraction(position);
-        const float a = data[2 * frame];
-        const float b = data[2 * next];
-        const float c = data[2 * frame + 1];
-        const float d = data[2 * next + 1];
-        input[0][produced] = a + (b - a) * fraction;
-        input[1][produced] = c + (d - c) * fraction;
-        ++produced;
-        if (!advancePosition(position, step, sample, looping, loopStart, loopEnd)) {
-            playing = false;
-            break;
-        }
-    }
+        },
+        [&](uint32_t frame, uint32_t next, float fraction, uint32_t index) {
+            const float a = data[2 * frame];
+            const float c = data[2 * frame + 1];
+            input[0][index] = a + (data[2 * next] - a) * fraction;
+            input[1][index] = c + (data[2 * next + 1] - c) * fraction;
+        });
     voice.playPosition = position;
     lowPassBlock(input[0], produced, voice.filterCoefficient, voice.filterState[0]);
     lowPassBlock(input[1], produced, voice.filterCoefficient, voice.filterState[1]);
