@@ -19,6 +19,7 @@
 #include "effects/jets.h"
 #include "gameaudio/game_audio.h"
 #include "harness/test_harness.h"
+#include "host/host_wait.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -64,6 +65,7 @@ struct MainContext {
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
     BoardingState boarding;     // the boarding adapter and its validation request
     TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
+    HostWaitNotice hostWait;    // what the player was told about a missing host module
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text
