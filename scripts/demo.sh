@@ -82,10 +82,11 @@ python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$PANEL_GAM
     gamehost.exe hook world:panel plugin init run screen:screen-end.svg destroy || status=$?
 
 # 3. The same log texts? (time stamps and the game's EXE header aside)
-# The audio thread's lines ("sfx: ") come only from the Wine run, and the game
-# audio alias names the game EXE's header, as the Wine case compares them.
+# The audio thread's lines ("sfx: ") and the start's date and time come only
+# from the Wine run, and the game audio alias names the game EXE's header, as
+# the Wine case compares them.
 texts() {
-    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' \
+    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' -e '/^Started [0-9-]* [0-9:]* (local time)$/d' \
         -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' \
         -e 's/unknown game EXE (timestamp [0-9A-F]*, image [0-9A-F]*)/unknown game EXE (...)/' "$1"
 }

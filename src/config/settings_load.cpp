@@ -129,6 +129,14 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.unboundInputs = 0;
     state.fileChecksum = 0;
     state.fileLength = 0;
+    state.deferFirstDump = false;
+    state.dumpPending = false;
+}
+
+void logPendingSettingsDump(SettingsLoadState& state, const Settings& settings, const PlatformServices& platform) {
+    if (!state.dumpPending) return;
+    state.dumpPending = false;
+    logSettingsDump(settings, platform.log);
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
@@ -178,7 +186,11 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
     }
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
-        logSettingsDump(settings, platform.log);
+        if (state.deferFirstDump) {
+            state.dumpPending = true;
+        } else {
+            logSettingsDump(settings, platform.log);
+        }
     }
     // 9.
     if (equalsIgnoreCase(settings.physics.backend, "direct") && settings.debug.log) {
