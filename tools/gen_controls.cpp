@@ -33,27 +33,36 @@ std::string keys(const char* pattern, bool pad) {
     return buffer;
 }
 
-// "set [Hop] ChargeMs above 0"; with `defaults`, each unmet need's default too.
-std::string howToSwitchOn(const ControlRow& row, bool defaults) {
+// "[Hop] ChargeMs above 0 (default 0)": each unmet need with its default.
+std::string howToSwitchOn(const ControlRow& row) {
     std::string out;
     for (const ControlCondition& condition : row.needs) {
         if (controlConditionMetByDefault(condition)) continue;
         char buffer[128];
         TextBuilder text(buffer, sizeof buffer);
         appendControlNeed(text, condition);
-        if (defaults) appendControlDefault(text, condition);
+        appendControlDefault(text, condition);
         out += (out.empty() ? "" : " and ") + std::string(buffer);
     }
     return out;
 }
 
-std::string meanwhile(const ControlRow& row) {
-    return row.offNote[0] != 0 ? std::string("Until then ") + row.offNote + "." : std::string();
+// "set [Hop] ChargeMs above 0 (default 0). Until then a hold hops like a tap."
+std::string switchOn(const ControlRow& row) {
+    std::string on = "set " + howToSwitchOn(row) + ".";
+    if (row.offNote[0] != 0) on += std::string(" Until then ") + row.offNote + ".";
+    return on;
 }
 
 // An empty cell: a dash (the text README stays plain ASCII).
 std::string cell(const std::string& text) { return text.empty() ? "—" : text; }
 std::string textCell(const std::string& text) { return text.empty() ? "-" : text; }
+
+// "| name | keys | buttons | what it does |", without the line's end.
+std::string markdownCells(const ControlRow& row) {
+    return "| " + std::string(row.name) + " | " + cell(keys(row.keyboard, false)) + " | " + cell(keys(row.pad, true)) +
+           " | " + row.does + " |";
+}
 
 std::string markdownSection() {
     std::string out;
@@ -67,9 +76,7 @@ std::string markdownSection() {
     out += "|---|---|---|---|\n";
     for (int32_t i = 0; i < kControlRowCount; ++i) {
         const ControlRow& row = kControlRows[i];
-        if (!controlWorksByDefault(row)) continue;
-        out += "| " + std::string(row.name) + " | " + cell(keys(row.keyboard, false)) + " | " +
-               cell(keys(row.pad, true)) + " | " + row.does + " |\n";
+        if (controlWorksByDefault(row)) out += markdownCells(row) + "\n";
     }
     out += "\n";
     out += "Off until you switch them on in `Skyvette.ini`:\n";
@@ -78,12 +85,7 @@ std::string markdownSection() {
     out += "|---|---|---|---|---|\n";
     for (int32_t i = 0; i < kControlRowCount; ++i) {
         const ControlRow& row = kControlRows[i];
-        if (controlWorksByDefault(row)) continue;
-        std::string on = "set " + howToSwitchOn(row, true) + ".";
-        const std::string note = meanwhile(row);
-        if (!note.empty()) on += " " + note;
-        out += "| " + std::string(row.name) + " | " + cell(keys(row.keyboard, false)) + " | " +
-               cell(keys(row.pad, true)) + " | " + row.does + " | " + on + " |\n";
+        if (!controlWorksByDefault(row)) out += markdownCells(row) + " " + switchOn(row) + " |\n";
     }
     out += "\n";
     return out;
@@ -120,12 +122,7 @@ std::string textRow(const ControlRow& row, bool off) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     out += "\n";
     out += wrapped(row.does, 6);
-    if (off) {
-        std::string on = "To switch it on: set " + howToSwitchOn(row, true) + ".";
-        const std::string note = meanwhile(row);
-        if (!note.empty()) on += " " + note;
-        out += wrapped(on, 6);
-    }
+    if (off) out += wrapped("To switch it on: " + switchOn(row), 6);
     return out;
 }
 
