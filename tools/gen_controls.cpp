@@ -212,7 +212,10 @@ Section findSection(const std::string& text, bool markdown) {
     section.end = text.size();
     for (size_t i = body; i < starts.size(); ++i) {
         const std::string line = lineAt(text, starts[i]);
-        if (markdown ? line.compare(0, 3, "## ") == 0 : isNumberedHeading(line)) {
+        // A text heading is underlined with dashes; a numbered step is not.
+        const bool underlined = i + 1 < starts.size() && !lineAt(text, starts[i + 1]).empty() &&
+                                lineAt(text, starts[i + 1]).find_first_not_of('-') == std::string::npos;
+        if (markdown ? line.compare(0, 3, "## ") == 0 : isNumberedHeading(line) && underlined) {
             section.end = starts[i];
             break;
         }
@@ -229,25 +232,27 @@ std::string generatedFor(const std::string& fileText, bool markdown) {
     return crlf;
 }
 
+constexpr const char kName[] = "gen-controls";
+
+// 0: every file's section is the table's (or was written); 1: a --check
+// found one that is not; 2: a file could not be read or written, or holds
+// no controls section.
 int checkOrUpdate(int argc, char** argv, bool update) {
-    if (argc == 0) {
-        std::fprintf(stderr, "usage: skyvette gen-controls %s FILE...\n", update ? "--update" : "--check");
-        return 2;
-    }
+    if (argc == 0) return toolUsageError(kName, update ? "--update needs the FILEs to write" : "--check needs the FILEs to check");
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         std::string text;
         std::string error;
         if (!readWholeFile(argv[i], &text, &error)) {
             std::fprintf(stderr, "skyvette gen-controls: cannot read %s: %s\n", argv[i], error.c_str());
-            status = 1;
+            status = 2;
             continue;
         }
         const bool markdown = isMarkdown(argv[i]);
         const Section section = findSection(text, markdown);
         if (!section.error.empty()) {
             std::fprintf(stderr, "skyvette gen-controls: %s: %s\n", argv[i], section.error.c_str());
-            status = 1;
+            status = 2;
             continue;
         }
         const std::string wanted = generatedFor(text, markdown);
@@ -260,14 +265,15 @@ int checkOrUpdate(int argc, char** argv, bool update) {
             std::printf("%s: the controls section differs from the table (src/config/controls.def); "
                         "run skyvette gen-controls --update %s\n",
                         argv[i], argv[i]);
-            status = 1;
+            if (status == 0) status = 1;
             continue;
         }
         const std::string result = text.substr(0, section.begin) + wanted + text.substr(section.end);
         FILE* out = std::fopen(argv[i], "wb");
-        if (!out || std::fwrite(result.data(), 1, result.size(), out) != result.size() || std::fclose(out) != 0) {
+        const bool written = out != nullptr && std::fwrite(result.data(), 1, result.size(), out) == result.size();
+        if (out == nullptr || std::fclose(out) != 0 || !written) {
             std::fprintf(stderr, "skyvette gen-controls: could not write %s\n", argv[i]);
-            status = 1;
+            status = 2;
             continue;
         }
         std::printf("%s: the controls section written from the table\n", argv[i]);
@@ -276,22 +282,38 @@ int checkOrUpdate(int argc, char** argv, bool update) {
 }
 
 int runGenControls(int argc, char** argv) {
-    if (argc >= 1 && std::strcmp(argv[0], "--check") == 0) return checkOrUpdate(argc - 1, argv + 1, false);
-    if (argc >= 1 && std::strcmp(argv[0], "--update") == 0) return checkOrUpdate(argc - 1, argv + 1, true);
-    if (argc == 1 && std::strcmp(argv[0], "--markdown") == 0) {
-        std::fputs(markdownSection().c_str(), stdout);
-        return 0;
-    }
-    if (argc == 1 && std::strcmp(argv[0], "--text") == 0) {
-        std::fputs(textSection().c_str(), stdout);
-        return 0;
-    }
-    std::fprintf(stderr, "usage: skyvette gen-controls --markdown | --text | --check FILE... | --update FILE...\n");
-    return 2;
+    if (argc == 0) return toolUsageError(kName, "give --markdown, --text, --check FILE... or --update FILE...");
+    const std::string mode = argv[0];
+    if (mode == "--check") return checkOrUpdate(argc - 1, argv + 1, false);
+    if (mode == "--update") return checkOrUpdate(argc - 1, argv + 1, true);
+    if (mode != "--markdown" && mode != "--text") return toolUsageError(kName, ("unknown option " + mode).c_str());
+    if (argc > 1) return toolUsageError(kName, (mode + " takes no FILE").c_str());
+    std::fputs((mode == "--markdown" ? markdownSection() : textSection()).c_str(), stdout);
+    return 0;
 }
 
+constexpr const char kHelp[] =
+    "Makes the controls sections of README.md and Skyvette-README.txt from the\n"
+    "controls table (src/config/controls.def): every control with its keys and\n"
+    "pad buttons side by side, and those the default settings leave off with\n"
+    "how to switch them on.\n"
+    "\n"
+    "  --markdown       print README.md's section\n"
+    "  --text           print Skyvette-README.txt's section\n"
+    "  --check FILE...  say for each FILE whether its section is the table's\n"
+    "  --update FILE... write the table's section into each FILE\n"
+    "\n"
+    "A FILE ending in .md has its section after the line \"## Controls (players)\"\n"
+    "up to the next \"## \" heading; any other FILE after the heading\n"
+    "\"N. CONTROLS (the defaults)\" and its line of dashes, up to the next\n"
+    "numbered heading. The rest of a FILE and its line ends stay as they are.\n"
+    "\n"
+    "exit code: 0 every section is the table's (or was written), 1 --check found\n"
+    "one that is not, 2 a wrong argument, or a FILE that cannot be read or\n"
+    "written or holds no controls section\n";
+
 const ToolCommandRegistration registration{
-    {"gen-controls", "--markdown | --text | --check FILE... | --update FILE...",
-     "the READMEs' controls sections from the controls table (src/config/controls.def)", &runGenControls}};
+    {kName, "--markdown | --text | --check FILE... | --update FILE...",
+     "the READMEs' controls sections from the controls table (src/config/controls.def)", kHelp, &runGenControls}};
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """`skyvette gen-controls` on copies of the two READMEs: the committed files
-pass --check; an edited row, a lost section and CR LF line ends are found or
-kept; --update writes the table's section back and leaves the rest alone.
+pass --check; an edited row is found (exit 1), a lost section or an absent
+file refused (exit 2), CR LF line ends kept; --update writes the table's section back and leaves the rest alone.
 
     gen_controls_test.py --tool TOOL --source ROOT --work DIR
 """
@@ -72,9 +72,9 @@ def main():
     with open(text, "w", encoding="utf-8") as f:
         f.write("SKYVETTE\n\n1. INSTALLING\n-------------\nnothing\n")
     code, out = run(args.tool, "--check", text)
-    expect(code == 1 and "CONTROLS (the defaults)" in out, "a missing section is named: " + out)
-    code, out = run(args.tool, "--check")
-    expect(code == 2, "no file: usage")
+    expect(code == 2 and "CONTROLS (the defaults)" in out, "a missing section is named: " + out)
+    code, out = run(args.tool, "--check", os.path.join(args.work, "absent.md"))
+    expect(code == 2 and "cannot read" in out, "an absent file: " + out)
     print("PASS")
 
 
