@@ -248,7 +248,8 @@ void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
             const std::string pngName = name.substr(0, name.size() - 4) + ".png";
             if (convertToPng(folder + "/" + name, folder + "/" + pngName)) name += ", " + pngName;
         }
-        std::printf("  %-22s the screen at %.2f s\n", name.c_str(), p.frameEndS);
+        std::printf("  %-22s the screen at %.2f s%s%s\n", name.c_str(), p.frameEndS, p.name ? ": " : "",
+                    p.name ? p.name : "");
     }
 }
 

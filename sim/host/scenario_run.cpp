@@ -130,8 +130,10 @@ void captureTick(void* context, World& world, float frameS) {
         char path[kPathBytes];
         TextBuilder pathText(path, sizeof path);
         composePath(pathText, capture.folder, picture.fileName.c_str());
-        char caption[96];
-        TextBuilder(caption, sizeof caption).append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
+        char caption[160];
+        TextBuilder text(caption, sizeof caption);
+        text.append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
+        if (picture.name) text.append(": ").append(picture.name);
         picture.written = writeScreenFile(path, world.screen, caption);
     }
 }
@@ -154,7 +156,7 @@ bool captureStatusContains(void* c, const char* text) {
 }
 
 // The moments in time order, each once, at most kMaxScreenPictures.
-void planScreens(const float* times, uint32_t count, ScenarioRun& run) {
+void planScreens(const float* times, const char* const* names, uint32_t count, ScenarioRun& run) {
     run.screenCount = 0;
     for (uint32_t i = 0; i < count && run.screenCount < kMaxScreenPictures; ++i) {
         const float t = times[i];
@@ -169,6 +171,7 @@ void planScreens(const float* times, uint32_t count, ScenarioRun& run) {
         }
         run.screens[at] = ScreenPicture{};
         run.screens[at].atS = t;
+        run.screens[at].name = names ? names[i] : nullptr;
         TextBuilder name = run.screens[at].fileName.builder();
         screenPictureName(t, name);
         ++run.screenCount;
@@ -249,9 +252,9 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     momentHooks.context = &moment;
     momentHooks.tick = momentTick;
     if (options.screenTimesGiven) {
-        planScreens(options.screenTimes, options.screenTimeCount, run);
+        planScreens(options.screenTimes, nullptr, options.screenTimeCount, run);
     } else {
-        planScreens(scenario.screenTimes, scenario.screenTimeCount, run);
+        planScreens(scenario.screenTimes, scenario.screenNames, scenario.screenTimeCount, run);
     }
     ScreenCapture capture{momentHooks, folder, &run};
     ScenarioHooks hooks;

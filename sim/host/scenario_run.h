@@ -48,6 +48,7 @@ struct ScreenPicture {
     float atS = 0.0f;          // [s] the moment asked for
     float frameEndS = 0.0f;    // [s] the end of the frame pictured
     FixedText<48> fileName;    // "screen-05.50s.svg", in the output folder
+    const char* name = nullptr;  // what the scenario says the screen shows then; null when it says nothing
     bool written = false;      // the file was written whole
 };
 

@@ -140,36 +140,86 @@ const ScenarioCheck kFirstFlightChecks[] = {
     expectHeightAboveGround("holds itself up", 1.5f, 6.0f, throughout(2.5f, 4.0f)),
 };
 
-// ---- panel: the PANEL style on the ground and in the air ------------------
+// ---- panel: every state of the PANEL style, on the ground and in the air ----
 
-const RequiredSetting kPanelRequired[] = {kNoCompanion, {"Hud", "Style", "PANEL", "the scenario shows the panel"}};
+constexpr uint16_t kHover = kPadRightShoulder;   // [Pad] Hover: held in flight, the car hovers
 
+const RequiredSetting kPanelRequired[] = {
+    kNoCompanion,
+    {"Hud", "Style", "PANEL", "the scenario shows the panel"},
+    kArmsByHand,
+    {"Hop", "ChargeMs", "1000", "the scenario charges a jump: the status JUMP and the charge line"},
+};
+
+// Short messages, so that the full panel comes back between them; no hint
+// over the panel.
 constexpr char kPanelSettings[] =
     "; Skyvette.ini of the panel's run in the simulated game\r\n"
     "[Rules]\r\n"
     "RequireHostMenuState=0\r\n"
+    "ArmedOnEnter=0\r\n"
+    "[Features]\r\n"
+    "Hint=0\r\n"
     "[Hud]\r\n"
     "Style=PANEL\r\n"
+    "MessageMs=1000\r\n"
+    "[Hop]\r\n"
+    "ChargeMs=1000\r\n"
+    "[Gas]\r\n"
+    "FlightPerS=10\r\n"
     "[Debug]\r\n"
     "LogNatives=0\r\n";
 
+// The player in the driver's seat with a pad he has been using.
+void setUpPanel(World& world) {
+    setUpHop(world);
+    world.controls.usingController = true;
+}
+
 const TimelineEvent kPanelEvents[] = {
-    // A held button charges a jump.
-    padButtons(3.0f, 0, kButton), padButtons(3.3f, 0, 0),
-    // A double tap flies; the right trigger climbs, the stick flies forward.
-    padButtons(5.0f, 0, kButton), padButtons(5.08f, 0, 0), padButtons(5.25f, 0, kButton), padButtons(5.33f, 0, 0),
-    padTriggers(6.0f, 0, 0.0f, 1.0f), padTriggers(7.0f, 0, 0.0f, 0.0f),
-    padSticks(7.5f, 0, 0.0f, 0.6f, 0.0f, 0.0f), padSticks(9.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    // Arming: hold LB and click R3.
+    padButtons(1.5f, 0, kButton), padButtons(1.6f, 0, kButton | kSystems), padButtons(1.7f, 0, kButton),
+    padButtons(1.8f, 0, 0),
+    // A held button charges a jump; letting go jumps.
+    padButtons(4.0f, 0, kButton), padButtons(4.7f, 0, 0),
+    // A double tap flies; the right trigger climbs.
+    padButtons(7.0f, 0, kButton), padButtons(7.08f, 0, 0), padButtons(7.25f, 0, kButton), padButtons(7.33f, 0, 0),
+    padTriggers(8.0f, 0, 0.0f, 1.0f), padTriggers(10.5f, 0, 0.0f, 0.0f),
+    // Held, the hover button holds the car still in the air.
+    padButtons(11.0f, 0, kHover), padButtons(12.5f, 0, 0),
+    // A double tap in flight drops; the automatic catch lands the car.
+    padButtons(13.0f, 0, kButton), padButtons(13.08f, 0, 0), padButtons(13.25f, 0, kButton), padButtons(13.33f, 0, 0),
+    // Up again, flying until the tank runs dry: the car lands and the tank refills.
+    padButtons(17.5f, 0, kButton), padButtons(17.58f, 0, 0), padButtons(17.75f, 0, kButton), padButtons(17.83f, 0, 0),
 };
 
 const ScenarioCheck kPanelChecks[] = {
-    expectMode("hops", kModeHop, within(3.0f, 3.6f)),
-    expectMode("flies", kModeFlight, within(5.25f, 5.8f)),
+    expectLog("arms the systems", "Systems ARMED", within(1.6f, 2.0f)),
+    expectMode("jumps", kModeHop, within(4.7f, 5.0f)),
+    expectMode("flies", kModeFlight, within(7.25f, 7.8f)),
+    expectMode("drops", kModeFreefall, within(13.2f, 13.8f)),
+    expectMode("is caught", kModeCatch, within(13.3f, 20.0f)),
+    expectMode("ends on the ground", kModeGround, atEnd()),
 };
 
-// The systems-on message (compact panel), ready, charging, hopping, climbing, flying.
-const float kPanelScreens[] = {1.0f, 2.9f, 3.2f, 3.6f, 6.5f, 8.5f};
-
+// The moments, each with what the panel shows then.
+const float kPanelScreens[] = {1.0f, 2.0f, 3.5f, 4.4f, 5.0f, 7.6f, 9.5f, 12.0f, 14.5f, 15.5f, 23.0f, 24.5f};
+const char* const kPanelScreenNames[] = {
+    "systems off",
+    "the systems-on message: the compact panel",
+    "ready",
+    "charging a jump: JUMP and the charge line",
+    "jumping: HOP",
+    "the flight message: the compact panel",
+    "climbing: FLYING",
+    "hovering",
+    "dropping: FREE FALL",
+    "caught: AUTO CATCH",
+    "the tank ran dry: LANDING, the tank refilling",
+    "landed: ready, the tank still refilling",
+};
+static_assert(sizeof kPanelScreens / sizeof kPanelScreens[0] == sizeof kPanelScreenNames / sizeof kPanelScreenNames[0],
+              "one name per moment");
 
 // ---- ground-tricks: drive, drift, donut, turn on the spot, ride the wall ----
 
@@ -394,10 +444,11 @@ const BuiltinScenario kScenarios[] = {
      kFirstFlightSettings, kFirstFlightRequired, countOf(kFirstFlightRequired), setUpHop,
      Scenario{"first-flight", 4.0f, FrameTiming{}, kFirstFlightEvents, countOf(kFirstFlightEvents),
               kFirstFlightChecks, countOf(kFirstFlightChecks)}},
-    {"panel", "the systems panel (PANEL style) while charging, hopping, climbing and flying (pad)", kPanelSettings,
-     kPanelRequired, countOf(kPanelRequired), setUpHop,
-     Scenario{"panel", 10.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
-     kPanelScreens, countOf(kPanelScreens)},
+    {"panel",
+     "every state of the systems panel (PANEL style), from systems off to an empty tank (pad)",
+     kPanelSettings, kPanelRequired, countOf(kPanelRequired), setUpPanel,
+     Scenario{"panel", 25.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
+     kPanelScreens, countOf(kPanelScreens), kPanelScreenNames},
     {"ground-tricks", "drive, drift, circle a donut, turn on the spot and ride the wall (pad)", kGroundSettings,
      kGroundRequired, countOf(kGroundRequired), setUpGroundTricks,
      Scenario{"ground-tricks", 23.0f, FrameTiming{}, kGroundEvents, countOf(kGroundEvents), kGroundChecks,

@@ -56,6 +56,7 @@ struct VehicleFrameView {
     bool hudSuppressed = false;    // gated or waiting for neutral: the screen stays clear
     bool switchPlatform = false;   // the platform word is Switch
     bool usesPad = false;          // the input-prompt cache: the player uses a pad
+    bool dashing = false;          // a dash (the aerial scheme's timed push along the stick) runs this frame
     const PlatformServices* platform = nullptr;  // for a step's own diagnostic log line; may be null
 };
 

@@ -57,6 +57,7 @@ struct ReplayRequestView {
     bool rescueRunning = false;
     int32_t mode = 0;                 // FlightMode
     float gasAmount = 0.0f;           // [units] 0..100
+    bool gasLocked = false;           // the tank ran dry and has not refilled to [Gas] Unlock
     const CarKinematics* kinematics = nullptr;  // this frame's car sample
 };
 
@@ -79,6 +80,7 @@ struct ReplayState {
     int32_t state = kReplayIdle;
     const char* reason = "";
     uint32_t car = 0, ped = 0, modelHash = 0, session = 0;
+    FixedText<32> model;      // [Replay] Model as the request named it
     uint32_t startMs = 0;
     uint32_t lastFrameMs = 0;
     uint32_t frames = 0;
@@ -119,6 +121,11 @@ struct ReplayFrameView {
     uint32_t session = 0;
     uint32_t carHandle = 0;
     int32_t settingsScenario = 0;
+    // The request as the settings name it now: a reload may change it.
+    uint32_t settingsCar = 0;
+    uint32_t settingsPed = 0;
+    const char* settingsModel = "";
+    bool settingsOptIn = true;     // [Replay] Enabled and ClearanceConfirmed
     uint32_t soundGates = 0;
 };
 void replayFrameStep(ReplayState& state, const ReplayFrameView& view, uint32_t nowMs);

@@ -551,6 +551,7 @@ VehicleFrameView vehicleFrameView(const VehicleContext& context, bool permitted,
     view.hudSuppressed = hudSuppressed(context);
     view.switchPlatform = isSwitchPlatform(context);
     view.usesPad = context.inputPrompt.usesPad;
+    view.dashing = dashRuns(frame.controls, session.pilot, now);
     view.platform = &context.platform;
     return view;
 }

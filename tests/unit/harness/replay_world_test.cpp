@@ -186,6 +186,74 @@ TEST_F(ReplayWorld, TheWaterScenarioNeedsTheCarInTheWater) {
     EXPECT_NE(report(0).find(" state=refused reason=already-in-water-required "), std::string::npos) << report(0);
 }
 
+// The request's settings with one line replaced and the [Live] Serial moved
+// on, so that the plug-in reloads it.
+std::string changed(std::string settings, const std::string& key, const std::string& value) {
+    const size_t at = settings.find("\n" + key + "=") + 1;
+    settings.replace(at, settings.find('\n', at) - at, key + "=" + value);
+    const size_t live = settings.find("[Live]\nSerial=") + 14;
+    settings.replace(live, settings.find('\n', live) - live, "90");
+    return settings;
+}
+
+TEST_F(ReplayWorld, AReloadThatChangesTheRequestStopsTheRun) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Car", "12345", "request-changed"},
+        {"Ped", "12345", "request-changed"},
+        {"Model", "taxi", "request-changed"},
+        {"Enabled", "0", "opt-in-or-clearance-missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        gLog.clear();
+        // Scenario 2 runs for up to 8 s from the reload that takes it (1.5 s); the change comes at 2 s.
+        requestAt(1.0f, 20, 2, 2.0f);
+        ASSERT_NE(report(0).find(" state=running "), std::string::npos) << report(0);
+        folder.write("Skyvette.ini", changed(requestText(20, 2), c.key, c.value));
+        each = nullptr;
+        run("changed", 2.5f, {});
+        EXPECT_NE(report(1).find(std::string(" state=stopped reason=") + c.reason + " "), std::string::npos)
+            << report(1);
+        EXPECT_EQ(replay().state, kReplayStopped);
+    }
+}
+
+TEST_F(ReplayWorld, ARequestWhoseSystemsOrGasAreMissingIsRefused) {
+    struct Case {
+        const char* name;
+        int scenario;
+        const char* settings;
+        std::vector<sim::TimelineEvent> events;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"flight switched off", 2, "[Features]\nFlight=0\n", {}, "systems-or-gas-prerequisite"},
+        {"flips switched off", 6, "[Features]\nFlips=0\n[Input]\nGroundRBTricks=1\n", {}, "systems-or-gas-prerequisite"},
+        // A hop by hand first leaves less gas than the scenario's hop takes.
+        {"too little gas for the hop", 1, "[Gas]\nHop=60\n", {sim::keyDown(0.3f, 'E'), sim::keyUp(0.38f, 'E')},
+         "systems-or-gas-prerequisite"},
+        // The travel steers with the keys' axes; the game's controls alone cannot be driven.
+        {"the game's controls only", 7, "[Controls]\nSource=0\n", {}, "physical-axis-source-required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        gLog.clear();
+        extraSettings = c.settings;
+        requestAt(3.0f, 21, c.scenario, 4.0f, true, nullptr, c.events);
+        EXPECT_NE(report(0).find(std::string(" state=refused reason=") + c.reason + " "), std::string::npos)
+            << report(0);
+    }
+}
+
 TEST_F(ReplayWorld, TheStatusFileCarriesTheReplay) {
     requestAt(1.0f, 11, 7, 4.0f);
     const std::string status = sim::pluginOutput().status;
