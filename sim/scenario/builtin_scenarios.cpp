@@ -109,7 +109,14 @@ const float kHopScreens[] = {0.8f, 1.4f};
 // log and the status file at once and on screen after 3 s in the car; the
 // double tap at 4 s does nothing. first-flight is the same with
 // [Rules] RequireHostMenuState off, as the README says: the double tap flies.
-constexpr char kFirstRunSettings[] = "; every setting at its default\r\n";
+constexpr char kFirstRunSettings[] =
+    "; every setting at its default\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState = on\r\n";
+
+// What the scenario shows needs the rule on, whatever a given file says.
+const RequiredSetting kFirstRunRequired[] = {
+    {"Rules", "RequireHostMenuState", "on", "the scenario shows the wait for a host module (the default)"}};
 
 const TimelineEvent kFirstRunEvents[] = {
     padButtons(4.0f, 0, kButton), padButtons(4.08f, 0, 0), padButtons(4.25f, 0, kButton), padButtons(4.33f, 0, 0),
@@ -149,6 +156,7 @@ const RequiredSetting kPanelRequired[] = {
     {"Hud", "Style", "PANEL", "the scenario shows the panel"},
     kArmsByHand,
     {"Hop", "ChargeMs", "1000", "the scenario charges a jump: the status JUMP and the charge line"},
+    {"Gas", "FlightPerS", "10", "the last flight runs the tank dry: the car lands and the tank refills"},
 };
 
 // Short messages, so that the full panel comes back between them; no hint
@@ -392,6 +400,106 @@ const ScenarioCheck kOpenSeaChecks[] = {
     expectMode("the player flies", kModeFlight, within(0.5f, 12.0f)),
 };
 
+// ---- fly-by: the car flies past a camera that stays where it is ------------
+
+const RequiredSetting kFlyByRequired[] = {kNoCompanion};
+
+constexpr char kFlyBySettings[] =
+    "; Skyvette.ini of the fly-by in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n";
+
+// Where the camera stands: 15 m east of the line the car flies north along,
+// 3 m up, looking west across it, so the car comes in from the left and
+// leaves to the right.
+constexpr float kFlyByCameraX = 15.0f;
+constexpr float kFlyByCameraY = 0.0f;
+
+// The armed Skyvette far south on the open ground, facing north; the game's
+// camera does not follow it.
+void setUpFlyBy(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -160.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+    world.camera.chase = false;
+    world.camera.position = Vec3{kFlyByCameraX, kFlyByCameraY, 28.0f};
+    world.camera.rotationDeg = Vec3{0.0f, 0.0f, 90.0f};
+}
+
+const TimelineEvent kFlyByEvents[] = {
+    // A double tap flies; the stick held forward flies north past the camera.
+    padButtons(0.5f, 0, kButton), padButtons(0.58f, 0, 0), padButtons(0.75f, 0, kButton), padButtons(0.83f, 0, 0),
+    padTriggers(1.5f, 0, 0.0f, 0.35f),
+};
+
+const ScenarioCheck kFlyByChecks[] = {
+    expectMode("flies", kModeFlight, within(0.75f, 1.3f)),
+    expectMode("still flies at the end", kModeFlight, atEnd()),
+};
+
+// ---- wide-lake: in the middle of a lake wider than the rescue's search ---------
+
+// A 200 m lake in open ground, the car floating in its middle: every shore is
+// 100 m away, four times the search's reach.
+void setUpWideLake(World& world) {
+    addWater(world.terrain, WaterArea{100.0f, 300.0f, -100.0f, 100.0f, 0.0f, -8.0f});
+    spawnPlayerInCar(world, "skyvette", Vec3{200.0f, 0.0f, 0.0f}, 0.0f);
+}
+
+const TimelineEvent kWideLakeEvents[] = {placeCar(0.0f, Vec3{200.0f, 0.0f, -0.15f}, 0.0f)};
+
+const ScenarioCheck kWideLakeChecks[] = {
+    expectLog("lifts out of the water", "Water rescue: lifting out", within(0.0f, 2.0f)),
+    expectLog("flies toward the world's origin", "Water rescue: to dry ground", within(0.3f, 4.0f)),
+    expectStatus("carries the car", "\"phase\":\"CARRY\"", within(2.0f, 8.0f)),
+    expectLog("is set down on the far shore", "Rescued", within(8.0f, 30.0f)),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectStatus("the rescue is over", "\"phase\":\"IDLE\"", atEnd()),
+};
+
+// The carry over the lake, the set-down.
+const float kWideLakeScreens[] = {5.0f, 14.0f};
+
+// ---- ford: driving through shallow water on the wheels ------------------------
+
+const RequiredSetting kFordRequired[] = {kNoCompanion, {"Water", "Rescue", "1", "the rescue would lift the car by itself"}};
+
+// The test ground with a ford across the open ground far east of the lake:
+// 0.6 m of water over 24 m (y -520 ... -496), ramps down and up at its ends;
+// the car 30 m south of it, facing north.
+void setUpFord(World& world) {
+    buildTestGround(world);
+    addWater(world.terrain, WaterArea{280.0f, 320.0f, -528.0f, -488.0f, 0.0f, -0.6f});
+    addRamp(world.terrain, Ramp{280.0f, 320.0f, -528.0f, -520.0f, RampRise::MinusY, -0.6f, 0.0f});
+    addRamp(world.terrain, Ramp{280.0f, 320.0f, -496.0f, -488.0f, RampRise::PlusY, -0.6f, 0.0f});
+    spawnPlayerInCar(world, "skyvette", Vec3{300.0f, -560.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+}
+
+const TimelineEvent kFordEvents[] = {
+    // The throttle a little over half: into the water at about 13 m/s, slowed to 9 in it.
+    padTriggers(0.5f, 0, 0.0f, 0.6f),
+    // In the middle of the ford, a tap of the Skyvette button: a hop.
+    padButtons(6.8f, 0, kButton), padButtons(6.9f, 0, 0),
+    // Out on the far side, braked to a stop.
+    padTriggers(13.0f, 0, 0.0f, 0.0f), padTriggers(13.1f, 0, 1.0f, 0.0f), padTriggers(14.6f, 0, 0.0f, 0.0f),
+};
+
+const ScenarioCheck kFordChecks[] = {
+    expectOnAllWheels("drives into the water on its wheels", true, throughout(5.8f, 6.8f)),
+    expectMode("hops in the water", kModeHop, within(6.8f, 7.4f)),
+    expectLog("lands", "Landed", within(7.2f, 10.0f)),
+    expectStatus("the rescue leaves the car to the driver", "\"phase\":\"IDLE\"", throughout(0.0f, 18.0f)),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectMode("ends on the ground", kModeGround, atEnd()),
+    expectSpeed("stopped", 0.0f, 2.0f, atEnd()),
+};
+
+// In the water, the hop.
+const float kFordScreens[] = {6.5f, 7.2f};
+
 // ---- calibrate: the force calibration on a car built off the settings ------
 
 const RequiredSetting kCalibrateRequired[] = {kNoCompanion, {"Debug", "Calibrate", "1", "the calibration runs on entering the car"}};
@@ -436,7 +544,7 @@ const BuiltinScenario kScenarios[] = {
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)},
      kHopScreens, countOf(kHopScreens)},
     {"first-run", "the package's settings and no companion module: the plug-in waits and says why (pad)",
-     kFirstRunSettings, nullptr, 0, setUpHop,
+     kFirstRunSettings, kFirstRunRequired, countOf(kFirstRunRequired), setUpHop,
      Scenario{"first-run", 9.0f, FrameTiming{}, kFirstRunEvents, countOf(kFirstRunEvents), kFirstRunChecks,
               countOf(kFirstRunChecks)},
      kFirstRunScreens, countOf(kFirstRunScreens)},
@@ -467,6 +575,19 @@ const BuiltinScenario kScenarios[] = {
     {"open-sea", "in the water far from land: the rescue lifts the car and hands it to the player flying",
      kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpOpenSea,
      Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
+    {"fly-by", "fly past a camera that stays still: hear the jets pan across and their pitch fall (pad)",
+     kFlyBySettings, kFlyByRequired, countOf(kFlyByRequired), setUpFlyBy,
+     Scenario{"fly-by", 20.0f, FrameTiming{}, kFlyByEvents, countOf(kFlyByEvents), kFlyByChecks,
+              countOf(kFlyByChecks)}},
+    {"wide-lake", "in the middle of a 200 m lake: the rescue carries the car 100 m to the shore", kRescueSettings,
+     kRescueRequired, countOf(kRescueRequired), setUpWideLake,
+     Scenario{"wide-lake", 30.0f, FrameTiming{}, kWideLakeEvents, countOf(kWideLakeEvents), kWideLakeChecks,
+              countOf(kWideLakeChecks)},
+     kWideLakeScreens, countOf(kWideLakeScreens)},
+    {"ford", "drive through a ford on the wheels and hop in it: the rescue leaves the car to the driver (pad)",
+     kRescueSettings, kFordRequired, countOf(kFordRequired), setUpFord,
+     Scenario{"ford", 18.0f, FrameTiming{}, kFordEvents, countOf(kFordEvents), kFordChecks, countOf(kFordChecks)},
+     kFordScreens, countOf(kFordScreens)},
     {"calibrate", "the force calibration on a car whose centre of mass and yaw inertia differ from the settings",
      kCalibrateSettings, kCalibrateRequired, countOf(kCalibrateRequired), setUpCalibrate,
      Scenario{"calibrate", 6.0f, FrameTiming{}, nullptr, 0, kCalibrateChecks, countOf(kCalibrateChecks)}},

@@ -461,6 +461,7 @@ void replayFrameStep(ReplayState& state, const ReplayFrameView& view, uint32_t n
     }
     state.observed |= transitionBits(state.previousMode, view.mode, view, state.startedInWater);
     if (view.kickFlip) state.observed |= kBitKickFlip;
+    if (state.startedInWater && view.rescueLift) state.observed |= kBitRescueLift;
     if (state.startedInWater && !view.inWater) state.observed |= kBitOutOfWater;
     state.previousMode = view.mode;
     if (!modeExpected(state.scenario, view.mode)) {

@@ -8,7 +8,8 @@
 // Transition bits of the observed and required masks:
 //   0 GROUND->HOP             1 HOP->FLIGHT          2 FLIGHT->LANDING
 //   3 LANDING->GROUND         4 FLIGHT->FREEFALL     5 GROUND->HOP at 8 m/s or more
-//   6 into FLIGHT from the water (the rescue's lift)  7 a kick-flip from the ground
+//   6 out of the water by the rescue: its lift began, or FLIGHT entered from the water
+//                                                     7 a kick-flip from the ground
 //   8 FREEFALL->CATCH         9 out of CATCH, not falling again (the catch held the car)
 //   10 the car out of the water
 //   11..14 the travel phases of scenario 7: first steady, forward and up,
@@ -117,6 +118,7 @@ struct ReplayFrameView {
     const CarKinematics& car;
     int32_t mode = 0;
     bool kickFlip = false;     // the frame's flight events
+    bool rescueLift = false;   // the water rescue began lifting the car out this frame
     bool inWater = false;
     uint32_t session = 0;
     uint32_t carHandle = 0;

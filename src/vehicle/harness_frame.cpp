@@ -211,6 +211,7 @@ void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view) {
     ReplayFrameView frame{view.car};
     frame.mode = context.session.flight.mode;
     frame.kickFlip = context.vehicle.outcome.flightEvents.kickFlip;
+    frame.rescueLift = context.vehicle.outcome.rescueLiftStarted;
     frame.inWater = carInWater(context, context.session.car);
     frame.session = context.harness.sessionSerial;
     frame.carHandle = context.session.car;

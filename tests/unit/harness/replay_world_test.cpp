@@ -23,6 +23,7 @@ std::string lineStarting(const std::string& prefix, int nth = 0) {
 class ReplayWorld : public VehicleWorld {
 protected:
     std::string extraSettings;
+    float frameS = 1.0f / 60.0f;  // [s] the run's frame time
     // The settings with the request of `serial` for the player's car.
     std::string requestText(int serial, int scenario, bool clearance = true) {
         return "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=" + std::to_string(serial + 1) +
@@ -43,7 +44,7 @@ protected:
                 sent = true;
             }
         };
-        run("replay", seconds, events);
+        run("replay", seconds, events, {}, frameS);
     }
     const ReplayState& replay() { return context().harness.replay; }
     static std::string report(int nth) { return lineStarting("REPLAY synthetic-input ", nth); }
@@ -121,15 +122,21 @@ TEST_F(ReplayWorld, TheWaterScenarioRunsOnlyInManualRescueMode) {
         << report(0);
 }
 
-TEST_F(ReplayWorld, TheWaterScenarioRunsInManualModeUntilItsDeadline) {
+class ReplayInWater : public ReplayWorld, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ReplayInWater, TheWaterScenarioPassesInManualModeWhenTheTapLiftsTheCar) {
+    frameS = 1.0f / GetParam();
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
+    // The default [Water] HoverAfterRescue=0: the lifted car is carried ashore, never in FLIGHT.
     extraSettings = "[Water]\nRescue=2\n";
     requestAt(1.0f, 16, 5, 13.0f);
     EXPECT_NE(report(0).find(" scenario=5 state=running "), std::string::npos) << report(0);
-    // The test lake's floating car is not lifted by the tap (the rescue's button lift needs the car
-    // deeper): the run ends at its deadline, with the out-of-water bit of the tap's hop.
-    EXPECT_NE(report(1).find(" state=failed reason=deadline-missing-transition "), std::string::npos) << report(1);
+    // The tap lifts the floating car out: the rescue's lift and the car out of the water.
+    EXPECT_NE(report(1).find(" state=passed reason=required-transitions-observed "), std::string::npos) << report(1);
+    EXPECT_EQ(replay().observed & 1088u, 1088u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fps, ReplayInWater, ::testing::Values(30.0f, 60.0f, 144.0f));
 
 TEST_F(ReplayWorld, ADryScenarioIsRefusedInTheWater) {
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
