@@ -101,6 +101,8 @@ struct ScreenCapture {
     ScenarioRun* run;
     float clockS = 0.0f;   // [s] scenario time at the start of the frame being ticked
     uint32_t next = 0;     // first picture not yet taken
+    void (*afterFrame)(void* context, const World& world, float timeS) = nullptr;
+    void* afterFrameContext = nullptr;
 };
 
 bool writeScreenFile(const char* path, const Screen& screen, const char* caption) {
@@ -134,6 +136,7 @@ void captureTick(void* context, World& world, float frameS) {
         TextBuilder(caption, sizeof caption).append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
         picture.written = writeScreenFile(path, world.screen, caption);
     }
+    if (capture.afterFrame) capture.afterFrame(capture.afterFrameContext, world, capture.clockS);
 }
 
 int32_t captureFlightMode(void* c) {
@@ -254,6 +257,8 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
         planScreens(scenario.screenTimes, scenario.screenTimeCount, run);
     }
     ScreenCapture capture{momentHooks, folder, &run};
+    capture.afterFrame = options.afterFrame;
+    capture.afterFrameContext = options.afterFrameContext;
     ScenarioHooks hooks;
     hooks.context = &capture;
     hooks.tick = captureTick;

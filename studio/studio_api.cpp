@@ -1,0 +1,531 @@
+// The studio page's one door into the plug-in's code: plain C functions that
+// the page's script calls (studio/web/studio.js), each answering with a JSON
+// text or a number. Everything behind them is the code the host tools run:
+// the settings reader and load sequence, the generated Skyvette.ini, the
+// built-in scenarios played through the plug-in in the simulated game
+// (sim::runPluginScenario, as `skyvette sim NAME --ini FILE` plays them), the
+// offline mixer and the synthesized sound pack. Files live in the page's
+// in-memory file system: the pack in /studio/sfx/, each run's game folder
+// in /studio/runs/NAME/.
+//
+// The texts a function returns stay valid until the next call of the same
+// function.
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build_version.h"
+#include "config/settings_dump.h"
+#include "config/settings_ini.h"
+#include "dynamics/flight_state.h"
+#include "host/context.h"
+#include "host/settings_sequence.h"
+#include "input/input_device.h"
+#include "input/input_services.h"
+#include "sfx/sfx_synth.h"
+#include "sim/host/offline_audio.h"
+#include "sim/host/plugin_host.h"
+#include "sim/host/scenario_run.h"
+#include "sim/scenario/builtin_scenarios.h"
+#include "sim/screen_svg.h"
+#include "sim/world.h"
+#include "sound/sound_def.h"
+
+namespace {
+
+constexpr char kPackFolder[] = "/studio/sfx/";
+constexpr char kRunsFolder[] = "/studio/runs/";
+constexpr float kHudStepS = 0.05f;  // [s] the scrubber's pictures of the HUD: 20 a second
+
+// ---- JSON --------------------------------------------------------------
+
+void appendJsonString(std::string& out, const char* text, size_t length) {
+    out += '"';
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                    out += escape;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+void appendJsonString(std::string& out, const char* text) { appendJsonString(out, text ? text : "", text ? std::strlen(text) : 0); }
+
+// A finite number with up to `decimals` decimals; null when not finite.
+void appendJsonNumber(std::string& out, double value, int decimals = 4) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char number[48];
+    std::snprintf(number, sizeof number, "%.*f", decimals, value);
+    // Trailing zeros make the texts longer and say nothing.
+    char* end = number + std::strlen(number);
+    if (std::strchr(number, '.')) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    out.append(number, end);
+}
+
+void appendKey(std::string& out, const char* key) {
+    if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
+    appendJsonString(out, key);
+    out += ':';
+}
+
+// ---- Folders -----------------------------------------------------------
+
+bool makeFolder(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        if (::mkdir(path.substr(0, i).c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// ---- Lines the plug-in logs while a load reads a text --------------------
+
+std::string gLoadBytes;
+std::vector<std::string> gLoadLines;
+
+int32_t readLoadBytes(char* buffer, int32_t capacity) {
+    if (capacity <= 0) return -1;
+    const size_t count = std::min(gLoadBytes.size(), static_cast<size_t>(capacity - 1));
+    std::memcpy(buffer, gLoadBytes.data(), count);
+    buffer[count] = 0;
+    return static_cast<int32_t>(count);
+}
+void keepLoadLine(const char* text) { gLoadLines.emplace_back(text ? text : ""); }
+int32_t pretendThreadStarted(InputThreadEntry, void*) { return 1; }
+void noSleep(uint32_t) {}
+
+// The plug-in's first settings load over `bytes`, as `skyvette check-ini`
+// runs it (the poller thread reported started, never run); its lines in
+// gLoadLines, the settings it read in `settings` when given.
+void loadSettingsText(const char* bytes, size_t length, Settings* settings) {
+    gLoadBytes.assign(bytes ? bytes : "", bytes ? length : 0);
+    gLoadLines.clear();
+    resetProcessContext();
+    MainContext& context = processContext();
+    InputDevice device{};
+    device.startThread = &pretendThreadStarted;
+    device.sleepMs = &noSleep;
+    device.log = &keepLoadLine;
+    fillInputServices(&context.platform, &device);
+    context.platform.log = &keepLoadLine;
+    context.platform.readSettingsFile = &readLoadBytes;
+    loadSettings(context, false);
+    if (settings) *settings = context.settings;
+    resetProcessContext();
+}
+
+// Every setting as "Section.Key=value" (the settings dump's lines).
+std::vector<std::string> gDumpLines;
+void keepDumpLine(const char* text) { gDumpLines.emplace_back(text ? text : ""); }
+std::vector<std::string> dumpSettings(const Settings& settings) {
+    gDumpLines.clear();
+    logSettingsDump(settings, keepDumpLine);
+    return std::move(gDumpLines);
+}
+
+// ---- A run -------------------------------------------------------------
+
+// What the page keeps of one run beside what runPluginScenario gives.
+struct RunWatch {
+    float nextHudS = 0.0f;            // [s] the next moment the HUD is pictured
+    std::vector<float> hudTimes;      // [s] frame end of each picture
+    std::vector<std::string> hudSvgs;
+    bool settingsTaken = false;
+    std::unique_ptr<Settings> settings;  // as the plug-in read them, taken on the first frame
+    float lastGas = -1.0f;            // the tank on the last frame with a session, -1 none
+    double gasUsed = 0.0;             // [units] every fall of the tank added up
+    uint32_t rescues = 0;             // water rescues started
+};
+
+RunWatch gWatch;
+
+void appendSvg(void* context, const char* bytes, uint32_t length) {
+    static_cast<std::string*>(context)->append(bytes, length);
+}
+
+void watchFrame(void* context, const sim::World& world, float timeS) {
+    RunWatch& watch = *static_cast<RunWatch*>(context);
+    const MainContext& plugin = processContext();
+    if (!watch.settingsTaken && plugin.settingsLoad.loaded) {
+        watch.settings = std::make_unique<Settings>(plugin.settings);
+        watch.settingsTaken = true;
+    }
+    if (plugin.session.car != 0) {
+        const float gas = plugin.session.gas.amount;
+        if (watch.lastGas >= 0.0f && gas < watch.lastGas) watch.gasUsed += watch.lastGas - gas;
+        watch.lastGas = gas;
+        if (plugin.session.water.rescuesStarted > watch.rescues) watch.rescues = plugin.session.water.rescuesStarted;
+    } else {
+        watch.lastGas = -1.0f;
+    }
+    if (timeS + 1e-4f < watch.nextHudS) return;
+    watch.nextHudS += kHudStepS;
+    std::string svg;
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "the screen at %.2f s", timeS);
+    sim::writeScreenSvg(world.screen, caption, sim::TextSink{&svg, appendSvg});
+    watch.hudTimes.push_back(timeS);
+    watch.hudSvgs.push_back(std::move(svg));
+}
+
+std::string gText;           // the last JSON answer
+std::string gRunText;        // the last run's JSON
+std::vector<int16_t> gSound; // the last run's sound, stereo 48 kHz
+std::string gDefaultIni;
+
+// The summary of a run, from its track and what the watch saw.
+void appendSummary(std::string& out, const sim::TrackRecorder& track, const RunWatch& watch,
+                   const std::vector<std::string>& differing) {
+    double peakHeight = 0.0;
+    double topSpeed = 0.0;
+    double airTime = 0.0;
+    double timeToHover = NAN;
+    uint32_t landings = 0;
+    float previousS = 0.0f;
+    int32_t previousMode = -1;
+    for (uint32_t i = 0; i < track.count; ++i) {
+        const sim::TrackSample& s = track.samples[i];
+        peakHeight = std::max(peakHeight, static_cast<double>(s.heightM));
+        topSpeed = std::max(topSpeed, static_cast<double>(s.speedMps));
+        if (s.inAir) airTime += s.timeS - previousS;
+        if (s.mode == kModeFlight && std::isnan(timeToHover)) timeToHover = s.timeS;
+        if (s.mode == kModeGround && previousMode > kModeGround) ++landings;
+        previousS = s.timeS;
+        if (s.mode >= 0) previousMode = s.mode;
+    }
+    out += '{';
+    appendKey(out, "peakHeightM"); appendJsonNumber(out, peakHeight, 3);
+    appendKey(out, "topSpeedMps"); appendJsonNumber(out, topSpeed, 3);
+    appendKey(out, "airTimeS"); appendJsonNumber(out, airTime, 2);
+    appendKey(out, "timeToHoverS"); appendJsonNumber(out, timeToHover, 2);
+    appendKey(out, "gasUsed"); appendJsonNumber(out, watch.gasUsed, 1);
+    appendKey(out, "landings"); appendJsonNumber(out, landings, 0);
+    appendKey(out, "rescues"); appendJsonNumber(out, watch.rescues, 0);
+    appendKey(out, "differing");
+    out += '[';
+    for (size_t i = 0; i < differing.size(); ++i) {
+        if (i) out += ',';
+        appendJsonString(out, differing[i].c_str());
+    }
+    out += "]}";
+}
+
+void appendTrack(std::string& out, const sim::TrackRecorder& track) {
+    struct Column {
+        const char* name;
+        int decimals;
+        double (*value)(const sim::TrackSample&);
+    };
+    static const Column kColumns[] = {
+        {"t", 4, [](const sim::TrackSample& s) { return double(s.timeS); }},
+        {"height", 3, [](const sim::TrackSample& s) { return double(s.heightM); }},
+        {"speed", 3, [](const sim::TrackSample& s) { return double(s.speedMps); }},
+        {"mode", 0, [](const sim::TrackSample& s) { return double(s.mode); }},
+        {"x", 2, [](const sim::TrackSample& s) { return double(s.position.x); }},
+        {"y", 2, [](const sim::TrackSample& s) { return double(s.position.y); }},
+        {"z", 2, [](const sim::TrackSample& s) { return double(s.position.z); }},
+        {"inAir", 0, [](const sim::TrackSample& s) { return s.inAir ? 1.0 : 0.0; }},
+        {"jets", 0, [](const sim::TrackSample& s) { return double(s.liveLoops); }},
+    };
+    out += '{';
+    for (const Column& column : kColumns) {
+        appendKey(out, column.name);
+        out += '[';
+        for (uint32_t i = 0; i < track.count; ++i) {
+            if (i) out += ',';
+            appendJsonNumber(out, column.value(track.samples[i]), column.decimals);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+const char* stopName(sim::ScenarioStop stop) {
+    switch (stop) {
+        case sim::ScenarioStop::Completed: return "completed";
+        case sim::ScenarioStop::NoCar: return "no car to follow";
+        case sim::ScenarioStop::EventsOutOfOrder: return "timeline out of order";
+        case sim::ScenarioStop::TooManyChecks: return "too many checks";
+    }
+    return "?";
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* studio_version() { return SKYVETTE_VERSION_TEXT; }
+
+// The complete default Skyvette.ini, as `skyvette gen-ini` writes it.
+EMSCRIPTEN_KEEPALIVE const char* studio_default_ini() {
+    if (gDefaultIni.empty()) {
+        std::vector<char> buffer(kSettingsIniMaxBytes + 2);
+        TextBuilder text(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        writeDefaultSettingsIni(text);
+        gDefaultIni.assign(text.c_str(), text.length);
+    }
+    return gDefaultIni.c_str();
+}
+
+// [{name, summary, durationS, screens: [s...], settings}] for every built-in scenario.
+EMSCRIPTEN_KEEPALIVE const char* studio_scenarios() {
+    gText = "[";
+    for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
+        const sim::BuiltinScenario& s = sim::builtinScenario(i);
+        if (i) gText += ',';
+        gText += '{';
+        appendKey(gText, "name"); appendJsonString(gText, s.name);
+        appendKey(gText, "summary"); appendJsonString(gText, s.summary);
+        appendKey(gText, "durationS"); appendJsonNumber(gText, s.scenario.durationS, 2);
+        appendKey(gText, "screens");
+        gText += '[';
+        for (uint32_t j = 0; j < s.screenTimeCount; ++j) {
+            if (j) gText += ',';
+            appendJsonNumber(gText, s.screenTimes[j], 2);
+        }
+        gText += ']';
+        appendKey(gText, "settings"); appendJsonString(gText, s.settings);
+        gText += '}';
+    }
+    gText += ']';
+    return gText.c_str();
+}
+
+// What the linter finds in `bytes`, read as the file `name`:
+// {findings: [{line, text}], summary}. A finding's line is 0 when it is
+// about the whole file.
+//
+// Until the linter is in, the findings are what the plug-in's first load
+// logs about the file (check-ini's lines without the settings dump), and the
+// summary line when it counts something wrong.
+EMSCRIPTEN_KEEPALIVE const char* studio_check_ini(const char* name, const char* bytes, int length) {
+    (void)name;
+    static Settings read;
+    loadSettingsText(bytes, length > 0 ? static_cast<size_t>(length) : 0, &read);
+    const std::vector<std::string> lines = std::move(gLoadLines);
+    const std::vector<std::string> dump = dumpSettings(read);
+    size_t dumpAt = 0;
+    std::string summary;
+    gText = "{\"findings\":[";
+    bool first = true;
+    for (const std::string& line : lines) {
+        // The dump's lines come in its order, each once.
+        if (dumpAt < dump.size() && line == dump[dumpAt]) {
+            ++dumpAt;
+            continue;
+        }
+        const bool isSummary = summary.empty() && line.rfind("Config loaded", 0) == 0;
+        if (isSummary) {
+            summary = line;
+            const bool counts = line.find("(last: ") != std::string::npos || line.find(" duplicate") != std::string::npos ||
+                                line.find(" unbound") != std::string::npos;
+            if (!counts) continue;
+        }
+        if (!first) gText += ',';
+        first = false;
+        gText += "{\"line\":0,\"text\":";
+        appendJsonString(gText, line.c_str());
+        gText += '}';
+    }
+    gText += "],\"summary\":";
+    appendJsonString(gText, summary.c_str());
+    gText += '}';
+    return gText.c_str();
+}
+
+// Synthesizes the sound pack into /studio/sfx/ (once); the number of sounds written.
+EMSCRIPTEN_KEEPALIVE int studio_synthesize_pack() {
+    static int written = -1;
+    if (written >= 0) return written;
+    if (!makeFolder(kPackFolder)) return 0;
+    written = 0;
+    for (uint32_t index = 0; index < kSoundBankRows; ++index) {
+        const std::string bytes = sfx::encodeWav(sfx::synthesize(index));
+        const std::string path = std::string(kPackFolder) + kSoundBank[index].file;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) continue;
+        const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (std::fclose(file) == 0 && whole) ++written;
+    }
+    return written;
+}
+
+// [{name, file}] for every row of the sound bank; the files are in /studio/sfx/.
+EMSCRIPTEN_KEEPALIVE const char* studio_pack() {
+    gText = "[";
+    for (uint32_t index = 0; index < kSoundBankRows; ++index) {
+        if (index) gText += ',';
+        gText += '{';
+        appendKey(gText, "name"); appendJsonString(gText, kSoundBank[index].name);
+        appendKey(gText, "file"); appendJsonString(gText, kSoundBank[index].file);
+        gText += '}';
+    }
+    gText += ']';
+    return gText.c_str();
+}
+
+// Plays the scenario through the plug-in with `iniText` as the modder's
+// Skyvette.ini (the keys the scenario needs added, as `skyvette sim NAME
+// --ini FILE` does) in the game folder /studio/runs/`folder`/. The result
+// as JSON; its sound through studio_sound_*, its HUD through studio_hud_*.
+EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char* iniText, const char* folder) {
+    gRunText.clear();
+    const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(scenarioName ? scenarioName : "");
+    if (!scenario) {
+        gRunText = "{\"error\":";
+        appendJsonString(gRunText, (std::string("no scenario '") + (scenarioName ? scenarioName : "") + "'").c_str());
+        gRunText += '}';
+        return gRunText.c_str();
+    }
+    studio_synthesize_pack();
+
+    // The settings of the run, as the tool composes them.
+    const std::string given = iniText ? iniText : "";
+    std::vector<char> composed(given.size() + 8192);
+    char notes[4096];
+    TextBuilder settings(composed.data(), static_cast<uint32_t>(composed.size()));
+    TextBuilder noteText(notes, sizeof notes);
+    sim::composeRunSettings(given.c_str(), *scenario, settings, noteText);
+
+    const std::string runFolder = std::string(kRunsFolder) + (folder && *folder ? folder : "run");
+    makeFolder(runFolder);
+    sim::ScenarioRunOptions options;
+    options.outputFolder = runFolder.c_str();
+    options.settingsText = settings.c_str();
+    options.soundFolder = kPackFolder;
+    gWatch = RunWatch{};
+    options.afterFrame = watchFrame;
+    options.afterFrameContext = &gWatch;
+
+    // One sample per frame: the shortest frame the scenario's timing gives.
+    const sim::FrameTiming& timing = scenario->scenario.timing;
+    float shortest = timing.mode == sim::FrameTimingMode::Random ? timing.minDtS : timing.fixedDtS;
+    for (uint32_t i = 0; timing.mode == sim::FrameTimingMode::Pattern && i < timing.patternCount; ++i) {
+        shortest = std::min(shortest, timing.pattern[i]);
+    }
+    std::vector<sim::TrackSample> samples(static_cast<size_t>(scenario->scenario.durationS / shortest) + 64);
+    sim::TrackRecorder track{samples.data(), static_cast<uint32_t>(samples.size()), 0, 0};
+    auto world = std::make_unique<sim::World>();
+    auto run = std::make_unique<sim::ScenarioRun>();
+    const bool prepared = sim::runPluginScenario(*world, *scenario, options, track, *run);
+
+    const sim::OfflineAudio& audio = sim::offlineAudio();
+    gSound.assign(sim::offlineCapture(), sim::offlineCapture() + size_t(audio.framesCaptured) * 2);
+
+    std::string& out = gRunText;
+    out = "{";
+    appendKey(out, "scenario"); appendJsonString(out, scenario->name);
+    appendKey(out, "prepared"); out += prepared ? "true" : "false";
+    if (!prepared) {
+        appendKey(out, "error"); appendJsonString(out, "the run's game folder could not be prepared");
+        out += '}';
+        return out.c_str();
+    }
+    const sim::ScenarioResult& result = run->result;
+    appendKey(out, "frames"); appendJsonNumber(out, result.frames, 0);
+    appendKey(out, "endS"); appendJsonNumber(out, result.endS, 3);
+    appendKey(out, "stop"); appendJsonString(out, stopName(result.stop));
+    appendKey(out, "passed"); out += result.passed ? "true" : "false";
+    appendKey(out, "folder"); appendJsonString(out, runFolder.c_str());
+    appendKey(out, "notes"); appendJsonString(out, noteText.c_str());
+    appendKey(out, "checks");
+    out += '[';
+    for (uint32_t i = 0; i < scenario->scenario.checkCount; ++i) {
+        char line[256];
+        TextBuilder text(line, sizeof line);
+        sim::describeCheck(scenario->scenario, result, i, text);
+        if (i) out += ',';
+        out += "{\"passed\":";
+        out += result.checks[i].passed || result.checks[i].skipped ? "true" : "false";
+        out += ",\"text\":";
+        appendJsonString(out, line);
+        out += '}';
+    }
+    out += ']';
+    const sim::PluginOutput& plugin = sim::pluginOutput();
+    appendKey(out, "log"); appendJsonString(out, plugin.logText, plugin.logBytes);
+    appendKey(out, "logDropped"); appendJsonNumber(out, plugin.logDropped, 0);
+    appendKey(out, "status"); appendJsonString(out, plugin.status, plugin.statusLength);
+    const sim::ModeNames modes = sim::pluginModeNames();
+    appendKey(out, "modeNames");
+    out += '[';
+    for (uint32_t i = 0; i < modes.count; ++i) {
+        if (i) out += ',';
+        appendJsonString(out, modes.names[i]);
+    }
+    out += ']';
+    appendKey(out, "track"); appendTrack(out, track);
+    appendKey(out, "screens");
+    out += '[';
+    for (uint32_t i = 0; i < run->screenCount; ++i) {
+        const sim::ScreenPicture& picture = run->screens[i];
+        if (i) out += ',';
+        out += '{';
+        appendKey(out, "atS"); appendJsonNumber(out, picture.atS, 2);
+        appendKey(out, "frameEndS"); appendJsonNumber(out, picture.frameEndS, 3);
+        appendKey(out, "written"); out += picture.written ? "true" : "false";
+        appendKey(out, "file"); appendJsonString(out, (runFolder + "/" + picture.fileName.c_str()).c_str());
+        out += '}';
+    }
+    out += ']';
+    std::vector<std::string> differing;
+    if (gWatch.settings) {
+        const std::vector<std::string> defaults = dumpSettings(Settings{});
+        const std::vector<std::string> used = dumpSettings(*gWatch.settings);
+        for (size_t i = 0; i < used.size() && i < defaults.size(); ++i) {
+            if (used[i] != defaults[i]) differing.push_back(used[i]);
+        }
+    }
+    appendKey(out, "summary"); appendSummary(out, track, gWatch, differing);
+    appendKey(out, "sound");
+    out += '{';
+    appendKey(out, "frames"); appendJsonNumber(out, audio.framesCaptured, 0);
+    appendKey(out, "rateHz"); appendJsonNumber(out, sim::kOfflineRateHz, 0);
+    appendKey(out, "sounds"); appendJsonNumber(out, run->soundSounds, 0);
+    // [s] scenario time of the first frame (the engine starts at the plug-in's first ticks).
+    appendKey(out, "startS"); appendJsonNumber(out, audio.startNowMs / 1000.0, 3);
+    out += '}';
+    appendKey(out, "hudCount"); appendJsonNumber(out, static_cast<double>(gWatch.hudSvgs.size()), 0);
+    out += '}';
+    return out.c_str();
+}
+
+// The last run's sound: stereo frames, interleaved left and right, 16-bit.
+EMSCRIPTEN_KEEPALIVE const int16_t* studio_sound_samples() { return gSound.data(); }
+EMSCRIPTEN_KEEPALIVE int studio_sound_frames() { return static_cast<int>(gSound.size() / 2); }
+
+// The last run's pictures of the HUD, one every kHudStepS of game time.
+EMSCRIPTEN_KEEPALIVE int studio_hud_count() { return static_cast<int>(gWatch.hudSvgs.size()); }
+EMSCRIPTEN_KEEPALIVE float studio_hud_time(int index) {
+    return index >= 0 && index < studio_hud_count() ? gWatch.hudTimes[size_t(index)] : -1.0f;
+}
+EMSCRIPTEN_KEEPALIVE const char* studio_hud_svg(int index) {
+    return index >= 0 && index < studio_hud_count() ? gWatch.hudSvgs[size_t(index)].c_str() : "";
+}
+
+}  // extern "C"
