@@ -1,19 +1,22 @@
 #!/bin/sh
 # The player's package from a host and a Windows build:
 #
-#   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR
+#   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR [STUDIO_BUILD]
 #
 # writes OUT_DIR/Skyvette.asi (fully stripped; the build keeps the unstripped
 # one for crash analysis), Skyvette.ini (every setting at its default),
 # Skyvette/sfx/*.wav (the synthesized pack, checked as the plug-in loads it),
 # Skyvette-README.txt, and OUT_DIR/Skyvette-<version>.zip holding them all.
+# With STUDIO_BUILD (an emscripten build) also OUT_DIR/studio/, the studio
+# page, which opens from the folder in a web browser (not in the zip).
 set -eu
 
-[ $# -eq 3 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR" >&2; exit 2; }
+[ $# -eq 3 ] || [ $# -eq 4 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR [STUDIO_BUILD]" >&2; exit 2; }
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 HOST=$1
 BUILD=$2
 OUT=$3
+STUDIO=${4:-}
 
 VERSION_TEXT=$(cat "$BUILD/skyvette-version.txt")  # "Skyvette 0.2.0+<commit>"
 VERSION=${VERSION_TEXT#Skyvette }
@@ -34,6 +37,15 @@ if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt
     exit 1
 fi
 rm -f "$OUT/.check-sfx.txt"
+
+# The studio page: index.html, its style, its scripts, and skyvette_studio.js
+# with the WebAssembly inside.
+if [ -n "$STUDIO" ]; then
+    mkdir -p "$OUT/studio"
+    for file in index.html studio.css studio.js plot.js skyvette_studio.js; do
+        cp "$STUDIO/page/$file" "$OUT/studio/"
+    done
+fi
 
 # The zip, with Windows line ends in the texts a player opens.
 python3 - "$OUT" "Skyvette-$VERSION.zip" <<'PY'

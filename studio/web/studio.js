@@ -19,7 +19,7 @@
     defaultIni: "",       // the generated Skyvette.ini, with the editor's LF line ends
     scenarios: [],
     runs: [null, null],   // the shown runs: this tuning, the defaults
-    defaultsRuns: {},     // scenario name -> its run with the defaults (they never change)
+    defaultsRuns: new Map(),  // scenario name -> its run with the defaults (they never change)
     shownText: null,      // the editor text of the shown run
     hudRun: 0,
     audio: null,          // AudioContext, made on the first press of a play button
@@ -214,7 +214,8 @@
   function showFindings(result) {
     const findings = result.findings || [];
     const summary = $("lint-summary");
-    summary.textContent = result.summary || "";
+    summary.textContent = findings.length ? findings.length + (findings.length === 1 ? " finding" : " findings") : "No findings";
+    $("lint-load").textContent = result.summary || "";
     summary.className = findings.length ? "flagged" : "clean";
     summary.dataset.findings = String(findings.length);
     const fileList = $("file-findings");
@@ -349,20 +350,22 @@
     try {
       const tuned = runOnce(scenario, text, "tuned");
       let defaults = null;
+      let fresh = null;  // the defaults' run when it was made now, not kept from before
       if (compare) {
-        defaults = page.defaultsRuns[scenario];
+        defaults = page.defaultsRuns.get(scenario);
         if (!defaults) {
           status("Running " + scenario + " with the defaults…");
           await nextPaint();
-          defaults = page.defaultsRuns[scenario] = runOnce(scenario, page.defaultIni, "defaults");
+          defaults = fresh = runOnce(scenario, page.defaultIni, "defaults");
+          page.defaultsRuns.set(scenario, defaults);
         }
       }
       page.runs = [tuned, defaults];
       page.shownText = text;
       showResults();
       document.body.dataset.runMs = tuned.totalMs.toFixed(0);
-      status("Done: " + scenario + ", " + tuned.endS.toFixed(2) + " s of game time in " +
-             (tuned.totalMs / 1000).toFixed(2) + " s" + (compare ? ", compared with the defaults." : "."));
+      status("Done: " + scenario + ", " + tuned.endS.toFixed(2) + " s of game time in " + (tuned.totalMs / 1000).toFixed(2) + " s" +
+             (compare ? (fresh ? ", and with the defaults in " + (fresh.totalMs / 1000).toFixed(2) + " s." : ", compared with the defaults.") : "."));
       setState("done");
     } catch (error) {
       fail("The run failed: " + (error && error.message || error));
@@ -569,6 +572,7 @@
     if (!page.playing) return;
     const playing = page.playing;
     page.playing = null;
+    delete document.body.dataset.playing;
     try { playing.source.stop(); } catch (error) { /* already ended */ }
   }
 
@@ -601,7 +605,12 @@
     source.start(0, Math.min(fromS, runResult.buffer.duration));
     const playing = {source: source, startedAt: context.currentTime, fromS: fromS, startS: startS, run: index};
     page.playing = playing;
-    source.onended = () => { if (page.playing === playing) page.playing = null; };
+    document.body.dataset.playing = index === 0 ? "tuned" : "defaults";
+    source.onended = () => {
+      if (page.playing !== playing) return;
+      page.playing = null;
+      delete document.body.dataset.playing;
+    };
     const follow = () => {
       if (page.playing !== playing) return;
       const t = playing.startS + playing.fromS + (context.currentTime - playing.startedAt);
@@ -766,6 +775,12 @@
     $("ini-save").addEventListener("click", saveIni);
     $("ini-open").addEventListener("change", (event) => { if (event.target.files[0]) openIni(event.target.files[0]); event.target.value = ""; });
     $("ini-reset").addEventListener("click", () => { setEditorText(page.defaultIni, "The generated defaults."); scheduleAddressUpdate(); });
+    $("ini-scenario").addEventListener("click", () => {
+      const scenario = page.scenarios.find((s) => s.name === select.value);
+      setEditorText(fromFile(scenario.settings), "The Skyvette.ini " + scenario.name + " runs with when it is given none (skyvette sim " +
+                    scenario.name + ").");
+      scheduleAddressUpdate();
+    });
     $("copy-link").addEventListener("click", copyLink);
     $("play-tuned").addEventListener("click", () => playRun(0));
     $("play-defaults").addEventListener("click", () => playRun(1));
@@ -778,6 +793,9 @@
     setState("ready");
     if (parameters.get("autorun") === "1") await run();
   }
+
+  // For the browser's console (and the page's tests): the plug-in's module and the shown runs.
+  window.studio = page;
 
   start();
 })();

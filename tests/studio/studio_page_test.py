@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""The studio page in headless chromium, as a modder and as automation use it.
+
+    studio_page_test.py --page DIR --tool SKYVETTE --ini DEFAULT_INI --work DIR --list
+    studio_page_test.py --page DIR --tool SKYVETTE --ini DEFAULT_INI --work DIR CASE
+
+DIR is the built page (index.html with its scripts), SKYVETTE the host
+build's tool and DEFAULT_INI the Skyvette.ini the host build generated: the
+page must run the same code as the tool, so its runs are held to the tool's.
+Each case leaves what it saw in WORK/CASE/ (the demo case a screenshot of
+the page, studio-demo.png).
+"""
+import argparse
+import csv
+import functools
+import hashlib
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser  # noqa: E402
+
+CASES = {}
+FINISHED = "['done', 'failed'].includes(document.body.dataset.state)"
+READY = "['ready', 'done', 'failed'].includes(document.body.dataset.state)"
+
+
+def case(name):
+    def register(function):
+        CASES[name] = function
+        return function
+    return register
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def page_url(args, query=""):
+    return "file://" + urllib.parse.quote(os.path.join(os.path.abspath(args.page), "index.html")) + query
+
+
+def wait_finished(page, timeout=120):
+    page.wait_for(FINISHED, timeout=timeout)
+    state = page.evaluate("document.body.dataset.state")
+    error = page.evaluate("document.getElementById('error').textContent")
+    expect(state == "done", f"the page ended in state {state!r}: {error}")
+
+
+def host_run(args, scenario, work, ini_text=None):
+    """`skyvette sim SCENARIO --ini FILE` with the page's text (without: the
+    scenario's own settings); its folder."""
+    out = os.path.join(work, "host-" + scenario)
+    shutil.rmtree(out, ignore_errors=True)
+    command = [args.tool, "sim", scenario, "--out", out]
+    if ini_text is not None:
+        ini = os.path.join(work, "host.ini")
+        with open(ini, "w", newline="") as f:
+            f.write(ini_text)
+        command += ["--ini", ini]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=300)
+    expect(os.path.exists(os.path.join(out, "Skyvette.log")), f"the host run wrote no log:\n{result.stdout}{result.stderr}")
+    return out
+
+
+def log_texts(path):
+    """The log's texts, without their time stamps and line ends."""
+    with open(path, newline="") as f:
+        return [re.sub(r"^\[\d+\] ", "", line.rstrip("\r\n")) for line in f]
+
+
+def without_addresses(text):
+    """[Debug] LogNatives names each native's address, which is the process's own."""
+    return re.sub(r"^(native \S+=)0x[0-9A-F]+ ", r"\g<1>0x... ", text)
+
+
+def peak_height(track_csv):
+    with open(track_csv, newline="") as f:
+        return max(float(row["height_m"]) for row in csv.DictReader(f))
+
+
+def summary_value(page, key, column=0):
+    return page.evaluate(f"""(() => {{
+        const row = document.querySelector('#summary tr[data-key="{key}"]');
+        const cell = row && row.querySelectorAll('td')[{column}];
+        return cell ? cell.dataset.value : null;
+    }})()""")
+
+
+def expect_same_build(args, page):
+    version_file = os.path.join(os.path.dirname(os.path.abspath(args.ini)), "skyvette-version.txt")
+    with open(version_file) as f:
+        host_version = f.read().strip()
+    page_version = page.evaluate("document.getElementById('version').textContent")
+    expect(page_version == host_version, f"the page is {page_version}, the host tool {host_version}: "
+                                         "configure and build both from the same sources")
+
+
+def expect_same_run(page, host, work, scenario):
+    """The page's log texts are the host run's, its peak height within 1 % of the host's."""
+    page_log = page.evaluate("document.getElementById('log').textContent").split("\n")
+    if page_log and page_log[-1] == "":
+        page_log.pop()
+    host_log = log_texts(os.path.join(host, "Skyvette.log"))
+    with open(os.path.join(work, f"page-{scenario}.log"), "w") as f:
+        f.write("\n".join(page_log) + "\n")
+    for i, (ours, theirs) in enumerate(zip(page_log, host_log)):
+        expect(without_addresses(ours) == without_addresses(theirs),
+               f"{scenario}: log line {i + 1} differs:\n  page: {ours}\n  host: {theirs}")
+    expect(len(page_log) == len(host_log), f"{scenario}: the page logged {len(page_log)} lines, the host tool {len(host_log)}")
+
+    host_peak = peak_height(os.path.join(host, "track.csv"))
+    page_peak = float(summary_value(page, "peakHeightM"))
+    print(f"{scenario}: {len(page_log)} log lines alike; peak height: page {page_peak:.3f} m, host {host_peak:.3f} m")
+    expect(abs(page_peak - host_peak) <= max(0.01 * abs(host_peak), 0.005),
+           f"{scenario}: peak height {page_peak} m in the page, {host_peak} m on the host")
+
+
+def requested_urls(page):
+    return [params["request"]["url"] for method, params in page.events if method == "Network.requestWillBeSent"]
+
+
+def default_ini_text(args):
+    with open(args.ini, newline="") as f:
+        return f.read()
+
+
+def editor_file_text(page):
+    """The editor's text as the page hands it to the plug-in (CR LF line ends)."""
+    return page.evaluate("document.getElementById('ini').value.replace(/\\r?\\n/g, '\\r\\n')")
+
+
+@case("demo-runs-as-the-host-tool-runs-it")
+def demo_contract(args, work, browser):
+    page = browser.open(page_url(args, "?scenario=demo&autorun=1"))
+    wait_finished(page)
+    expect_same_build(args, page)
+    run_ms = int(page.evaluate("document.body.dataset.runMs"))
+    print(f"the demo's {page.evaluate('document.getElementById(`run-info`).textContent')}")
+    print(f"studio demo run: {run_ms} ms in the page (24 s of game time, sound included)")
+    page.screenshot(os.path.join(work, "studio-demo.png"))
+    print("screenshot:", os.path.join(work, "studio-demo.png"))
+
+    text = editor_file_text(page)
+    expect(text == default_ini_text(args), "the editor does not start from the generated Skyvette.ini")
+    host = host_run(args, "demo", work, text)
+
+    expect_same_run(page, host, work, "demo")
+
+    for key in ("topSpeedMps", "airTimeS", "landings"):
+        expect(summary_value(page, key) not in (None, ""), f"the summary has no {key}")
+    urls = requested_urls(page)
+    expect(urls, "no requests were seen")
+    foreign = [url for url in urls if not url.startswith(("file:", "data:", "blob:"))]
+    expect(not foreign, f"the page fetched from elsewhere: {foreign}")
+
+
+@case("every-scenario-runs-as-skyvette-sim-runs-it")
+def every_scenario(args, work, browser):
+    page = browser.open(page_url(args))
+    page.wait_for(READY)
+    expect_same_build(args, page)
+    names = page.evaluate("[...document.getElementById('scenario').options].map((o) => o.value)")
+    listed = subprocess.run([args.tool, "sim", "--list"], capture_output=True, text=True, check=True).stdout
+    expect(names == [line.split()[0] for line in listed.splitlines() if line.strip()],
+           f"the page offers {names}, the tool lists:\n{listed}")
+    for name in names:
+        page.evaluate(f"""(() => {{
+            const select = document.getElementById('scenario');
+            select.value = {json.dumps(name)};
+            select.dispatchEvent(new Event('change'));
+            document.getElementById('ini-scenario').click();
+            document.getElementById('run-button').click();
+        }})()""")
+        page.wait_for("document.body.dataset.state !== 'ready' && document.body.dataset.state !== 'running' &&"
+                      f" document.getElementById('log').textContent.length > 0 && studio.runs[0].scenario === {json.dumps(name)}",
+                      timeout=120)
+        wait_finished(page)
+        expect_same_run(page, host_run(args, name, work), work, name)
+
+
+@case("the-sound-pack-is-synthesized-in-the-page-as-shipped")
+def sound_pack(args, work, browser):
+    page = browser.open(page_url(args))
+    page.wait_for(READY)
+    digests = page.evaluate("""(async () => {
+        const out = {};
+        for (const item of JSON.parse(studio.module.UTF8ToString(studio.module._studio_pack()))) {
+            const bytes = studio.module.FS.readFile('/studio/sfx/' + item.file);
+            const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+            out[item.file] = [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+        }
+        return out;
+    })()""", await_promise=True)
+    shipped = os.path.join(os.path.dirname(os.path.abspath(args.ini)), "sfx")
+    expected = {}
+    for name in sorted(os.listdir(shipped)):
+        if name.endswith(".wav"):
+            with open(os.path.join(shipped, name), "rb") as f:
+                expected[name] = hashlib.sha256(f.read()).hexdigest()
+    expect(len(expected) == 50, f"the host build's pack has {len(expected)} sounds")
+    differing = sorted(name for name in expected if digests.get(name) != expected[name])
+    expect(set(digests) == set(expected), f"the page made {sorted(digests)}")
+    expect(not differing, f"these sounds differ from the host build's pack: {differing}")
+    entries = page.evaluate("document.querySelectorAll('#pack-list li').length")
+    expect(entries == 50, f"the page lists {entries} sounds")
+
+
+@case("the-linter-flags-an-edit-as-it-is-typed")
+def lint_edit(args, work, browser):
+    page = browser.open(page_url(args))
+    page.wait_for(READY)
+    expect(page.evaluate("document.getElementById('lint-summary').dataset.findings") == "0",
+           "the generated defaults already have findings: " +
+           page.evaluate("document.getElementById('editor').parentNode.innerText.slice(0, 400)"))
+    # The caret after "ClimbSpeed = " in [Flight], then the value typed over.
+    line = page.evaluate("""(() => {
+        const editor = document.getElementById('ini');
+        const lines = editor.value.split('\\n');
+        let section = '', at = 0;
+        for (let i = 0; i < lines.length; ++i) {
+            const text = lines[i];
+            if (text.startsWith('[')) section = text;
+            const match = /^(ClimbSpeed\\s*=\\s*)(\\S*)/.exec(text);
+            if (section === '[Flight]' && match) {
+                editor.focus();
+                editor.setSelectionRange(at + match[1].length, at + match[0].length);
+                return i + 1;
+            }
+            at += text.length + 1;
+        }
+        return 0;
+    })()""")
+    expect(line > 0, "no [Flight] ClimbSpeed line in the editor")
+    page.insert_text("fast")
+    finding = page.wait_for("""(() => {
+        const found = [...document.querySelectorAll('#file-findings .finding, #line-findings .finding')]
+            .find((node) => node.textContent.includes('ClimbSpeed'));
+        return found ? {text: found.textContent, line: Number(found.dataset.line || 0),
+                        shown: found.getBoundingClientRect().height > 0} : null;
+    })()""", timeout=10)
+    print("finding:", finding)
+    expect(finding["shown"], "the finding is not shown")
+    expect(finding["line"] in (0, line), f"the finding sits beside line {finding['line']}, the edit is on line {line}")
+    expect(page.evaluate("document.getElementById('lint-summary').className") == "flagged", "the summary does not say so")
+    page.screenshot(os.path.join(work, "lint.png"))
+
+
+@case("the-tuning-travels-in-the-link-and-saves-as-an-ini")
+def link_and_save(args, work, browser):
+    page = browser.open(page_url(args, "?scenario=hop"))
+    page.wait_for(READY)
+    page.evaluate("""(() => {
+        const editor = document.getElementById('ini');
+        const at = editor.value.indexOf('[Flight]');
+        const key = editor.value.indexOf('ClimbSpeed = ', at) + 'ClimbSpeed = '.length;
+        editor.focus();
+        editor.setSelectionRange(key, editor.value.indexOf('\\n', key));
+    })()""")
+    page.insert_text("12")
+    page.evaluate("document.getElementById('ini').setSelectionRange(0, 0)")
+    page.insert_text("; my tuning\n")
+    url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
+    code = urllib.parse.parse_qs(urllib.parse.urlparse(url).fragment)["ini"][0]
+    print(f"link: {len(url)} characters, the tuning {len(code)}")
+    expect(len(code) < 300, f"two changed lines take {len(code)} characters of the link")
+    edited = page.evaluate("document.getElementById('ini').value")
+
+    friend = browser.open(url)
+    friend.wait_for(READY)
+    expect(friend.evaluate("document.getElementById('ini').value") == edited, "the link does not carry the tuning")
+    expect(friend.evaluate("document.getElementById('scenario').value") == "hop", "the link does not carry the scenario")
+
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    friend.evaluate("document.getElementById('ini-save').click()")
+    saved = os.path.join(downloads, "Skyvette.ini")
+    friend.wait_for("true", timeout=1)
+    for _ in range(100):
+        if os.path.exists(saved):
+            break
+        browser.pump(0.05)
+    expect(os.path.exists(saved), "Save wrote no Skyvette.ini")
+    with open(saved, newline="") as f:
+        data = f.read()
+    expect(data == edited.replace("\n", "\r\n"), "the saved file is not the editor's text with Windows line ends")
+
+
+@case("compare-with-defaults-draws-both-tracks")
+def compare(args, work, browser):
+    page = browser.open(page_url(args, "?scenario=hop&autorun=1&compare=1"))
+    wait_finished(page)
+    plots = page.evaluate("""[...document.querySelectorAll('figure.plot')].map((figure) => ({
+        plot: figure.dataset.plot,
+        runs: [...figure.querySelectorAll('path.track')].map((path) => path.dataset.run),
+        drawn: [...figure.querySelectorAll('path.track')].every((path) => path.getTotalLength() > 10),
+    }))""")
+    print(plots)
+    expect([p["plot"] for p in plots] == ["height", "speed", "mode"], f"the plots are {plots}")
+    for p in plots:
+        expect(p["runs"] == ["tuned", "defaults"], f"the {p['plot']} plot draws {p['runs']}")
+        expect(p["drawn"], f"a track of the {p['plot']} plot is empty")
+    columns = page.evaluate("[...document.querySelectorAll('#summary thead th')].map((th) => th.textContent)")
+    expect(columns == ["Figure", "This tuning", "Defaults"], f"the summary's columns are {columns}")
+    # Hovering a plot reads both tracks' values at that time.
+    box = page.evaluate("""(() => { const r = document.querySelector('figure.plot svg').getBoundingClientRect();
+                                    return {x: r.left + r.width * 0.6, y: r.top + r.height / 2}; })()""")
+    page.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": box["x"], "y": box["y"]})
+    readout = page.wait_for("""(() => { const values = document.querySelectorAll('figure.plot .readout .value');
+                                       return values.length === 6 && [...values].map((v) => v.textContent); })()""",
+                            timeout=5)
+    print("readout:", readout)
+    page.screenshot(os.path.join(work, "compare.png"))
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+@case("a-static-web-server-serves-it-too")
+def served(args, work, browser):
+    handler = functools.partial(QuietHandler, directory=os.path.abspath(args.page))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        origin = f"http://127.0.0.1:{server.server_address[1]}"
+        page = browser.open(origin + "/index.html?scenario=hop&autorun=1")
+        wait_finished(page)
+        expect(page.evaluate("document.getElementById('log').textContent.includes('Config loaded')"), "no log")
+        foreign = [url for url in requested_urls(page) if not url.startswith((origin + "/", "data:", "blob:"))]
+        expect(not foreign, f"the page fetched from elsewhere: {foreign}")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--ini", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    if args.case not in CASES:
+        print(f"unknown case {args.case!r}; the cases are: {', '.join(CASES)}", file=sys.stderr)
+        return 2
+    work = os.path.join(os.path.abspath(args.work), args.case)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    with Browser(work) as browser:
+        CASES[args.case](args, work, browser)
+    print("passed:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
