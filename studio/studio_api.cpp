@@ -184,10 +184,12 @@ void watchFrame(void* context, const sim::World& world, float timeS) {
         watch.lastGas = -1.0f;
     }
     if (timeS + 1e-4f < watch.nextHudS) return;
-    watch.nextHudS += kHudStepS;
+    watch.nextHudS = kHudStepS * static_cast<float>(watch.hudTimes.size() + 1);
+    // The caption of the scenario's own pictures, so a moment's picture and
+    // the scrubber's of the same frame are the same.
     std::string svg;
     char caption[64];
-    std::snprintf(caption, sizeof caption, "the screen at %.2f s", timeS);
+    std::snprintf(caption, sizeof caption, "skyvette sim: the screen at %.2f s", timeS);
     sim::writeScreenSvg(world.screen, caption, sim::TextSink{&svg, appendSvg});
     watch.hudTimes.push_back(timeS);
     watch.hudSvgs.push_back(std::move(svg));

@@ -245,6 +245,7 @@
       }
     }
     page.flaggedLines = flagged;
+    $("editor").classList.toggle("with-line-findings", flagged.size > 0);
     drawGutter(true);
     syncScroll();
   }

@@ -54,15 +54,35 @@ class Page:
         return answer.get("result", {}).get("value")
 
     def wait_for(self, condition, timeout=60, poll=0.05):
-        """Waits until the script expression `condition` is true; its last value otherwise."""
+        """Waits until the script expression `condition` is true and returns its value."""
         deadline = time.monotonic() + timeout
+        failure = None
         while True:
-            value = self.evaluate(condition)
+            try:
+                value = self.evaluate(condition)
+            except BrowserError as error:  # the page may be between documents
+                value, failure = None, error
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise BrowserError("timed out after %ss waiting for %s" % (timeout, condition))
+                raise BrowserError("timed out after %ss waiting for %s%s" % (
+                    timeout, condition, " (last: %s)" % failure if failure else ""))
             self.browser.pump(poll)
+
+    def click(self, selector):
+        """A real press and release of the left button on the element's middle (a user gesture)."""
+        place = self.evaluate("""(() => {
+            const node = document.querySelector(%s);
+            if (!node) return null;
+            node.scrollIntoView({block: "center"});
+            const box = node.getBoundingClientRect();
+            return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+        })()""" % json.dumps(selector))
+        if place is None:
+            raise BrowserError("nothing to click at " + selector)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", {"type": kind, "x": place["x"], "y": place["y"], "button": "left",
+                                                   "clickCount": 1})
 
     def insert_text(self, text):
         """Types `text` at the focused element's caret, as an input method would."""

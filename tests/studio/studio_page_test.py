@@ -124,6 +124,23 @@ def expect_same_run(page, host, work, scenario):
            f"{scenario}: peak height {page_peak} m in the page, {host_peak} m on the host")
 
 
+def expect_same_screens(page, host, scenario):
+    """The scenario's moments are the host run's pictures, and the scrubber shows the same frames."""
+    moments = page.evaluate("""studio.runs[0].moments.map((m) => {
+        const hud = studio.runs[0].hud.find((h) => Math.abs(h.t - m.frameEndS) < 1e-3);
+        return {atS: m.atS, svg: m.svg, scrubber: hud ? hud.svg : null};
+    })""")
+    pictures = sorted(name for name in os.listdir(host) if name.startswith("screen-") and name.endswith(".svg"))
+    expect(len(moments) == len(pictures), f"{scenario}: {len(moments)} moments in the page, {len(pictures)} on the host")
+    for moment, name in zip(moments, pictures):
+        with open(os.path.join(host, name), newline="") as f:
+            expect(moment["svg"] == f.read(), f"{scenario}: the page's screen at {moment['atS']} s is not the host's {name}")
+        if moment["scrubber"] is not None:
+            expect(moment["scrubber"] == moment["svg"], f"{scenario}: the scrubber's screen at {moment['atS']} s differs")
+    scrubbed = sum(1 for m in moments if m["scrubber"] is not None)
+    expect(scrubbed > 0 or not moments, f"{scenario}: the scrubber has none of the moments' frames")
+
+
 def requested_urls(page):
     return [params["request"]["url"] for method, params in page.events if method == "Network.requestWillBeSent"]
 
@@ -184,7 +201,9 @@ def every_scenario(args, work, browser):
                       f" document.getElementById('log').textContent.length > 0 && studio.runs[0].scenario === {json.dumps(name)}",
                       timeout=120)
         wait_finished(page)
-        expect_same_run(page, host_run(args, name, work), work, name)
+        host = host_run(args, name, work)
+        expect_same_run(page, host, work, name)
+        expect_same_screens(page, host, name)
 
 
 @case("the-sound-pack-is-synthesized-in-the-page-as-shipped")
@@ -320,6 +339,14 @@ def compare(args, work, browser):
                             timeout=5)
     print("readout:", readout)
     page.screenshot(os.path.join(work, "compare.png"))
+
+    # The defaults' sound plays through WebAudio, and the screen follows it.
+    page.click("#play-defaults")
+    expect(page.wait_for("document.body.dataset.playing", timeout=5) == "defaults", "the defaults' sound does not play")
+    start = float(page.evaluate("parseFloat(document.getElementById('hud-time').textContent)"))
+    page.wait_for(f"parseFloat(document.getElementById('hud-time').textContent) > {start + 0.3}", timeout=5)
+    page.click("#play-stop")
+    page.wait_for("!document.body.dataset.playing", timeout=5)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
