@@ -445,6 +445,10 @@
     if (tuned.wav) download.href = URL.createObjectURL(new Blob([tuned.wav], {type: "audio/wav"}));
     download.hidden = !tuned.wav;
     showHudRun();
+    // The screen at the run's highest point, where the HUD has most to say.
+    let highest = 0;
+    tuned.track.height.forEach((h, i) => { if (h > tuned.track.height[highest]) highest = i; });
+    if (tuned.track.t.length) showHudAt(tuned.track.t[highest]);
     showMoments(tuned);
   }
 
@@ -788,6 +792,7 @@
     $("play-stop").addEventListener("click", stopSound);
     $("hud-scrubber").addEventListener("input", (event) => showHudIndex(Number(event.target.value)));
     $("hud-run").addEventListener("change", (event) => { page.hudRun = Number(event.target.value); showHudRun(); });
+    $("hud-actual-size").addEventListener("change", (event) => $("hud").classList.toggle("actual-size", event.target.checked));
     $("run-button").disabled = false;
 
     status("Ready: pick a scenario and press Run.");

@@ -240,26 +240,7 @@ def lint_edit(args, work, browser):
     expect(page.evaluate("document.getElementById('lint-summary').dataset.findings") == "0",
            "the generated defaults already have findings: " +
            page.evaluate("document.getElementById('editor').parentNode.innerText.slice(0, 400)"))
-    # The caret after "ClimbSpeed = " in [Flight], then the value typed over.
-    line = page.evaluate("""(() => {
-        const editor = document.getElementById('ini');
-        const lines = editor.value.split('\\n');
-        let section = '', at = 0;
-        for (let i = 0; i < lines.length; ++i) {
-            const text = lines[i];
-            if (text.startsWith('[')) section = text;
-            const match = /^(ClimbSpeed\\s*=\\s*)(\\S*)/.exec(text);
-            if (section === '[Flight]' && match) {
-                editor.focus();
-                editor.setSelectionRange(at + match[1].length, at + match[0].length);
-                return i + 1;
-            }
-            at += text.length + 1;
-        }
-        return 0;
-    })()""")
-    expect(line > 0, "no [Flight] ClimbSpeed line in the editor")
-    page.insert_text("fast")
+    line = type_value(page, "Flight", "ClimbSpeed", "fast")
     finding = page.wait_for("""(() => {
         const found = [...document.querySelectorAll('#file-findings .finding, #line-findings .finding')]
             .find((node) => node.textContent.includes('ClimbSpeed'));
@@ -273,38 +254,79 @@ def lint_edit(args, work, browser):
     page.screenshot(os.path.join(work, "lint.png"))
 
 
-@case("the-tuning-travels-in-the-link-and-saves-as-an-ini")
-def link_and_save(args, work, browser):
-    page = browser.open(page_url(args, "?scenario=hop"))
-    page.wait_for(READY)
-    page.evaluate("""(() => {
+def type_value(page, section, key, value):
+    """Selects the value of `key` in `section` of the editor and types `value` over it; the line's number."""
+    line = page.evaluate("""((section, key) => {
         const editor = document.getElementById('ini');
-        const at = editor.value.indexOf('[Flight]');
-        const key = editor.value.indexOf('ClimbSpeed = ', at) + 'ClimbSpeed = '.length;
-        editor.focus();
-        editor.setSelectionRange(key, editor.value.indexOf('\\n', key));
-    })()""")
-    page.insert_text("12")
-    page.evaluate("document.getElementById('ini').setSelectionRange(0, 0)")
-    page.insert_text("; my tuning\n")
+        const lines = editor.value.split('\\n');
+        let current = '', at = 0;
+        for (let i = 0; i < lines.length; ++i) {
+            const text = lines[i];
+            if (text.startsWith('[')) current = text;
+            const match = new RegExp('^(' + key + '\\\\s*=\\\\s*)(\\\\S*)').exec(text);
+            if (current === '[' + section + ']' && match) {
+                editor.focus();
+                editor.setSelectionRange(at + match[1].length, at + match[0].length);
+                return i + 1;
+            }
+            at += text.length + 1;
+        }
+        return 0;
+    })(%s, %s)""" % (json.dumps(section), json.dumps(key)))
+    expect(line > 0, f"no [{section}] {key} line in the editor")
+    page.insert_text(value)
+    return line
+
+
+def shown_summary(page):
+    return page.evaluate("""Object.fromEntries([...document.querySelectorAll('#summary tbody tr')].map((row) =>
+        [row.dataset.key, [...row.querySelectorAll('td')].map((cell) => cell.dataset.value)]))""")
+
+
+@case("a-tuning-runs-against-the-defaults-and-goes-to-a-friend-as-a-link")
+def tuning_to_a_friend(args, work, browser):
+    page = browser.open(page_url(args, "?scenario=demo"))
+    page.wait_for(READY)
+    # The simulated game has no host module to report the menu closed, and
+    # the demo arms the car itself; then a faster climb.
+    type_value(page, "Rules", "RequireHostMenuState", "off")
+    type_value(page, "Rules", "ArmedOnEnter", "off")
+    type_value(page, "Flight", "ClimbSpeed", "14")
+    page.click("#compare")
+    page.click("#run-button")
+    page.wait_for("document.body.dataset.state === 'running'", timeout=10)
+    wait_finished(page)
+    summary = shown_summary(page)
+    print("summary (this tuning, defaults):", {k: v for k, v in summary.items() if k != "differing"})
+    tuned_peak, default_peak = (float(v) for v in summary["peakHeightM"])
+    expect(tuned_peak > default_peak + 1.0, f"the faster climb peaks at {tuned_peak} m, the defaults at {default_peak} m")
+    differing = page.evaluate("[...document.querySelectorAll('#summary tr[data-key=differing] td')].map((td) => td.innerText)")
+    expect("Flight.ClimbSpeed=14.0000" in differing[0], f"the tuning's differing settings: {differing[0]}")
+    expect(differing[1] == "none", f"the defaults differ from themselves: {differing[1]}")
+    page.screenshot(os.path.join(work, "tuned-against-defaults.png"))
+
     url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
     code = urllib.parse.parse_qs(urllib.parse.urlparse(url).fragment)["ini"][0]
     print(f"link: {len(url)} characters, the tuning {len(code)}")
-    expect(len(code) < 300, f"two changed lines take {len(code)} characters of the link")
+    expect(len(code) < 300, f"three changed lines take {len(code)} characters of the link")
     edited = page.evaluate("document.getElementById('ini').value")
 
     friend = browser.open(url)
     friend.wait_for(READY)
     expect(friend.evaluate("document.getElementById('ini').value") == edited, "the link does not carry the tuning")
-    expect(friend.evaluate("document.getElementById('scenario').value") == "hop", "the link does not carry the scenario")
+    expect(friend.evaluate("document.getElementById('scenario').value") == "demo", "the link does not carry the scenario")
+    expect(friend.evaluate("document.getElementById('compare').checked"), "the link does not carry the comparison")
+    friend.click("#run-button")
+    friend.wait_for("document.body.dataset.state === 'running'", timeout=10)
+    wait_finished(friend)
+    expect(shown_summary(friend) == summary, "the friend's run differs")
 
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads, exist_ok=True)
     browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    friend.evaluate("document.getElementById('ini-save').click()")
+    friend.click("#ini-save")
     saved = os.path.join(downloads, "Skyvette.ini")
-    friend.wait_for("true", timeout=1)
-    for _ in range(100):
+    for _ in range(200):
         if os.path.exists(saved):
             break
         browser.pump(0.05)
