@@ -371,6 +371,31 @@ def compare(args, work, browser):
     page.wait_for("!document.body.dataset.playing", timeout=5)
 
 
+@case("a-wrong-address-fails-with-its-reason")
+def wrong_address(args, work, browser):
+    page = browser.open(page_url(args, "?scenario=nope&autorun=1"))
+    page.wait_for(FINISHED, timeout=60)
+    error = page.evaluate("document.getElementById('error').textContent")
+    expect(page.evaluate("document.body.dataset.state") == "failed", "an unknown scenario did not fail the page")
+    expect("nope" in error and "demo" in error, f"the reason does not name the scenario and the choices: {error}")
+    expect(page.evaluate("document.getElementById('error').hidden") is False, "the reason is not shown")
+
+    # The tuning's form is a letter and base64url: "j" JSON, "z" deflated JSON.
+    broken = (("zAAAA", "deflated nonsense"),
+              ("jW1s", "not JSON"),
+              ("je30", "no edits"),
+              ("jeyJlZGl0cyI6WzVdfQ", "edits that are not lists"),
+              ("jeyJlZGl0cyI6W1s5OTk5OSwxLCJ4Il1dfQ", "an edit beyond the defaults"),
+              ("q", "an unknown form"))
+    for code, why in broken:
+        page = browser.open(page_url(args, "?scenario=hop&autorun=1#ini=" + code))
+        page.wait_for(FINISHED, timeout=60)
+        state = page.evaluate("document.body.dataset.state")
+        error = page.evaluate("document.getElementById('error').textContent")
+        expect(state == "failed" and "link" in error, f"{why}: state {state}, {error!r}")
+        expect(editor_file_text(page) == default_ini_text(args), f"{why}: the editor does not hold the defaults")
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
