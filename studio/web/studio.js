@@ -225,24 +225,28 @@
     const inner = document.createElement("div");
     inner.className = "inner";
     beside.appendChild(inner);
-    const flagged = new Set();
+    const flagged = new Map();  // line -> its findings' texts
     for (const finding of findings) {
       if (finding.line > 0) {
-        flagged.add(finding.line);
-        const item = document.createElement("div");
-        item.className = "finding";
-        item.dataset.line = String(finding.line);
-        item.textContent = finding.text;
-        item.title = finding.text;
-        item.style.top = (4 + (finding.line - 1) * lineHeight()) + "px";
-        item.addEventListener("click", () => selectLine(finding.line));
-        inner.appendChild(item);
+        if (!flagged.has(finding.line)) flagged.set(finding.line, []);
+        flagged.get(finding.line).push(finding.text);
       } else {
         const item = document.createElement("li");
         item.className = "finding";
         item.textContent = finding.text;
         fileList.appendChild(item);
       }
+    }
+    // One box beside each line, holding all of the line's findings.
+    for (const [line, texts] of flagged) {
+      const item = document.createElement("div");
+      item.className = "finding";
+      item.dataset.line = String(line);
+      item.textContent = texts.join(" · ");
+      item.title = texts.join("\n");
+      item.style.top = (4 + (line - 1) * lineHeight()) + "px";
+      item.addEventListener("click", () => selectLine(line));
+      inner.appendChild(item);
     }
     page.flaggedLines = flagged;
     $("editor").classList.toggle("with-line-findings", flagged.size > 0);
