@@ -42,7 +42,7 @@ ninja -C "$STUDIO"
 # The package: what a player copies into the game folder, and its zip; the
 # studio page beside them.
 echo "== the package"
-"$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist" "$STUDIO"
+SKYVETTE_STUDIO_BUILD="$STUDIO" "$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"

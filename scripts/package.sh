@@ -1,22 +1,19 @@
 #!/bin/sh
 # The player's package from a host and a Windows build:
 #
-#   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR [STUDIO_BUILD]
+#   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR
 #
 # writes OUT_DIR/Skyvette.asi (fully stripped; the build keeps the unstripped
 # one for crash analysis), Skyvette.ini (every setting at its default),
 # Skyvette/sfx/*.wav (the synthesized pack, checked as the plug-in loads it),
 # Skyvette-README.txt, and OUT_DIR/Skyvette-<version>.zip holding them all.
-# With STUDIO_BUILD (an emscripten build) also OUT_DIR/studio/, the studio
-# page, which opens from the folder in a web browser (not in the zip).
 set -eu
 
-[ $# -eq 3 ] || [ $# -eq 4 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR [STUDIO_BUILD]" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR" >&2; exit 2; }
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 HOST=$1
 BUILD=$2
 OUT=$3
-STUDIO=${4:-}
 
 VERSION_TEXT=$(cat "$BUILD/skyvette-version.txt")  # "Skyvette 0.2.0+<commit>"
 VERSION=${VERSION_TEXT#Skyvette }
@@ -38,12 +35,14 @@ if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt
 fi
 rm -f "$OUT/.check-sfx.txt"
 
-# The studio page: index.html, its style, its scripts, and skyvette_studio.js
-# with the WebAssembly inside.
-if [ -n "$STUDIO" ]; then
+# The studio page, from the emscripten build in SKYVETTE_STUDIO_BUILD (demo.sh
+# gives it): OUT_DIR/studio/ with index.html, its style, its scripts and
+# skyvette_studio.js with the WebAssembly inside. It opens from the folder in
+# a web browser; it is not part of the zip.
+if [ -n "${SKYVETTE_STUDIO_BUILD:-}" ]; then
     mkdir -p "$OUT/studio"
     for file in index.html studio.css studio.js plot.js skyvette_studio.js; do
-        cp "$STUDIO/page/$file" "$OUT/studio/"
+        cp "$SKYVETTE_STUDIO_BUILD/page/$file" "$OUT/studio/"
     done
 fi
 
