@@ -104,8 +104,9 @@ class Page:
 class Browser:
     """One headless chromium with a fresh profile under `work_dir`."""
 
-    def __init__(self, work_dir, width=1400, height=1000):
+    def __init__(self, work_dir, width=1400, height=1000, file_access=True):
         self.work_dir = work_dir
+        self.file_access = file_access  # --allow-file-access-from-files
         self.width = width
         self.height = height
         self.process = None
@@ -122,10 +123,12 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=self.work_dir)
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
-        arguments = [executable, "--headless", "--remote-debugging-pipe", "--allow-file-access-from-files",
+        arguments = [executable, "--headless", "--remote-debugging-pipe",
                      "--disable-gpu", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                      "--disable-component-update", "--disable-sync", "--mute-audio",
                      "--window-size=%d,%d" % (self.width, self.height), "--user-data-dir=" + self.profile]
+        if self.file_access:
+            arguments.insert(1, "--allow-file-access-from-files")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             arguments.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
 

@@ -28,13 +28,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
 
 CASES = {}
+BROWSER_OPTIONS = {}  # case -> keyword arguments of its Browser
 FINISHED = "['done', 'failed'].includes(document.body.dataset.state)"
 READY = "['ready', 'done', 'failed'].includes(document.body.dataset.state)"
 
 
-def case(name):
+def case(name, **browser_options):
     def register(function):
         CASES[name] = function
+        BROWSER_OPTIONS[name] = browser_options
         return function
     return register
 
@@ -396,6 +398,16 @@ def wrong_address(args, work, browser):
         expect(editor_file_text(page) == default_ini_text(args), f"{why}: the editor does not hold the defaults")
 
 
+@case("a-double-click-opens-it-from-the-folder", file_access=False)
+def double_click(args, work, browser):
+    # A browser started by opening index.html has no flags: the page asks for
+    # no file beside it but its scripts.
+    page = browser.open(page_url(args, "?scenario=hop&autorun=1"))
+    wait_finished(page)
+    expect(page.evaluate("document.getElementById('log').textContent.includes('Config loaded')"), "no log")
+    expect(page.evaluate("document.querySelectorAll('#pack-list li').length") == 50, "no sound pack")
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
@@ -437,7 +449,7 @@ def main():
     work = os.path.join(os.path.abspath(args.work), args.case)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    with Browser(work) as browser:
+    with Browser(work, **BROWSER_OPTIONS[args.case]) as browser:
         CASES[args.case](args, work, browser)
     print("passed:", args.case)
     return 0
