@@ -393,9 +393,11 @@ EMSCRIPTEN_KEEPALIVE const char* studio_pack() {
 
 // Plays the scenario through the plug-in with `iniText` as the modder's
 // Skyvette.ini (the keys the scenario needs added, as `skyvette sim NAME
-// --ini FILE` does) in the game folder /studio/runs/`folder`/. The result
-// as JSON; its sound through studio_sound_*, its HUD through studio_hud_*.
-EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char* iniText, const char* folder) {
+// --ini FILE` does) in the game folder /studio/runs/`folder`/, at `fps`
+// frames a second (0: the scenario's own timing; below 0: frame times at
+// random between 20 and 144 a second, as --varying-fps). The result as JSON;
+// its sound through studio_sound_*, its HUD through studio_hud_*.
+EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char* iniText, const char* folder, float fps) {
     gRunText.clear();
     const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(scenarioName ? scenarioName : "");
     if (!scenario) {
@@ -423,9 +425,18 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char
     gWatch = RunWatch{};
     options.afterFrame = watchFrame;
     options.afterFrameContext = &gWatch;
+    sim::FrameTiming timing = scenario->scenario.timing;
+    if (fps > 0.0f) {
+        timing = sim::FrameTiming{};
+        timing.fixedDtS = 1.0f / std::min(std::max(fps, 10.0f), 500.0f);  // the tool's --fps range
+    } else if (fps < 0.0f) {
+        timing = sim::FrameTiming{};
+        timing.mode = sim::FrameTimingMode::Random;
+    }
+    options.timingGiven = true;
+    options.timing = timing;
 
-    // One sample per frame: the shortest frame the scenario's timing gives.
-    const sim::FrameTiming& timing = scenario->scenario.timing;
+    // One sample per frame: the shortest frame the timing gives.
     float shortest = timing.mode == sim::FrameTimingMode::Random ? timing.minDtS : timing.fixedDtS;
     for (uint32_t i = 0; timing.mode == sim::FrameTimingMode::Pattern && i < timing.patternCount; ++i) {
         shortest = std::min(shortest, timing.pattern[i]);

@@ -19,7 +19,7 @@
     defaultIni: "",       // the generated Skyvette.ini, with the editor's LF line ends
     scenarios: [],
     runs: [null, null],   // the shown runs: this tuning, the defaults
-    defaultsRuns: new Map(),  // scenario name -> its run with the defaults (they never change)
+    defaultsRuns: new Map(),  // "scenario at fps" -> its run with the defaults (they never change)
     shownText: null,      // the editor text of the shown run
     hudRun: 0,
     audio: null,          // AudioContext, made on the first press of a play button
@@ -186,6 +186,7 @@
   async function updateAddress() {
     const hash = new URLSearchParams();
     hash.set("scenario", $("scenario").value);
+    if ($("fps").value !== "0") hash.set("fps", $("fps").value);
     if ($("compare").checked) hash.set("compare", "1");
     const code = await encodeTuning($("ini").value);
     if (code) hash.set("ini", code);
@@ -319,10 +320,10 @@
   // One run through the plug-in in the page's file system, with its sound,
   // its HUD pictures and its moments read out before the next run replaces
   // them.
-  function runOnce(scenario, text, folder) {
+  function runOnce(scenario, text, folder, fps) {
     const M = page.module;
     const started = performance.now();
-    const result = JSON.parse(call("run", "string", [scenario, toFile(text), folder]));
+    const result = JSON.parse(call("run", "string", [scenario, toFile(text), folder, fps]));
     result.runMs = performance.now() - started;
     if (result.error) throw new Error(result.error);
     const frames = M._studio_sound_frames();
@@ -347,22 +348,24 @@
     const scenario = $("scenario").value;
     const compare = $("compare").checked;
     const text = $("ini").value;
+    const fps = Number($("fps").value);
     stopSound();
     setState("running");
     $("run-button").disabled = true;
     status("Running " + scenario + "…");
     await nextPaint();
     try {
-      const tuned = runOnce(scenario, text, "tuned");
+      const tuned = runOnce(scenario, text, "tuned", fps);
       let defaults = null;
       let fresh = null;  // the defaults' run when it was made now, not kept from before
       if (compare) {
-        defaults = page.defaultsRuns.get(scenario);
+        const kept = scenario + " at " + fps;
+        defaults = page.defaultsRuns.get(kept);
         if (!defaults) {
           status("Running " + scenario + " with the defaults…");
           await nextPaint();
-          defaults = fresh = runOnce(scenario, page.defaultIni, "defaults");
-          page.defaultsRuns.set(scenario, defaults);
+          defaults = fresh = runOnce(scenario, page.defaultIni, "defaults", fps);
+          page.defaultsRuns.set(kept, defaults);
         }
       }
       page.runs = [tuned, defaults];
@@ -758,6 +761,14 @@
     };
     showSummaryLine();
     $("compare").checked = parameters.get("compare") === "1";
+    const fps = parameters.get("fps");
+    if (fps !== null) {
+      if (![...$("fps").options].some((o) => o.value === fps)) {
+        fail("No frame rate '" + fps + "'; the page offers " + [...$("fps").options].map((o) => o.value).join(", ") + ".");
+        return;
+      }
+      $("fps").value = fps;
+    }
 
     const code = parameters.get("ini");
     if (code) {
@@ -780,6 +791,7 @@
     });
     select.addEventListener("change", () => { showSummaryLine(); scheduleAddressUpdate(); });
     $("compare").addEventListener("change", scheduleAddressUpdate);
+    $("fps").addEventListener("change", scheduleAddressUpdate);
     $("run-button").addEventListener("click", run);
     $("ini-save").addEventListener("click", saveIni);
     $("ini-open").addEventListener("change", (event) => { if (event.target.files[0]) openIni(event.target.files[0]); event.target.value = ""; });

@@ -57,12 +57,12 @@ def wait_finished(page, timeout=120):
     expect(state == "done", f"the page ended in state {state!r}: {error}")
 
 
-def host_run(args, scenario, work, ini_text=None):
+def host_run(args, scenario, work, ini_text=None, options=()):
     """`skyvette sim SCENARIO --ini FILE` with the page's text (without: the
-    scenario's own settings); its folder."""
+    scenario's own settings) and the tool's `options`; its folder."""
     out = os.path.join(work, "host-" + scenario)
     shutil.rmtree(out, ignore_errors=True)
-    command = [args.tool, "sim", scenario, "--out", out]
+    command = [args.tool, "sim", scenario, "--out", out, *options]
     if ini_text is not None:
         ini = os.path.join(work, "host.ini")
         with open(ini, "w", newline="") as f:
@@ -106,8 +106,9 @@ def expect_same_build(args, page):
                                          "configure and build both from the same sources")
 
 
-def expect_same_run(page, host, work, scenario):
+def expect_same_run(args, page, host, work, scenario):
     """The page's log texts are the host run's, its peak height within 1 % of the host's."""
+    expect_same_build(args, page)
     page_log = page.evaluate("document.getElementById('log').textContent").split("\n")
     if page_log and page_log[-1] == "":
         page_log.pop()
@@ -161,7 +162,6 @@ def editor_file_text(page):
 def demo_contract(args, work, browser):
     page = browser.open(page_url(args, "?scenario=demo&autorun=1"))
     wait_finished(page)
-    expect_same_build(args, page)
     run_ms = int(page.evaluate("document.body.dataset.runMs"))
     print(f"the demo's {page.evaluate('document.getElementById(`run-info`).textContent')}")
     print(f"studio demo run: {run_ms} ms in the page (24 s of game time, sound included)")
@@ -172,7 +172,7 @@ def demo_contract(args, work, browser):
     expect(text == default_ini_text(args), "the editor does not start from the generated Skyvette.ini")
     host = host_run(args, "demo", work, text)
 
-    expect_same_run(page, host, work, "demo")
+    expect_same_run(args, page, host, work, "demo")
 
     for key in ("topSpeedMps", "airTimeS", "landings"):
         expect(summary_value(page, key) not in (None, ""), f"the summary has no {key}")
@@ -186,7 +186,6 @@ def demo_contract(args, work, browser):
 def every_scenario(args, work, browser):
     page = browser.open(page_url(args))
     page.wait_for(READY)
-    expect_same_build(args, page)
     names = page.evaluate("[...document.getElementById('scenario').options].map((o) => o.value)")
     listed = subprocess.run([args.tool, "sim", "--list"], capture_output=True, text=True, check=True).stdout
     expect(names == [line.split()[0] for line in listed.splitlines() if line.strip()],
@@ -204,7 +203,7 @@ def every_scenario(args, work, browser):
                       timeout=120)
         wait_finished(page)
         host = host_run(args, name, work)
-        expect_same_run(page, host, work, name)
+        expect_same_run(args, page, host, work, name)
         expect_same_screens(page, host, name)
 
 
@@ -371,6 +370,20 @@ def compare(args, work, browser):
     page.wait_for(f"parseFloat(document.getElementById('hud-time').textContent) > {start + 0.3}", timeout=5)
     page.click("#play-stop")
     page.wait_for("!document.body.dataset.playing", timeout=5)
+
+
+@case("a-run-at-another-frame-rate-runs-as-the-tools-fps")
+def frame_rates(args, work, browser):
+    for fps, option, frames in (("30", ["--fps", "30"], 120), ("-1", ["--varying-fps", "1"], None)):
+        page = browser.open(page_url(args, f"?scenario=hop&autorun=1#fps={fps}"))
+        wait_finished(page)
+        text = page.evaluate("document.getElementById('scenario').value === 'hop' && studio.runs[0].text")
+        host = host_run(args, "hop", work, text.replace("\n", "\r\n"), option)
+        expect_same_run(args, page, host, work, "hop at " + fps)
+        ran = page.evaluate("studio.runs[0].frames")
+        with open(os.path.join(host, "track.csv")) as f:
+            expect(ran == sum(1 for _ in f) - 1, f"{fps}: the page ran {ran} frames, the tool's track has others")
+        expect(frames is None or ran == frames, f"{fps}: {ran} frames in 4 s")
 
 
 @case("a-wrong-address-fails-with-its-reason")
