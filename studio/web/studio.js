@@ -52,14 +52,20 @@
 
   // ---- Calls into the plug-in's code -----------------------------------
 
-  // Calls studio_NAME with the texts as zero-terminated UTF-8 (null stays a
-  // null pointer, numbers pass as they are); a "string" result is read
-  // before the texts are freed.
+  // Calls studio_NAME with the texts as zero-terminated UTF-8 and byte
+  // arrays as they are (null stays a null pointer, numbers pass as they
+  // are); a "string" result is read before the arguments are freed.
   function call(name, resultType, texts) {
     const M = page.module;
     const pointers = texts.map((text) => {
       if (text === null || text === undefined) return 0;
       if (typeof text === "number") return text;
+      if (text instanceof Uint8Array) {
+        const pointer = M._malloc(text.length + 1);
+        M.HEAPU8.set(text, pointer);
+        M.HEAPU8[pointer + text.length] = 0;
+        return pointer;
+      }
       const size = M.lengthBytesUTF8(text) + 1;
       const pointer = M._malloc(size);
       M.stringToUTF8(text, pointer, size);
@@ -69,7 +75,7 @@
       const result = M["_studio_" + name].apply(null, pointers);
       return resultType === "string" ? M.UTF8ToString(result) : result;
     } finally {
-      texts.forEach((text, i) => typeof text === "string" && M._free(pointers[i]));
+      texts.forEach((text, i) => (typeof text === "string" || text instanceof Uint8Array) && M._free(pointers[i]));
     }
   }
 
@@ -217,6 +223,9 @@
     const summary = $("lint-summary");
     summary.textContent = findings.length ? findings.length + (findings.length === 1 ? " finding" : " findings") : "No findings";
     $("lint-load").textContent = result.summary || "";
+    const pluginLines = result.pluginLines || [];
+    $("plugin-lines-box").hidden = !pluginLines.length;
+    $("plugin-lines").textContent = pluginLines.join("\n");
     summary.className = findings.length ? "flagged" : "clean";
     summary.dataset.findings = String(findings.length);
     const fileList = $("file-findings");
@@ -693,13 +702,22 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // The file's own bytes go to the linter first, for what only they show
+  // (UTF-16, CR line ends, NUL bytes); the editor then holds them as text.
   function openIni(file) {
     const reader = new FileReader();
     reader.onload = () => {
-      setEditorText(fromFile(String(reader.result)), "Opened " + file.name + ".");
+      const bytes = new Uint8Array(reader.result);
+      const check = JSON.parse(call("check_ini", "string", [file.name, bytes, bytes.length]));
+      const encoding = (check.findings || []).filter((f) => f.kind === "encoding").map((f) => f.text);
+      const utf16 = bytes[0] === 0xff && bytes[1] === 0xfe ? "utf-16le" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "";
+      const text = new TextDecoder(utf16 || "utf-8").decode(bytes);
+      setEditorText(fromFile(text).replace(/\u0000/g, ""), "Opened " + file.name + "." +
+                    (encoding.length ? " As saved, the file has these problems (Save writes it as UTF-8 with Windows line ends): " +
+                                       encoding.join(" ") : ""));
       scheduleAddressUpdate();
     };
-    reader.readAsText(file);
+    reader.readAsArrayBuffer(file);
   }
 
   async function copyLink() {

@@ -84,6 +84,14 @@ class Page:
             self.send("Input.dispatchMouseEvent", {"type": kind, "x": place["x"], "y": place["y"], "button": "left",
                                                    "clickCount": 1})
 
+    def choose_file(self, selector, path):
+        """Picks `path` in the file input at `selector`, as its dialog would."""
+        root = self.send("DOM.getDocument")["root"]["nodeId"]
+        node = self.send("DOM.querySelector", {"nodeId": root, "selector": selector})["nodeId"]
+        if not node:
+            raise BrowserError("no file input at " + selector)
+        self.send("DOM.setFileInputFiles", {"files": [os.path.abspath(path)], "nodeId": node})
+
     def insert_text(self, text):
         """Types `text` at the focused element's caret, as an input method would."""
         self.send("Input.insertText", {"text": text})

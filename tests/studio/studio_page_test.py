@@ -284,6 +284,32 @@ def shown_summary(page):
         [row.dataset.key, [...row.querySelectorAll('td')].map((cell) => cell.dataset.value)]))""")
 
 
+@case("a-modders-file-opens-whatever-its-encoding")
+def open_file(args, work, browser):
+    page = browser.open(page_url(args))
+    page.wait_for(READY)
+    text = "; mine\n[Flight]\nClimbSpeed = 12\n"
+    for name, data in (("utf8.ini", text.replace("\n", "\r\n").encode()),
+                       ("utf16.ini", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
+                       ("bom.ini", b"\xef\xbb\xbf" + text.encode()),
+                       ("cr.ini", text.replace("\n", "\r").encode())):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        page.choose_file("#ini-open", path)
+        page.wait_for(f"document.getElementById('ini-origin').textContent.includes({json.dumps(name)})", timeout=10)
+        shown = page.evaluate("document.getElementById('ini').value")
+        expect(shown == text, f"{name} opens as {shown!r}")
+        origin = page.evaluate("document.getElementById('ini-origin').textContent")
+        print(f"{name}: {origin}")
+        url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
+        page.evaluate("history.replaceState(null, '', location.pathname)")
+    # The last file's tuning is in the address: the link opens it.
+    friend = browser.open(url)
+    friend.wait_for(READY)
+    expect(friend.evaluate("document.getElementById('ini').value") == text, "the opened file's link does not carry it")
+
+
 @case("a-tuning-runs-against-the-defaults-and-goes-to-a-friend-as-a-link")
 def tuning_to_a_friend(args, work, browser):
     page = browser.open(page_url(args, "?scenario=demo"))
