@@ -200,7 +200,27 @@ std::string gRunText;        // the last run's JSON
 std::vector<int16_t> gSound; // the last run's sound, stereo 48 kHz
 std::string gDefaultIni;
 
-// The summary of a run, from its track and what the watch saw.
+// One figure of a run's summary for the page: its key and label (those of
+// the tools' summary), its text, and its number for sorting and checks
+// (null when the run has none).
+void appendFigure(std::string& out, const char* key, const char* label, const std::string& text, double value) {
+    if (out.back() != '[') out += ',';
+    out += '{';
+    appendKey(out, "key"); appendJsonString(out, key);
+    appendKey(out, "label"); appendJsonString(out, label);
+    appendKey(out, "text"); appendJsonString(out, text.c_str());
+    appendKey(out, "value"); appendJsonNumber(out, value, 3);
+    out += '}';
+}
+
+std::string secondsText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", s);
+    return text;
+}
+
+// The summary of a run, from its track and what the watch saw:
+// {figures: [...], settings: [...], settingsMore}.
 void appendSummary(std::string& out, const sim::TrackRecorder& track, const RunWatch& watch,
                    const std::vector<std::string>& differing) {
     double peakHeight = 0.0;
@@ -220,21 +240,28 @@ void appendSummary(std::string& out, const sim::TrackRecorder& track, const RunW
         previousS = s.timeS;
         if (s.mode >= 0) previousMode = s.mode;
     }
-    out += '{';
-    appendKey(out, "peakHeightM"); appendJsonNumber(out, peakHeight, 3);
-    appendKey(out, "topSpeedMps"); appendJsonNumber(out, topSpeed, 3);
-    appendKey(out, "airTimeS"); appendJsonNumber(out, airTime, 2);
-    appendKey(out, "timeToHoverS"); appendJsonNumber(out, timeToHover, 2);
-    appendKey(out, "gasUsed"); appendJsonNumber(out, watch.gasUsed, 1);
-    appendKey(out, "landings"); appendJsonNumber(out, landings, 0);
-    appendKey(out, "rescues"); appendJsonNumber(out, watch.rescues, 0);
-    appendKey(out, "differing");
-    out += '[';
+    char text[64];
+    out += "{\"figures\":[";
+    std::snprintf(text, sizeof text, "%.2f m", peakHeight);
+    appendFigure(out, "peak-height", "peak height", text, peakHeight);
+    std::snprintf(text, sizeof text, "%.2f m/s", topSpeed);
+    appendFigure(out, "top-speed", "top speed", text, topSpeed);
+    appendFigure(out, "air-time", "air time", secondsText(airTime), airTime);
+    appendFigure(out, "time-to-hover", "time to hover", std::isnan(timeToHover) ? "never flew" : secondsText(timeToHover),
+                 timeToHover);
+    std::snprintf(text, sizeof text, "%.1f units", watch.gasUsed);
+    appendFigure(out, "gas-used", "gas used", text, watch.gasUsed);
+    appendFigure(out, "landings", "landings", std::to_string(landings), landings);
+    appendFigure(out, "rescues", "rescues", std::to_string(watch.rescues), watch.rescues);
+    appendFigure(out, "settings", "settings",
+                 differing.empty() ? "all at their defaults" : std::to_string(differing.size()) + " differ from the defaults",
+                 static_cast<double>(differing.size()));
+    out += "],\"settings\":[";
     for (size_t i = 0; i < differing.size(); ++i) {
         if (i) out += ',';
         appendJsonString(out, differing[i].c_str());
     }
-    out += "]}";
+    out += "],\"settingsMore\":0}";
 }
 
 void appendTrack(std::string& out, const sim::TrackRecorder& track) {

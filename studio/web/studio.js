@@ -468,16 +468,9 @@
     showMoments(tuned);
   }
 
-  const FIGURES = [
-    {key: "peakHeightM", label: "Peak height", unit: "m", decimals: 2},
-    {key: "topSpeedMps", label: "Top speed", unit: "m/s", decimals: 2},
-    {key: "airTimeS", label: "Air time", unit: "s", decimals: 2},
-    {key: "timeToHoverS", label: "Time to hover", unit: "s", decimals: 2},
-    {key: "gasUsed", label: "Gas used", unit: "units", decimals: 1},
-    {key: "landings", label: "Landings", unit: "", decimals: 0},
-    {key: "rescues", label: "Water rescues", unit: "", decimals: 0},
-  ];
-
+  // The summary's figures side by side, each row keyed as the tools' summary
+  // keys it ("peak-height", ...), each cell holding its number in data-value;
+  // the differing settings listed under their figure.
   function showSummary(tuned, defaults) {
     const table = $("summary");
     table.textContent = "";
@@ -493,41 +486,32 @@
       head.appendChild(th);
     });
     const body = table.createTBody();
-    for (const figure of FIGURES) {
+    tuned.summary.figures.forEach((figure, f) => {
       const row = body.insertRow();
       row.dataset.key = figure.key;
       const name = document.createElement("th");
-      name.textContent = figure.label;
+      name.textContent = figure.label.charAt(0).toUpperCase() + figure.label.slice(1);
       row.appendChild(name);
       runs.forEach((runResult, index) => {
+        const own = runResult.summary.figures[f];
         const cell = row.insertCell();
-        cell.className = "number run-" + index;
-        const value = runResult.summary[figure.key];
-        cell.dataset.value = value === null || value === undefined ? "" : String(value);
-        cell.textContent = value === null || value === undefined ? "–" : value.toFixed(figure.decimals) + (figure.unit ? " " + figure.unit : "");
+        cell.className = "run-" + index + (own.key === "settings" ? "" : " number");
+        cell.dataset.value = own.value === null || own.value === undefined ? "" : String(own.value);
+        cell.textContent = own.text;
+        if (own.key !== "settings" || !runResult.summary.settings.length) return;
+        const list = document.createElement("ul");
+        for (const line of runResult.summary.settings) {
+          const item = document.createElement("li");
+          item.textContent = line;
+          list.appendChild(item);
+        }
+        if (runResult.summary.settingsMore > 0) {
+          const item = document.createElement("li");
+          item.textContent = "and " + runResult.summary.settingsMore + " more";
+          list.appendChild(item);
+        }
+        cell.appendChild(list);
       });
-    }
-    const row = body.insertRow();
-    row.dataset.key = "differing";
-    const name = document.createElement("th");
-    name.textContent = "Settings that differ from the defaults";
-    row.appendChild(name);
-    runs.forEach((runResult, index) => {
-      const cell = row.insertCell();
-      cell.className = "run-" + index;
-      const differing = runResult.summary.differing || [];
-      cell.dataset.value = String(differing.length);
-      if (!differing.length) {
-        cell.textContent = "none";
-        return;
-      }
-      const list = document.createElement("ul");
-      for (const line of differing) {
-        const item = document.createElement("li");
-        item.textContent = line;
-        list.appendChild(item);
-      }
-      cell.appendChild(list);
     });
   }
 

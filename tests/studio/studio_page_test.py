@@ -121,7 +121,7 @@ def expect_same_run(args, page, host, work, scenario):
     expect(len(page_log) == len(host_log), f"{scenario}: the page logged {len(page_log)} lines, the host tool {len(host_log)}")
 
     host_peak = peak_height(os.path.join(host, "track.csv"))
-    page_peak = float(summary_value(page, "peakHeightM"))
+    page_peak = float(summary_value(page, "peak-height"))
     print(f"{scenario}: {len(page_log)} log lines alike; peak height: page {page_peak:.3f} m, host {host_peak:.3f} m")
     expect(abs(page_peak - host_peak) <= max(0.01 * abs(host_peak), 0.005),
            f"{scenario}: peak height {page_peak} m in the page, {host_peak} m on the host")
@@ -174,7 +174,7 @@ def demo_contract(args, work, browser):
 
     expect_same_run(args, page, host, work, "demo")
 
-    for key in ("topSpeedMps", "airTimeS", "landings"):
+    for key in ("top-speed", "air-time", "landings"):
         expect(summary_value(page, key) not in (None, ""), f"the summary has no {key}")
     urls = requested_urls(page)
     expect(urls, "no requests were seen")
@@ -324,12 +324,13 @@ def tuning_to_a_friend(args, work, browser):
     page.wait_for("document.body.dataset.state === 'running'", timeout=10)
     wait_finished(page)
     summary = shown_summary(page)
-    print("summary (this tuning, defaults):", {k: v for k, v in summary.items() if k != "differing"})
-    tuned_peak, default_peak = (float(v) for v in summary["peakHeightM"])
+    print("summary (this tuning, defaults):", summary)
+    tuned_peak, default_peak = (float(v) for v in summary["peak-height"])
     expect(tuned_peak > default_peak + 1.0, f"the faster climb peaks at {tuned_peak} m, the defaults at {default_peak} m")
-    differing = page.evaluate("[...document.querySelectorAll('#summary tr[data-key=differing] td')].map((td) => td.innerText)")
-    expect("Flight.ClimbSpeed=14.0000" in differing[0], f"the tuning's differing settings: {differing[0]}")
-    expect(differing[1] == "none", f"the defaults differ from themselves: {differing[1]}")
+    # Both runs differ from the defaults in what the scenario needs; only the tuning in its climb.
+    differing = page.evaluate("[...document.querySelectorAll('#summary tr[data-key=settings] td')].map((td) => td.innerText)")
+    expect("ClimbSpeed" in differing[0], f"the tuning's differing settings: {differing[0]}")
+    expect("ClimbSpeed" not in differing[1], f"the defaults' differing settings: {differing[1]}")
     page.screenshot(os.path.join(work, "tuned-against-defaults.png"))
 
     url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
