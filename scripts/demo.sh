@@ -11,6 +11,7 @@
 #
 #   scripts/demo.sh               the demo's own settings
 #   scripts/demo.sh --ini FILE    your Skyvette.ini (the keys the demo needs are added to a copy)
+#   scripts/demo.sh --help        what it does and writes; --version the version it builds
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -18,11 +19,63 @@ ROOT=$(pwd)
 HOST="$ROOT/build/host"
 BUILD="$ROOT/build/win32"
 INI=""
+
+usage() {
+    echo "usage: scripts/demo.sh [--ini FILE]"
+    echo "       scripts/demo.sh --help | --version"
+}
+
+help() {
+    usage
+    cat <<'TEXT'
+
+Builds the player's package into dist/ (Skyvette.asi, skyvette.exe, the
+Skyvette/sfx/ sounds, the default Skyvette.ini, Skyvette-README.txt and all of
+them in dist/Skyvette-<version>.zip) and plays the demonstration in the
+simulated game twice: in-process (skyvette sim demo) and in a Windows game
+process under Wine with the real Skyvette.asi. Prints each run's checks,
+whether both runs logged the same texts, the log, and where the outputs are:
+
+  build/host/sim/demo/      the in-process run: Skyvette.log, Skyvette.status.json,
+                            Skyvette.ini, track.csv, track.svg, sound.wav, screen-*.svg
+  build/host/sim/panel/     the PANEL style's run: screen-*.svg
+  build/win32/demo/game/    the Wine run's game folder: the same files, screen-end.svg
+  dist/                     the package and its zip
+
+Installs what the machine is missing first (scripts/setup.sh, as root).
+
+options:
+  --ini FILE    both runs read FILE instead of the demo's settings (a copy gets
+                the keys the demo needs, and the output says which)
+  --help        this text
+  --version     the version the build makes ("Skyvette <VERSION>+<commit>")
+
+exit code: 0 both runs passed, 1 a run or a step failed, 2 a wrong argument
+TEXT
+}
+
+# As cmake/build_version.cmake makes it: the VERSION file and the commit.
+version() {
+    commit=nogit
+    if hash=$(git -C "$ROOT" rev-parse --short=8 HEAD 2>/dev/null); then
+        commit=$hash
+        git -C "$ROOT" diff --quiet HEAD -- 2>/dev/null || commit="$commit-dirty"
+    fi
+    echo "Skyvette $(head -n 1 "$ROOT/VERSION")+$commit"
+}
+
 while [ $# -gt 0 ]; do
     case "$1" in
-        --ini) [ $# -ge 2 ] || { echo "usage: scripts/demo.sh [--ini FILE]" >&2; exit 2; }
+        --help|-h) help; exit 0 ;;
+        --version) version; exit 0 ;;
+        --ini) if [ $# -lt 2 ] || [ -z "$2" ]; then
+                   echo "scripts/demo.sh: --ini needs a value: the Skyvette.ini to run with" >&2
+                   usage >&2
+                   exit 2
+               fi
+               [ -f "$2" ] || { echo "scripts/demo.sh: cannot read $2" >&2; exit 2; }
                INI=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
-        *) echo "usage: scripts/demo.sh [--ini FILE]" >&2; exit 2 ;;
+        *) echo "scripts/demo.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
     esac
 done
 

@@ -4,12 +4,26 @@
 #   scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR
 #
 # writes OUT_DIR/Skyvette.asi (fully stripped; the build keeps the unstripped
-# one for crash analysis), Skyvette.ini (every setting at its default),
-# Skyvette/sfx/*.wav (the synthesized pack, checked as the plug-in loads it),
-# Skyvette-README.txt, and OUT_DIR/Skyvette-<version>.zip holding them all.
+# one for crash analysis), skyvette.exe (the modders' tool, stripped too),
+# Skyvette.ini (every setting at its default), Skyvette/sfx/*.wav (the
+# synthesized pack, checked as the plug-in loads it), Skyvette-README.txt, and
+# OUT_DIR/Skyvette-<version>.zip holding them all.
 set -eu
 
-[ $# -eq 3 ] || { echo "usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR" >&2; exit 2; }
+USAGE="usage: scripts/package.sh HOST_BUILD WIN32_BUILD OUT_DIR"
+case "${1:-}" in
+    --help|-h)
+        echo "$USAGE"
+        echo
+        echo "Makes the player's package in OUT_DIR (emptied first) from a host build and a"
+        echo "Windows build: Skyvette.asi, skyvette.exe, Skyvette.ini, Skyvette/sfx/*.wav,"
+        echo "Skyvette-README.txt, and OUT_DIR/Skyvette-<version>.zip holding them all."
+        echo "Prints the zip's path."
+        echo
+        echo "exit code: 0 made, 1 a step failed (the sound pack does not load whole), 2 a wrong argument"
+        exit 0 ;;
+esac
+[ $# -eq 3 ] || { echo "$USAGE" >&2; exit 2; }
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 HOST=$1
 BUILD=$2
@@ -21,10 +35,13 @@ VERSION=${VERSION_TEXT#Skyvette }
 rm -rf "$OUT"
 mkdir -p "$OUT/Skyvette/sfx"
 i686-w64-mingw32-strip --strip-all -o "$OUT/Skyvette.asi" "$BUILD/src/platform/win32/Skyvette.asi"
-if [ -n "$(i686-w64-mingw32-nm "$OUT/Skyvette.asi" 2>/dev/null)" ]; then
-    echo "package: Skyvette.asi still holds a symbol table" >&2
-    exit 1
-fi
+i686-w64-mingw32-strip --strip-all -o "$OUT/skyvette.exe" "$BUILD/tools/skyvette.exe"
+for binary in Skyvette.asi skyvette.exe; do
+    if [ -n "$(i686-w64-mingw32-nm "$OUT/$binary" 2>/dev/null)" ]; then
+        echo "package: $binary still holds a symbol table" >&2
+        exit 1
+    fi
+done
 cp "$HOST/Skyvette.ini" "$OUT/"
 cp "$HOST"/sfx/*.wav "$OUT/Skyvette/sfx/"
 cp "$ROOT/packaging/Skyvette-README.txt" "$OUT/"
@@ -50,7 +67,7 @@ fi
 python3 - "$OUT" "Skyvette-$VERSION.zip" <<'PY'
 import os, sys, zipfile
 out, name = sys.argv[1], sys.argv[2]
-entries = ["Skyvette.asi", "Skyvette.ini", "Skyvette-README.txt"]
+entries = ["Skyvette.asi", "skyvette.exe", "Skyvette.ini", "Skyvette-README.txt"]
 entries += ["Skyvette/sfx/" + f for f in sorted(os.listdir(os.path.join(out, "Skyvette", "sfx")))]
 with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:
     for entry in entries:

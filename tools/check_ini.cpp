@@ -1,69 +1,78 @@
-// `skyvette check-ini FILE`: prints, one text per line and without the time
-// stamp, what the plug-in logs when its first settings load reads FILE as
-// Skyvette.ini: binding removals, the summary, the settings dump (when the
-// file leaves [Debug] Log and [Debug] LogNatives on), the backend line and
-// the lines of the later load steps (the input poller's start). It runs the
-// plug-in's own load sequence; only the poller thread is not started.
-#include <algorithm>
-#include <cerrno>
+// `skyvette check-ini [--quiet] FILE`: checks a Skyvette.ini as the plug-in
+// will read it. Prints one line per mistake with its line number
+// ("Skyvette.ini:12: unknown key ArmedOnEnterr in [Rules] (did you mean
+// ArmedOnEnter?)"), a summary, then what the plug-in itself logs when its
+// first settings load reads the file. The checks are lint/ini_check.h, which
+// touches no file; this command only reads FILE and prints.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "host/context.h"
-#include "host/platform_services.h"
-#include "host/settings_sequence.h"
-#include "input/input_device.h"
-#include "input/input_services.h"
+#include "lint/ini_check.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
 namespace {
 
-// The file's bytes, served to the load through readSettingsFile.
-std::string gFileBytes;
-
-int32_t readSettingsFromMemory(char* buffer, int32_t capacity) {
-    if (capacity <= 0) return -1;
-    const size_t count = std::min(gFileBytes.size(), static_cast<size_t>(capacity - 1));
-    std::memcpy(buffer, gFileBytes.data(), count);
-    buffer[count] = 0;
-    return static_cast<int32_t>(count);
-}
-
-void printLine(const char* text) { std::printf("%s\n", text ? text : ""); }
-
-// The poller thread is reported started but never runs: the tool only shows
-// what the plug-in would log.
-int32_t pretendThreadStarted(InputThreadEntry, void*) { return 1; }
-void noSleep(uint32_t) {}
+constexpr const char kName[] = "check-ini";
+// Heads the plug-in's own lines, so that a reader (and a test) can tell them
+// from the findings.
+constexpr const char kPluginLinesHeader[] = "What the plug-in logs when it loads the file:";
 
 int runCheckIni(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: skyvette check-ini FILE\n");
+    bool quiet = false;
+    const char* path = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quiet") == 0 || std::strcmp(argv[i], "-q") == 0) {
+            quiet = true;
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return toolUsageError(kName, (std::string("unknown option ") + argv[i]).c_str());
+        } else if (path) {
+            return toolUsageError(kName, "give one FILE");
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path) return toolUsageError(kName, "give the FILE to check");
+
+    std::string bytes;
+    std::string error;
+    if (!readWholeFile(path, &bytes, &error)) {
+        std::fprintf(stderr, "skyvette check-ini: cannot read %s: %s\n", path, error.c_str());
         return 2;
     }
-    std::string error;
-    if (!readWholeFile(argv[0], &gFileBytes, &error)) {
-        std::fprintf(stderr, "skyvette check-ini: cannot read %s: %s\n", argv[0], error.c_str());
-        return 1;
+    const IniCheck check = checkIniText(path, bytes);
+    if (!quiet) {
+        for (const IniFinding& finding : check.findings) std::printf("%s\n", formatFinding(path, finding).c_str());
     }
-
-    resetProcessContext();
-    MainContext& context = processContext();
-    InputDevice device{};
-    device.startThread = &pretendThreadStarted;
-    device.sleepMs = &noSleep;
-    device.log = &printLine;
-    fillInputServices(&context.platform, &device);
-    context.platform.log = &printLine;
-    context.platform.readSettingsFile = &readSettingsFromMemory;
-    loadSettings(context, false);
-    std::fflush(stdout);
-    return 0;
+    std::printf("%s\n", check.summary.c_str());
+    if (!quiet) {
+        std::printf("\n%s\n", kPluginLinesHeader);
+        for (const std::string& line : check.pluginLines) std::printf("%s\n", line.c_str());
+    }
+    return check.findings.empty() ? 0 : 1;
 }
 
+constexpr const char kHelp[] =
+    "Reads FILE as the plug-in reads Skyvette.ini and names every mistake with\n"
+    "its line: unknown sections and keys (with the nearest name), keys before\n"
+    "any [section], values out of range (and the value used), invalid values\n"
+    "(and the default used), duplicates (and which one wins), reserved key and\n"
+    "pad bindings, lines that are not settings, and encoding problems (UTF-16,\n"
+    "CR line ends, NUL bytes). Keys and pad buttons are named (F6, LB+A).\n"
+    "\n"
+    "Prints one line per finding (FILE:LINE: what), a summary line, then the\n"
+    "lines the plug-in itself logs when its first settings load reads FILE\n"
+    "(binding removals, the load summary, the settings dump when [Debug] Log\n"
+    "and LogNatives are on, the input poller's start).\n"
+    "\n"
+    "options:\n"
+    "  --quiet, -q   print the summary line only\n"
+    "\n"
+    "exit code: 0 no findings, 1 findings, 2 FILE cannot be read or a wrong argument\n";
+
 const ToolCommandRegistration registration{
-    {"check-ini", "FILE", "print what the plug-in logs when its first settings load reads FILE", &runCheckIni}};
+    {kName, "[--quiet] FILE", "check a Skyvette.ini: every mistake with its line, then what the plug-in logs",
+     kHelp, &runCheckIni}};
 
 }  // namespace

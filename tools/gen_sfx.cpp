@@ -1,11 +1,10 @@
 // `skyvette gen-sfx DIR`: writes the synthesized sound pack, one WAV file per
 // row of the sound bank, into DIR (created when absent). The same build
 // always writes the same bytes.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "sfx/sfx_synth.h"
@@ -14,24 +13,17 @@
 
 namespace {
 
-bool makeFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        const std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
+constexpr const char kName[] = "gen-sfx";
 
 int runGenSfx(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: skyvette gen-sfx DIR\n");
-        return 2;
-    }
+    if (argc != 1) return toolUsageError(kName, "give one folder DIR");
+    if (argv[0][0] == '-') return toolUsageError(kName, (std::string("unknown option ") + argv[0]).c_str());
     const std::string folder = argv[0];
-    if (!makeFolders(folder)) {
-        std::fprintf(stderr, "skyvette gen-sfx: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "skyvette gen-sfx: cannot create the folder %s\n", folder.c_str());
+        return 2;
     }
     uint64_t total = 0;
     for (uint32_t index = 0; index < kSoundBankRows; ++index) {
@@ -42,7 +34,7 @@ int runGenSfx(int argc, char** argv) {
         if (file && std::fclose(file) != 0) file = nullptr;
         if (!written || !file) {
             std::fprintf(stderr, "skyvette gen-sfx: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-            return 1;
+            return 2;
         }
         total += bytes.size();
     }
@@ -51,7 +43,15 @@ int runGenSfx(int argc, char** argv) {
     return 0;
 }
 
+constexpr const char kHelp[] =
+    "Writes the sound pack the package ships, synthesized by the build: one\n"
+    "16-bit PCM mono WAV file per sound of the bank (50 files, such as\n"
+    "jet_boost_lo.wav), into DIR, which is created when absent. Files of the\n"
+    "same names are replaced. The same build always writes the same bytes.\n"
+    "\n"
+    "exit code: 0 written, 2 DIR or a file cannot be written, or a wrong argument\n";
+
 const ToolCommandRegistration registration{
-    {"gen-sfx", "DIR", "write the synthesized sound pack (one WAV per bank row) into DIR", &runGenSfx}};
+    {kName, "DIR", "write the synthesized sound pack (one WAV per bank row) into DIR", kHelp, &runGenSfx}};
 
 }  // namespace

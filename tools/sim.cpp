@@ -14,6 +14,7 @@
 // Each moment of --screens (or of the scenario's own list) becomes a picture
 // of the screen as the plug-in drew it in that frame, screen-SS.SSs.svg, and a
 // PNG copy of it when rsvg-convert is installed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,66 +72,90 @@ bool parseScreenTimes(const char* text, std::vector<float>& times) {
     }
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: skyvette sim SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] "
-                 "[--moment S] [--sfx DIR]\n"
-                 "                    [--screens T1,T2,...]\n"
-                 "       skyvette sim --list\n");
-    return 2;
+constexpr const char kName[] = "sim";
+
+// A number and nothing after it (strtof alone would read "30fps" as 30).
+bool parseNumber(const char* text, float* value) {
+    char* end = nullptr;
+    *value = std::strtof(text, &end);
+    return end != text && *end == 0;
 }
 
+bool isWholeNumber(const char* text) {
+    if (!*text) return false;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9') return false;
+    }
+    return true;
+}
+
+bool optionError(const char* message) {
+    toolUsageError(kName, message);
+    return false;
+}
+
+// False after saying on the standard error what is wrong.
 bool parseArguments(int argc, char** argv, SimArguments& args) {
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const char* value = nullptr;
+        const auto take = [&](const char* what) { return (value = takeOptionValue(kName, argc, argv, &i, what)); };
         if (a == "--list") {
             args.list = true;
-        } else if (a == "--out" && hasValue) {
-            args.outputFolder = argv[++i];
-        } else if (a == "--ini" && hasValue) {
-            args.iniFile = argv[++i];
-        } else if (a == "--fps" && hasValue) {
-            char* end = nullptr;
-            args.fps = std::strtof(argv[++i], &end);
-            if (*end != 0 || !(args.fps >= kMinFps && args.fps <= kMaxFps)) {
-                std::fprintf(stderr, "skyvette sim: --fps takes a number from %.0f to %.0f\n", kMinFps, kMaxFps);
-                return false;
+        } else if (a == "--out") {
+            if (!take("the output folder")) return false;
+            args.outputFolder = value;
+        } else if (a == "--ini") {
+            if (!take("the Skyvette.ini to run with")) return false;
+            args.iniFile = value;
+        } else if (a == "--fps") {
+            if (!take("frames per second")) return false;
+            if (!parseNumber(value, &args.fps) || !(args.fps >= kMinFps && args.fps <= kMaxFps)) {
+                char message[96];
+                std::snprintf(message, sizeof message, "--fps takes a number from %.0f to %.0f", kMinFps, kMaxFps);
+                return optionError(message);
             }
-        } else if (a == "--screens" && hasValue) {
+        } else if (a == "--screens") {
+            if (!take("moments in seconds, as 1.5,3,7.25")) return false;
             args.screensGiven = true;
-            if (!parseScreenTimes(argv[++i], args.screens)) {
-                std::fprintf(stderr, "skyvette sim: --screens takes moments in seconds, as 1.5,3,7.25\n");
-                return false;
+            if (!parseScreenTimes(value, args.screens)) {
+                return optionError("--screens takes moments in seconds, as 1.5,3,7.25");
             }
-        } else if (a == "--moment" && hasValue) {
-            char* end = nullptr;
-            args.momentS = std::strtof(argv[++i], &end);
-            if (*end != 0 || !(args.momentS >= 0.0f)) {
-                std::fprintf(stderr, "skyvette sim: --moment takes a time in seconds, 0 or more\n");
-                return false;
+        } else if (a == "--moment") {
+            if (!take("a time in seconds")) return false;
+            if (!parseNumber(value, &args.momentS) || !(args.momentS >= 0.0f)) {
+                return optionError("--moment takes a time in seconds, 0 or more");
             }
-        } else if (a == "--sfx" && hasValue) {
-            args.soundFolder = argv[++i];
+        } else if (a == "--sfx") {
+            if (!take("a sound folder")) return false;
+            args.soundFolder = value;
         } else if (a == "--varying-fps") {
             args.varying = true;
-            if (hasValue && argv[i + 1][0] != '-') args.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            if (i + 1 < argc && isWholeNumber(argv[i + 1])) {
+                args.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            }
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "skyvette sim: unknown option %s\n", a.c_str());
-            return false;
+            return optionError(("unknown option " + a).c_str());
         } else if (!args.scenario) {
             args.scenario = argv[i];
         } else {
-            return false;
+            return optionError(("give one SCENARIO, not also " + a).c_str());
         }
     }
-    return args.list || args.scenario;
+    if (args.fps > 0.0f && args.varying) return optionError("give --fps or --varying-fps, not both");
+    if (!args.list && !args.scenario) return optionError("give a SCENARIO (skyvette sim --list names them)");
+    return true;
 }
 
+// One scenario a line, in columns: name, length of game time, what it shows.
 void listScenarios() {
+    int nameWidth = 0;
+    for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
+        nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(sim::builtinScenario(i).name)));
+    }
     for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
         const sim::BuiltinScenario& s = sim::builtinScenario(i);
-        std::printf("%-8s %5.1f s  %s\n", s.name, s.scenario.durationS, s.summary);
+        std::printf("%-*s  %5.1f s  %s\n", nameWidth, s.name, s.scenario.durationS, s.summary);
     }
 }
 
@@ -187,6 +212,16 @@ float shortestFrame(const sim::FrameTiming& timing) {
     return timing.fixedDtS;
 }
 
+#ifdef _WIN32
+// Asks the program itself: a `where` can answer yes without finding it.
+bool haveSvgConverter() { return std::system("rsvg-convert --version >nul 2>&1") == 0; }
+
+// A PNG beside the SVG, by rsvg-convert; false when it did not make one.
+bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
+    const std::string command = "rsvg-convert -o \"" + pngPath + "\" \"" + svgPath + "\" 2>nul";
+    return std::system(command.c_str()) == 0;
+}
+#else
 bool haveSvgConverter() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
 // A PNG beside the SVG, by rsvg-convert; false when it did not make one.
@@ -194,6 +229,7 @@ bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
     const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
+#endif
 
 void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
     if (run.screenCount == 0) return;
@@ -236,7 +272,7 @@ void printOutputs(const std::string& folder) {
 
 int runSim(int argc, char** argv) {
     SimArguments args;
-    if (!parseArguments(argc, argv, args)) return usage();
+    if (!parseArguments(argc, argv, args)) return 2;
     if (args.list) {
         listScenarios();
         return 0;
@@ -320,11 +356,41 @@ int runSim(int argc, char** argv) {
     return 1;
 }
 
+constexpr const char kHelp[] =
+    "Plays a built-in scenario of the simulated game (a car, a player at the\n"
+    "pad, a timeline of his inputs) through the plug-in, without the game, and\n"
+    "prints the scenario's checks and a folder with what the run left:\n"
+    "\n"
+    "  Skyvette.ini           the settings the plug-in read\n"
+    "  Skyvette.log           what the plug-in logged\n"
+    "  Skyvette.status.json   its last status file\n"
+    "  track.csv              the car's track: time, position, velocity, height, flight mode\n"
+    "  track.svg              height, speed, flight mode and the live jets over time (a web browser opens it)\n"
+    "  sound.wav              what the plug-in played, heard from the game's camera (48 kHz stereo)\n"
+    "  moment.svg             with --moment: the car, its nozzles' demands and the blast, from above\n"
+    "  screen-SS.SSs.svg      the screen as the player saw it at the scenario's moments or --screens\n"
+    "                         (and a .png copy when rsvg-convert is installed)\n"
+    "\n"
+    "options:\n"
+    "  --list                 name the built-in scenarios, with their length and what they show\n"
+    "  --out DIR              the output folder (default skyvette-sim/SCENARIO)\n"
+    "  --ini FILE             run with your Skyvette.ini; a copy gets the few keys the scenario\n"
+    "                         needs, and the output says which\n"
+    "  --fps N                a fixed frame rate, 10 to 500 (default: the scenario's own)\n"
+    "  --varying-fps [SEED]   frame times at random between 20 and 144 fps (SEED a whole number)\n"
+    "  --moment S             also write moment.svg at S seconds\n"
+    "  --screens T1,T2,...    picture the screen at these moments [s] instead of the scenario's\n"
+    "  --sfx DIR              the sound folder to hear (default: the output folder's Skyvette/sfx,\n"
+    "                         else the pack the build made)\n"
+    "\n"
+    "exit code: 0 every check passed, 1 a check failed or a file could not be\n"
+    "read or written, 2 a wrong argument or an unknown scenario\n";
+
 const ToolCommandRegistration registration{
-    {"sim", "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--sfx DIR] "
+    {kName, "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--sfx DIR] "
             "[--screens T1,T2,...] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
-     "status file, track (CSV), picture (SVG) and pictures of the screen at the scenario's moments or T1,T2,...",
-     &runSim}};
+     "status file, track (CSV), pictures (SVG) and sound (WAV)",
+     kHelp, &runSim}};
 
 }  // namespace

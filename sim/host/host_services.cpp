@@ -13,7 +13,7 @@
 #include "input/input_texts.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host_state.h"
-#include "sim/host/posix_files.h"
+#include "sim/host/host_files.h"
 #include "sim/host/profile_int.h"
 
 namespace sim {
@@ -38,7 +38,7 @@ void keepStatusCopy(const char* bytes, uint32_t length) {
 
 int32_t writeStatusFile(const char* bytes, uint32_t length) {
     HostState& host = hostState();
-    const bool written = statusFileWritten(replaceStatusFile(posixFileOps(), host.paths, bytes, length, host.statusScratch));
+    const bool written = statusFileWritten(replaceStatusFile(hostFileOps(), host.paths, bytes, length, host.statusScratch));
     PluginOutput& out = host.output;
     ++out.statusWrites;
     const uint32_t kept = length < kStatusCaptureBytes - 1 ? length : kStatusCaptureBytes - 1;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "sfx/posix_sound_files.h"
+#include "sfx/host_sound_files.h"
 #include "sim/host/plugin_host_state.h"
 #include "sound/audio_shared.h"
 #include "sound/mixer.h"
@@ -80,7 +80,7 @@ void hostStartAudio(AudioShared* shared, int32_t) {
     load.rows = shared->bank;
     load.rowCount = shared->bankRows;
     load.folder = folder.c_str();
-    load.files = &posixSoundFileAccess();
+    load.files = &hostSoundFileAccess();
     load.memory = gSampleMemory;
     load.budgetBytes = kDefaultSampleMemoryBytes;
     load.log = SoundLog{forwardBankLine, nullptr};

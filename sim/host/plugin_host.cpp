@@ -7,7 +7,7 @@
 #include "sim/frame_step.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host_state.h"
-#include "sim/host/posix_files.h"
+#include "sim/host/host_files.h"
 #include "sim/native_table.h"
 
 namespace sim {
@@ -118,7 +118,7 @@ bool startPlugin(World& world, const char* gameFolder, const PluginHostOptions& 
     // The attach handler: paths, clock (the world's), log, services filler,
     // and the binding when the hook is already loaded.
     composeModulePaths(gHost.paths, moduleFile.c_str(), textLength(moduleFile.c_str()));
-    initLogWriter(gHost.log, &posixFileOps(), &gHost.paths, hostNowMs, nullptr);
+    initLogWriter(gHost.log, &hostFileOps(), &gHost.paths, hostNowMs, nullptr);
     setPlatformServicesFiller(fillHostPlatformServices);
     runAttachRoad(processHostBinding(), inProcessHookAccess(), hostTargets());
 

@@ -1,4 +1,4 @@
-#include "sim/host/posix_files.h"
+#include "sim/host/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,7 +80,7 @@ const HostFileOps kPosixFileOps = {fileSize,   moveReplacing, openForAppend, cre
 
 }  // namespace
 
-const HostFileOps& posixFileOps() { return kPosixFileOps; }
+const HostFileOps& hostFileOps() { return kPosixFileOps; }
 
 int32_t readFileText(const char* path, char* buffer, int32_t capacity) {
     if (!buffer || capacity <= 0) return -1;

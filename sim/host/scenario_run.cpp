@@ -10,7 +10,7 @@
 #include "sim/host/moment_svg.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host.h"
-#include "sim/host/posix_files.h"
+#include "sim/host/host_files.h"
 #include "sim/host/track_files.h"
 #include "sim/screen_svg.h"
 

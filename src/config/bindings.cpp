@@ -22,28 +22,33 @@ constexpr int32_t Settings::PadSettings::*kCheckedPadButtons[] = {
     &Settings::PadSettings::systemsClick,
 };
 
-bool isReservedKey(int32_t code) {
-    return code == kReservedKeyTab || (code >= kReservedKeyFirst && code <= kReservedKeyLast);
-}
-
 void logLine(void (*log)(const char*), const char* text) {
     if (log) log(text);
 }
 
+void report(const BindingRemovalSink* sink, BindingRemovalKind kind, const int32_t& field, int32_t after) {
+    if (sink && sink->removed) sink->removed(sink->context, BindingRemoval{kind, &field, field, after});
+}
+
+bool isReservedKeyCode(int32_t code) {
+    return code == kReservedKeyTab || (code >= kReservedKeyFirst && code <= kReservedKeyLast);
+}
+
 }  // namespace
 
-int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
+int32_t validateBindings(Settings& settings, void (*log)(const char* text), const BindingRemovalSink* sink) {
     int32_t removed = 0;
 
     for (int32_t Settings::KeysSettings::*binding : kConfigurableKeys) {
         int32_t& code = settings.keys.*binding;
-        if (!isReservedKey(code)) continue;
+        if (!isReservedKeyCode(code)) continue;
         char line[kKeyLineBytes];
         TextBuilder(line, kKeyLineBytes)
             .append("Reserved key 0x")
             .appendHex(static_cast<uint32_t>(code), 2)
             .append(" in [Keys] ignored (F5-F11, Tab are never bound)");
         logLine(log, line);
+        report(sink, BindingRemovalKind::ReservedKey, code, 0);
         code = 0;
         ++removed;
     }
@@ -57,6 +62,7 @@ int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
             .appendHex(static_cast<uint32_t>(mask), 4)
             .append((mask & kReservedCancelPadMask) != 0 ? kReservedAllButtons : kReservedGameButtons);
         logLine(log, line);
+        report(sink, BindingRemovalKind::ReservedPadButton, mask, mask & ~kReservedPadMask);
         mask &= ~kReservedPadMask;
         ++removed;
     }
@@ -68,6 +74,8 @@ int32_t validateBindings(Settings& settings, void (*log)(const char* text)) {
             .appendHex(static_cast<uint32_t>(settings.pad.systemsClick), 4)
             .append(" overlaps [Pad] Button: the overlap is ignored");
         logLine(log, line);
+        report(sink, BindingRemovalKind::PadOverlap, settings.pad.systemsClick,
+               settings.pad.systemsClick & ~settings.pad.button);
         settings.pad.systemsClick &= ~settings.pad.button;
         ++removed;
     }

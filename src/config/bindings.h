@@ -18,8 +18,27 @@ constexpr int32_t kReservedGamePadMask = 0xF012;
 constexpr int32_t kReservedCancelPadMask = 0x000C;
 constexpr int32_t kReservedPadMask = kReservedGamePadMask | kReservedCancelPadMask;
 
+// One removal, for a caller that reports it in its own words (the settings
+// checker names the key and the buttons).
+enum class BindingRemovalKind : uint8_t {
+    ReservedKey,        // a [Keys] binding on a reserved key: unbound
+    ReservedPadButton,  // reserved buttons taken out of a [Pad] mask
+    PadOverlap,         // [Pad] SystemsClick loses the buttons it shares with [Pad] Button
+};
+struct BindingRemoval {
+    BindingRemovalKind kind;
+    const int32_t* field;  // the binding's field in the Settings record validated
+    int32_t before;        // the code or mask as read
+    int32_t after;         // what is left
+};
+struct BindingRemovalSink {
+    void (*removed)(void* context, const BindingRemoval& removal);
+    void* context;
+};
+
 // Unbinds reserved keys ([Keys]), clears reserved buttons from [Pad] Button,
 // Hover and SystemsClick, then clears from SystemsClick the bits it shares
-// with Button. Logs each removal through `log` (may be null) and returns how
-// many removals there were.
-int32_t validateBindings(Settings& settings, void (*log)(const char* text));
+// with Button. Logs each removal through `log` (may be null), hands it to
+// `sink` (may be null) and returns how many removals there were.
+int32_t validateBindings(Settings& settings, void (*log)(const char* text),
+                         const BindingRemovalSink* sink = nullptr);

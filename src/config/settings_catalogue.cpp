@@ -12,7 +12,31 @@ constexpr int32_t wordCountOf(const char* const (&)[N]) {
 constexpr SettingDef makeDef(const char* section, const char* key, SettingType type,
                              void* (*field)(Settings&), const char* description) {
     SettingDef def{section, key, type, field, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f,
-                   "",      0,   nullptr, 0, -1, description, nullptr};
+                   "",      0,   nullptr, 0, -1, description, nullptr, SettingInput::None};
+    return def;
+}
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The integers of [Keys] are key codes; four of [Pad] are button masks (its
+// others are times and counts).
+constexpr SettingInput inputOf(const char* section, const char* key) {
+    if (sameName(section, "Keys")) return SettingInput::Key;
+    if (sameName(section, "Pad") && (sameName(key, "Button") || sameName(key, "Hover") ||
+                                     sameName(key, "SystemsClick") || sameName(key, "Aerial"))) {
+        return SettingInput::PadButtons;
+    }
+    return SettingInput::None;
+}
+
+constexpr SettingDef withInput(SettingDef def) {
+    def.input = inputOf(def.section, def.key);
     return def;
 }
 
@@ -67,7 +91,7 @@ const SettingDef kSettingCatalogue[kSettingCount] = {
 #define SV_BOOL(S, s, K, k, def, desc) \
     withInts(makeDef(#S, #K, SettingType::Bool, SV_FIELD(s, k), desc), (def) ? 1 : 0, 0, 1),
 #define SV_INT(S, s, K, k, def, lo, hi, desc) \
-    withInts(makeDef(#S, #K, SettingType::Int, SV_FIELD(s, k), desc), def, lo, hi),
+    withInput(withInts(makeDef(#S, #K, SettingType::Int, SV_FIELD(s, k), desc), def, lo, hi)),
 #define SV_REAL(S, s, K, k, def, lo, hi, desc) \
     withReals(makeDef(#S, #K, SettingType::Real, SV_FIELD(s, k), desc), def, 0.0f, 0.0f, lo, hi),
 #define SV_TEXT(S, s, K, k, maxLength, def, desc) \

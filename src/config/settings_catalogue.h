@@ -35,6 +35,14 @@ enum SettingId : int32_t {
     kSettingCount
 };
 
+// What an integer key's number stands for. Such a key also takes names
+// (config/input_names.h): `Arm = K`, `[Pad] Button = LB`.
+enum class SettingInput : uint8_t {
+    None,
+    Key,         // a Windows virtual-key code: every integer of [Keys]
+    PadButtons,  // an XInput button mask: [Pad] Button, Hover, SystemsClick and Aerial
+};
+
 struct SettingDef {
     const char* section;  // section name as written in the file, without brackets
     const char* key;      // key name; for Nozzles the prefix "T"
@@ -56,6 +64,7 @@ struct SettingDef {
     int32_t derivedFrom;
     const char* description;          // one line for the generated Skyvette.ini
     const char* rotationDescription;  // Nozzles: the line for T1Rot ... T10Rot
+    SettingInput input;               // Int: a key code or pad buttons, which may be named
 };
 
 extern const SettingDef kSettingCatalogue[kSettingCount];

@@ -1,5 +1,6 @@
 #include "config/settings_ini.h"
 
+#include "config/input_names.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_values.h"
@@ -20,8 +21,9 @@ constexpr const char* kHeaderLines[] = {
     "; and so is the rest of a line after a blank followed by ; or #.",
     "; Section and key names may be written in any letter case. Switches take",
     "; on/off, yes/no, true/false or 1/0. Whole numbers may be written in",
-    "; hexadecimal (0x4B). Key codes are Windows virtual-key codes, pad buttons",
-    "; XInput button masks; 0 leaves a binding unbound.",
+    "; hexadecimal (0x4B). Keys are Windows virtual-key codes or names (K, SPACE,",
+    "; F1, LSHIFT, D5 for the digit 5), pad buttons XInput button masks or names",
+    "; (A, LB, R3, START, LB+RB); 0 or NONE leaves a binding unbound.",
     "; Change [Live] Serial while the game runs to make it read this file again.",
 };
 
@@ -77,7 +79,9 @@ void appendTypeNote(TextBuilder& out, const SettingDef& def) {
     }
 }
 
-void appendDefaultValue(TextBuilder& out, const SettingDef& def) {
+}  // namespace
+
+void appendSettingDefault(TextBuilder& out, const SettingDef& def) {
     if (def.derivedFrom >= 0) return;  // empty: follows its source key
     switch (def.type) {
         case SettingType::Bool:
@@ -103,15 +107,29 @@ void appendDefaultValue(TextBuilder& out, const SettingDef& def) {
     }
 }
 
+namespace {
+
+// "Arm = 75 ; K": the default binding's name beside its number.
+void appendInputName(TextBuilder& out, const SettingDef& def) {
+    if (def.type != SettingType::Int || def.input == SettingInput::None) return;
+    out.append(" ; ");
+    if (def.input == SettingInput::Key) {
+        appendKeyName(out, def.intDefault);
+    } else {
+        appendPadButtonNames(out, def.intDefault);
+    }
+}
+
 void writeKey(TextBuilder& out, const SettingDef& def) {
     out.append("; ").append(def.description);
     appendTypeNote(out, def);
     endLine(out);
     char value[kValueBytes];
     TextBuilder valueText(value, kValueBytes);
-    appendDefaultValue(valueText, def);
+    appendSettingDefault(valueText, def);
     out.append(def.key).append(" =");
     if (valueText.length > 0) out.append(" ").append(value);
+    appendInputName(out, def);
     endLine(out);
 }
 

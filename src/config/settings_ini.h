@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct SettingDef;
 struct TextBuilder;
 
 // The whole file must fit the reader's 49,151 bytes, or its end would be cut.
@@ -18,3 +19,7 @@ bool writeDefaultSettingsIni(TextBuilder& out);
 
 // The fewest decimals (0 ... 6) that read back as exactly `value`.
 void appendShortestReal(TextBuilder& text, float value);
+
+// A key's default as the generated file writes it ("on", "12", "0, 0.1, -0.3",
+// "PANEL"); nothing for a key whose default follows another key, or Nozzles.
+void appendSettingDefault(TextBuilder& out, const SettingDef& def);

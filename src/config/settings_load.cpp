@@ -1,6 +1,7 @@
 #include "config/settings_load.h"
 
 #include "config/bindings.h"
+#include "config/input_names.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
@@ -46,11 +47,26 @@ void storeDefault(const SettingDef& def, void* field) {
     }
 }
 
-SettingRead peekSetting(const SettingsReader& reader, const SettingDef& def, void* field) {
+// A key code or a pad mask: a number reads as every integer does, anything
+// else as names.
+SettingRead peekInputSetting(const SettingsReader& reader, const SettingDef& def, int32_t* field) {
+    const SettingRead asNumber = peekIntSetting(reader, def.section, def.key, field, def.intMin, def.intMax);
+    if (asNumber != SettingRead::kInvalid) return asNumber;
+    const char* value = lookupSetting(reader, def.section, def.key);
+    const int32_t named = def.input == SettingInput::Key ? keyCodeFromName(value) : padMaskFromNames(value);
+    if (named < 0) return SettingRead::kInvalid;
+    *field = named;
+    return SettingRead::kUsed;
+}
+
+}  // namespace
+
+SettingRead peekCatalogueSetting(const SettingsReader& reader, const SettingDef& def, void* field) {
     switch (def.type) {
         case SettingType::Bool:
             return peekBoolSetting(reader, def.section, def.key, static_cast<bool*>(field));
         case SettingType::Int:
+            if (def.input != SettingInput::None) return peekInputSetting(reader, def, static_cast<int32_t*>(field));
             return peekIntSetting(reader, def.section, def.key, static_cast<int32_t*>(field), def.intMin,
                                   def.intMax);
         case SettingType::Real:
@@ -70,6 +86,8 @@ SettingRead peekSetting(const SettingsReader& reader, const SettingDef& def, voi
     return SettingRead::kMissing;
 }
 
+namespace {
+
 void readSetting(SettingsReader& reader, const SettingDef& def, Settings& settings) {
     if (def.type == SettingType::Nozzles) {
         readNozzleSettings(reader, *static_cast<Nozzle(*)[kNozzleCount]>(def.field(settings)));
@@ -81,11 +99,11 @@ void readSetting(SettingsReader& reader, const SettingDef& def, Settings& settin
         // here changes no counter (the source's own read counts).
         const SettingDef& source = kSettingCatalogue[def.derivedFrom];
         storeDefault(source, field);
-        peekSetting(reader, source, field);
+        peekCatalogueSetting(reader, source, field);
     } else {
         storeDefault(def, field);
     }
-    countSettingRead(reader, def.section, def.key, peekSetting(reader, def, field));
+    countSettingRead(reader, def.section, def.key, peekCatalogueSetting(reader, def, field));
 }
 
 void logSummary(const SettingsLoadState& state, bool reload, const PlatformServices& platform) {

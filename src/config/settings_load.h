@@ -29,6 +29,7 @@
 
 struct PlatformServices;
 struct Settings;
+struct SettingDef;
 
 // Lives as long as the process (in the main context): the reader is rebuilt
 // at every load, the overrides and counters survive.
@@ -58,6 +59,10 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
 
 // Brings a state to "nothing loaded yet" (overrides unset).
 void resetSettingsLoadState(SettingsLoadState& state);
+
+// One catalogue key's value as step 3 reads it (not for Nozzles): parsed,
+// clamped and stored into `field` when used, the counters left alone.
+SettingRead peekCatalogueSetting(const SettingsReader& reader, const SettingDef& def, void* field);
 
 // Step 3: reads every catalogue key into `settings`, in catalogue order,
 // each falling back to its default. Derived defaults take the value the file

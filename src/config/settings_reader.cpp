@@ -101,9 +101,15 @@ uint32_t lengthBeforeCut(SettingsReader& reader, uint32_t length) {
 }
 
 // Handles "key = value ; comment". Lines without "=" are skipped silently.
-void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section) {
+// `line` gets what became of it.
+void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* section, SettingsLine& line) {
     char* equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
-    if (!equals) return;
+    if (!equals) {
+        line.kind = SettingsLineKind::NoEquals;
+        line.text = begin;
+        line.textLength = static_cast<uint32_t>(end - begin);
+        return;
+    }
 
     // A ";" or "#" right after whitespace starts a comment; the value ends
     // before that whitespace. A comment sign glued to text is part of it.
@@ -120,14 +126,24 @@ void parseEntryLine(SettingsReader& reader, char* begin, char* end, const char* 
     *keyEnd = 0;
     *valueEnd = 0;
 
+    line.key = begin;
+    line.value = valueBegin;
     const uint64_t hash = nameHash(section, begin);
     uint32_t slot = 0;
-    if (findEntry(reader, section, begin, hash, &slot) >= 0) {
+    const int32_t first = findEntry(reader, section, begin, hash, &slot);
+    if (first >= 0) {
         ++reader.stats.duplicates;
+        line.kind = SettingsLineKind::Duplicate;
+        line.entryIndex = first;
         return;
     }
-    if (reader.stats.entries >= kSettingsMaxEntries) return;
+    if (reader.stats.entries >= kSettingsMaxEntries) {
+        line.kind = SettingsLineKind::Dropped;
+        return;
+    }
     const int32_t index = reader.stats.entries++;
+    line.kind = SettingsLineKind::Entry;
+    line.entryIndex = index;
     reader.entries[index] = SettingsEntry{section, begin, valueBegin};
     reader.entryHashes[index] = hash;
     reader.lookupSlots[slot] = static_cast<uint16_t>(index + 1);
@@ -150,7 +166,7 @@ void resetSettingsReader(SettingsReader& reader) {
     reader.buffer[0] = 0;
 }
 
-void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
+void parseSettingsBuffer(SettingsReader& reader, uint32_t length, const SettingsLineObserver* observer) {
     clearEntries(reader);
     if (length > kSettingsUsedBytes + 1) length = kSettingsUsedBytes + 1;
     length = lengthBeforeCut(reader, length);
@@ -161,29 +177,40 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length) {
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
 
     const char* section = "";
+    uint32_t number = 0;
     while (p < bufferEnd) {
         char* lineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(bufferEnd - p)));
         if (!lineEnd) lineEnd = bufferEnd;
         char* const next = lineEnd < bufferEnd ? lineEnd + 1 : bufferEnd;
+        ++number;
 
         char* begin = trimStart(p, lineEnd);
         char* end = trimEnd(begin, lineEnd);
         if (begin < end && !startsComment(*begin)) {
+            SettingsLine line{SettingsLineKind::Section, number, section, nullptr, nullptr, -1, nullptr, 0};
             if (*begin == '[') {
                 section = parseSectionHeader(begin, end);
+                line.section = section;
             } else {
-                parseEntryLine(reader, begin, end, section);
+                parseEntryLine(reader, begin, end, section, line);
             }
+            if (observer) observer->line(observer->context, line);
         }
         p = next;
     }
+    if (observer && reader.stats.fileCut) {
+        // The parse stopped at the end of a whole line: the next is the first unread.
+        observer->line(observer->context,
+                       SettingsLine{SettingsLineKind::Cut, number + 1, section, nullptr, nullptr, -1, nullptr, 0});
+    }
 }
 
-void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length) {
+void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length,
+                       const SettingsLineObserver* observer) {
     // One byte past the used ones tells the parse that the text goes on.
     if (length > kSettingsUsedBytes + 1) length = kSettingsUsedBytes + 1;
     if (length > 0) std::memcpy(reader.buffer, text, length);
-    parseSettingsBuffer(reader, length);
+    parseSettingsBuffer(reader, length, observer);
 }
 
 const char* lookupSetting(const SettingsReader& reader, const char* section, const char* key) {

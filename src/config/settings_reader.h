@@ -56,14 +56,41 @@ struct SettingsReader {
 // lookup with "no entry" (an absent file).
 void resetSettingsReader(SettingsReader& reader);
 
+// What the parse made of a line, for a caller that reports by line number
+// (the settings checker); the plug-in's own loads pass no observer. Blank
+// lines and notes are not reported.
+enum class SettingsLineKind : uint8_t {
+    Section,    // a "[name]" header; `section` is the name
+    Entry,      // stored as entries[entryIndex]
+    Duplicate,  // its section and key are already stored, as entries[entryIndex]: ignored
+    Dropped,    // 512 entries are stored already: not stored
+    NoEquals,   // neither a header, a note nor "key = value": skipped; `text` is the trimmed line
+    Cut,        // the first line the 49,151-byte limit leaves unread (the text goes on past it)
+};
+struct SettingsLine {
+    SettingsLineKind kind;
+    uint32_t number;        // 1 for the first line
+    const char* section;    // the section the line belongs to ("" before any header)
+    const char* key;        // Entry, Duplicate, Dropped
+    const char* value;      // Entry, Duplicate, Dropped
+    int32_t entryIndex;     // Entry, Duplicate; else -1
+    const char* text;       // NoEquals: the line, trimmed, not zero-terminated
+    uint32_t textLength;
+};
+struct SettingsLineObserver {
+    void (*line)(void* context, const SettingsLine& line);
+    void* context;
+};
+
 // Parses the first `length` bytes of reader.buffer into the entry table.
 // Resets the reader first. A length above 49,151 means the file goes on: only
 // 49,151 bytes are used, and a last line that the cut shortens is not taken
 // (counted in stats.cutLines), since a shortened value reads as another one.
-void parseSettingsBuffer(SettingsReader& reader, uint32_t length);
+void parseSettingsBuffer(SettingsReader& reader, uint32_t length, const SettingsLineObserver* observer = nullptr);
 
 // Copies `text` into the buffer (cut at 49,151 bytes, as above) and parses it.
-void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length);
+void parseSettingsText(SettingsReader& reader, const char* text, uint32_t length,
+                       const SettingsLineObserver* observer = nullptr);
 
 // Raw lookup: the value of the first entry of `[section] key` (names compared
 // without regard to ASCII letter case), or null when there is none.

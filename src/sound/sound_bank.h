@@ -38,6 +38,12 @@ struct SoundFileAccess {
     void (*close)(SoundFileHandle file);
 };
 
+// The failures a sound's line names, after "sfx: NAME (FILE) ".
+constexpr const char* kSoundLineOverBudget = "REFUSED: over the memory budget";
+constexpr const char* kSoundLineMissing = "MISSING: the sound stays silent";
+constexpr const char* kSoundLineBadWav = "BAD WAV: ";  // then the ParseWav error's text
+constexpr const char* kSoundLineStereoFor3d = "REFUSED: stereo file for a 3D sound (mono only)";
+
 // LoadSoundFile's failures (otherwise it returns the file size).
 constexpr int64_t kSoundFileMissing = -1;   // cannot be opened, or not read completely
 constexpr int64_t kSoundFileTooLarge = -2;  // size unknown, 4 GiB or more, or above `room`

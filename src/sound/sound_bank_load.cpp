@@ -5,11 +5,11 @@ namespace {
 
 // Texts of the bank's log lines.
 constexpr const char* kLinePrefix = "sfx: ";
-constexpr const char* kOverBudget = "REFUSED: over the memory budget";
-constexpr const char* kMissing = "MISSING: the sound stays silent";
-constexpr const char* kBadWav = "BAD WAV: ";
+constexpr const char* kOverBudget = kSoundLineOverBudget;
+constexpr const char* kMissing = kSoundLineMissing;
+constexpr const char* kBadWav = kSoundLineBadWav;
 constexpr const char* kStaysSilent = "; the sound stays silent";
-constexpr const char* kStereoFor3d = "REFUSED: stereo file for a 3D sound (mono only)";
+constexpr const char* kStereoFor3d = kSoundLineStereoFor3d;
 constexpr const char* kTruncated = ", TRUNCATED data chunk";
 
 constexpr uint64_t kFourGiB = 0x100000000ull;

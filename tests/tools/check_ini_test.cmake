@@ -1,35 +1,60 @@
 # Runs the skyvette tool on real files.
-#   MODE=compare     check-ini INI must exit 0 and print exactly EXPECTED
-#   MODE=unreadable  check-ini on a missing file must fail with a message
-#   MODE=roundtrip   gen-ini OUT, then check-ini OUT: 0 defaulted, 0 invalid
+#   MODE=compare     check-ini NAME.ini (run in its folder) must print exactly
+#                    EXPECTED and exit 0 when EXPECTED says "no findings", else 1
+#   MODE=quiet       check-ini --quiet INI prints the summary line of EXPECTED alone
+#   MODE=unreadable  check-ini on a missing file and on a folder: exit 2, a message, no output
+#   MODE=roundtrip   gen-ini OUT, then check-ini OUT: no findings, 0 defaulted, 0 invalid
 cmake_minimum_required(VERSION 3.20)
 
-if(MODE STREQUAL "compare")
-  execute_process(COMMAND ${TOOL} check-ini ${INI} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "check-ini ${INI} exited ${rc}: ${err}")
-  endif()
+if(MODE STREQUAL "compare" OR MODE STREQUAL "quiet")
+  get_filename_component(folder ${INI} DIRECTORY)
+  get_filename_component(name ${INI} NAME)
   file(READ ${EXPECTED} expected)
+  string(REGEX MATCH "(^|\n)${name}: [^\n]*\n" summary "${expected}")
+  string(REGEX REPLACE "^\n" "" summary "${summary}")
+  if(summary STREQUAL "")
+    message(FATAL_ERROR "${EXPECTED} holds no summary line for ${name}")
+  endif()
+  if(summary MATCHES ": no findings\n$")
+    set(expected_rc 0)
+  else()
+    set(expected_rc 1)
+  endif()
+  if(MODE STREQUAL "quiet")
+    set(arguments --quiet ${name})
+    set(expected "${summary}")
+  else()
+    set(arguments ${name})
+  endif()
+  execute_process(COMMAND ${TOOL} check-ini ${arguments} WORKING_DIRECTORY ${folder}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL expected_rc)
+    message(FATAL_ERROR "check-ini ${arguments} exited ${rc}, not ${expected_rc}: ${err}")
+  endif()
   if(NOT out STREQUAL expected)
     file(WRITE ${WORK}/actual.txt "${out}")
-    message(FATAL_ERROR "check-ini ${INI} printed something else than ${EXPECTED}; "
+    message(FATAL_ERROR "check-ini ${arguments} printed something else than ${EXPECTED}; "
                         "see ${WORK}/actual.txt")
   endif()
 elseif(MODE STREQUAL "unreadable")
-  execute_process(COMMAND ${TOOL} check-ini ${WORK}/no-such-file.ini
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err MATCHES "cannot read .*no-such-file.ini")
-    message(FATAL_ERROR "an unreadable file gave exit ${rc}, output '${out}', message '${err}'")
-  endif()
+  foreach(path ${WORK}/no-such-file.ini ${WORK})
+    execute_process(COMMAND ${TOOL} check-ini ${path} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "cannot read ")
+      message(FATAL_ERROR "check-ini ${path} gave exit ${rc}, output '${out}', message '${err}'")
+    endif()
+  endforeach()
 elseif(MODE STREQUAL "roundtrip")
   execute_process(COMMAND ${TOOL} gen-ini ${WORK}/Skyvette.ini RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gen-ini exited ${rc}")
   endif()
-  execute_process(COMMAND ${TOOL} check-ini ${WORK}/Skyvette.ini OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-  string(REGEX MATCH "^[^\n]*" first "${out}")
-  if(NOT rc EQUAL 0 OR NOT first STREQUAL "Config loaded from Skyvette.ini: 375 keys, 0 defaulted, 0 invalid")
-    message(FATAL_ERROR "the generated file loads as '${first}' (exit ${rc})")
+  execute_process(COMMAND ${TOOL} check-ini Skyvette.ini WORKING_DIRECTORY ${WORK}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  set(clean "^Skyvette.ini: no findings\n\nWhat the plug-in logs when it loads the file:\n")
+  set(loaded "\nConfig loaded from Skyvette.ini: 375 keys, 0 defaulted, 0 invalid\n")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "${clean}" OR NOT out MATCHES "${loaded}")
+    string(SUBSTRING "${out}" 0 400 start)
+    message(FATAL_ERROR "the generated file checks as '${start}' (exit ${rc})")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

@@ -7,7 +7,10 @@ generated-pack-loads-whole     gen-sfx writes the same 50 files twice; check-sfx
                                loads all of them (exit 0) and prints one line per
                                sound and the summary, without time stamps
 modder-mistakes-are-reported   a missing, a stereo, a malformed and an oversized
-                               replacement each get their line and exit code 1
+                               replacement each get their line (a refused or bad one
+                               also how to mend it) and exit code 1; a folder that is
+                               not there is one line and exit code 2
+names-match-in-any-case        files named in other letter cases load, as on Windows
 """
 import argparse
 import os
@@ -101,11 +104,14 @@ def modder_mistakes_are_reported(tool, work):
     # A replacement larger than the whole sample memory.
     with open(os.path.join(folder, "fan_loop.wav"), "wb") as f:
         f.write(b"RIFF" + b"\0" * (8 * 1024 * 1024))
-    code, lines, err = run(tool, "check-sfx", folder + "/")
-    for line in lines:
+    code, printed, err = run(tool, "check-sfx", folder + "/")
+    for line in printed:
         print("  |", line)
     if code != 1:
         fail(f"check-sfx exit code {code}, expected 1")
+    # The plug-in's lines, each mending hint after the line it belongs to.
+    lines = [line for line in printed if not line.startswith("  ")]
+    hints = {lines.index(printed[i - 1]): line for i, line in enumerate(printed) if line.startswith("  ")}
     expected = {
         35: "sfx: ARM_ON (arm_on.wav) REFUSED: stereo file for a 3D sound (mono only)",
         38: "sfx: GAS_LOW (gas_low.wav) BAD WAV: not RIFF/WAVE; the sound stays silent",
@@ -115,16 +121,42 @@ def modder_mistakes_are_reported(tool, work):
     for index, line in expected.items():
         if lines[index] != line:
             fail(f"line {index}: {lines[index]!r}, expected {line!r}")
+    format_fix = "  the sound stays silent: save the file as 16-bit PCM WAV, mono, 8000 to 96000 Hz"
+    expected_hints = {
+        35: format_fix,
+        38: format_fix,
+        39: "  the sound stays silent: the 50 sounds share 8192 KB; make this one shorter or save it at a "
+            "lower rate (16-bit PCM, mono, 8000 to 96000 Hz)",
+    }
+    if hints != expected_hints:
+        fail(f"mending hints {hints!r}, expected {expected_hints!r}")
     if not lines[50].startswith("sfx: bank loaded: 46/50 sounds, "):
         fail(f"summary {lines[50]!r}")
-    code, _, _ = run(tool, "check-sfx", os.path.join(work, "no-such-folder"))
-    if code != 1:
-        fail(f"check-sfx of a missing folder: exit code {code}, expected 1")
+    missing = os.path.join(work, "no-such-folder")
+    code, out, err = run(tool, "check-sfx", missing)
+    if code != 2 or out or err.splitlines() != [
+            f"skyvette check-sfx: {missing} does not exist: all 50 sounds would stay silent (the plug-in loads "
+            "them from Skyvette\\sfx\\ beside Skyvette.asi)"]:
+        fail(f"check-sfx of a missing folder: exit code {code}, output {out!r}, message {err!r}")
+
+
+def names_match_in_any_case(tool, work):
+    folder = os.path.join(work, "renamed")
+    generate(tool, folder)
+    os.rename(os.path.join(folder, "horn_loop.wav"), os.path.join(folder, "Horn_Loop.WAV"))
+    os.rename(os.path.join(folder, "arm_on.wav"), os.path.join(folder, "ARM_ON.wav"))
+    code, lines, err = run(tool, "check-sfx", folder)
+    if code != 0:
+        fail(f"check-sfx exit code {code}: {lines!r} {err}")
+    for index, name in ((35, "ARM_ON (arm_on.wav)"), (49, "HORN_LOOP (horn_loop.wav)")):
+        if not LOADED.fullmatch(lines[index]) or name not in lines[index]:
+            fail(f"line {index}: {lines[index]!r}")
 
 
 CASES = {
     "generated-pack-loads-whole": generated_pack_loads_whole,
     "modder-mistakes-are-reported": modder_mistakes_are_reported,
+    "names-match-in-any-case": names_match_in_any_case,
 }
 
 

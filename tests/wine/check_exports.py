@@ -29,7 +29,7 @@ def main():
     parser.add_argument("--exports", required=True)
     args = parser.parse_args()
     allowed = args.imports.split(",")
-    wanted = sorted(args.exports.split(","))
+    wanted = sorted(name for name in args.exports.split(",") if name)  # "" for a program that exports nothing
     imports, exports = tables(args.objdump, args.module)
     print("imports:", " ".join(imports))
     print("exports:", " ".join(exports))

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The settings load of the real Skyvette.asi under Wine, against the
 checker's golden files: for each tests/tools/check-ini/NAME.ini the lines the
-plug-in's first load logs must be exactly NAME.expected, which the host tests
-hold against `skyvette check-ini NAME.ini`. So the Windows build and the
-checker tell a modder the same thing.
+plug-in's first load logs must be exactly the plug-in's part of NAME.expected
+(after its findings), which the host tests hold against `skyvette check-ini
+NAME.ini`. So the Windows build and the checker tell a modder the same thing.
 
     settings_wine_cases.py --build-dir B --list
     settings_wine_cases.py --build-dir B CASE
@@ -17,6 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_cases import FROM_INITIALIZE_ASI, Context, driver_main, expect, expect_equal, log_texts, registrar  # noqa: E402
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "check-ini")
+
+# check-ini prints its findings first, then this line and the plug-in's own.
+PLUGIN_LINES = "What the plug-in logs when it loads the file:"
 
 CASES = {}
 case = registrar(CASES)
@@ -37,7 +40,9 @@ def golden_case(name):
         # before the binding, as an ASI loader calls it.
         ctx.gamehost(game, "plugin", "hook", "init")
         with open(os.path.join(GOLDEN, name + ".expected"), encoding="latin-1") as f:
-            expected = f.read().splitlines()
+            printed = f.read().splitlines()
+        expect(PLUGIN_LINES in printed, f"{name}.expected holds the plug-in's lines after {PLUGIN_LINES!r}")
+        expected = printed[printed.index(PLUGIN_LINES) + 1:]
         expect_equal(first_load_lines(log_texts(game)), expected, f"first settings load of {name}.ini")
     return run
 

@@ -41,10 +41,7 @@ def comparable(texts):
 
 class SimContext(Context):
     def host_tool(self):
-        tool = os.environ.get("SKYVETTE_HOST_TOOL") or os.path.join(self.build_dir, "..", "host", "tools", "skyvette")
-        expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
-                                     "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
-        return os.path.abspath(tool)
+        return self.host_tool_path()
 
     def in_process(self, scenario, folder):
         result = subprocess.run([self.host_tool(), "sim", scenario, "--out", folder], capture_output=True,

@@ -24,10 +24,7 @@ case = registrar(CASES)
 
 class SoundContext(Context):
     def host_tool(self, *arguments):
-        tool = os.environ.get("SKYVETTE_HOST_TOOL") or os.path.join(self.build_dir, "..", "host", "tools", "skyvette")
-        expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
-                                     "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
-        result = subprocess.run([os.path.abspath(tool)] + list(arguments), capture_output=True, text=True,
+        result = subprocess.run([self.host_tool_path()] + list(arguments), capture_output=True, text=True,
                                 timeout=120)
         return result.returncode, result.stdout.splitlines()
 
@@ -40,8 +37,10 @@ class SoundContext(Context):
         return folder, sfx
 
     def same_lines_as_the_host(self, folder, sfx, loaded):
-        code, host_lines = self.host_tool("check-sfx", sfx)
+        code, printed = self.host_tool("check-sfx", sfx)
         expect_equal(code, 0 if loaded == 50 else 1, "skyvette check-sfx exit code")
+        # The tool's own mending hints are indented; the rest is what the plug-in logs.
+        host_lines = [line for line in printed if not line.startswith("  ")]
         out = self.checks(folder, "sound-bank")
         expect(f"bank: {loaded} loaded, {50 - loaded} failed, " in " ".join(out), "the bank's status")
         texts = log_texts(folder)

@@ -72,6 +72,13 @@ class Context:
     def binary(self, *parts):
         return os.path.join(self.build_dir, *parts)
 
+    def host_tool_path(self):
+        """The host build's `skyvette`: SKYVETTE_HOST_TOOL, else B/../host/tools/skyvette."""
+        tool = os.environ.get("SKYVETTE_HOST_TOOL") or os.path.join(self.build_dir, "..", "host", "tools", "skyvette")
+        expect(os.path.exists(tool), f"the host build's tool {tool} is missing: build build/host first "
+                                     "(scripts/test.sh does) or set SKYVETTE_HOST_TOOL")
+        return os.path.abspath(tool)
+
     def game_folder(self, hook="standard", sub="game"):
         """A game folder with gamehost.exe, Skyvette.asi and one ScriptHook.dll variant."""
         folder = os.path.join(self.root, sub)

@@ -1,21 +1,62 @@
-#include "posix_sound_files.h"
+// The sound files on POSIX. A name that is not there as written is looked up
+// in its folder without regard to ASCII letter case, as Windows opens it;
+// the folder is read with getdents64 into a buffer on the stack, so that the
+// plug-in's in-process bank load allocates nothing here either.
+#include "host_sound_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "base/text.h"
+
 namespace {
 
-SoundFileHandle openForRead(const char* path) {
-    const int fd = ::open(path, O_RDONLY);
-    if (fd < 0) return kNoSoundFile;
+// A regular file open for reading, or -1 (a folder of that name is no sound file).
+int openRegular(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info;
-    // A folder of that name is no sound file.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return kNoSoundFile;
+        return -1;
     }
     return fd;
+}
+
+// The first entry of the folder whose name equals `name` but for letter case.
+int openIgnoringCase(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    char folderPath[kSoundPathCapacity];
+    TextBuilder(folderPath, sizeof folderPath).appendBytes(path, slash ? static_cast<uint32_t>(slash - path) + 1 : 0);
+    const int folder = ::open(folderPath[0] ? folderPath : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    int found = -1;
+    alignas(dirent64) char entries[4096];
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, entries, sizeof entries);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && found < 0;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            if (equalsIgnoreCase(entry->d_name, name)) found = openRegular(folder, entry->d_name);
+            at += entry->d_reclen;
+        }
+        if (found >= 0) break;
+    }
+    ::close(folder);
+    return found;
+}
+
+SoundFileHandle openForRead(const char* path) {
+    int fd = openRegular(AT_FDCWD, path);
+    if (fd < 0 && errno == ENOENT) fd = openIgnoringCase(path);
+    return fd < 0 ? kNoSoundFile : fd;
 }
 
 bool fileSize(SoundFileHandle file, uint64_t* sizeBytes) {
@@ -42,4 +83,4 @@ const SoundFileAccess kPosixSoundFiles = {openForRead, fileSize, readBytes, clos
 
 }  // namespace
 
-const SoundFileAccess& posixSoundFileAccess() { return kPosixSoundFiles; }
+const SoundFileAccess& hostSoundFileAccess() { return kPosixSoundFiles; }

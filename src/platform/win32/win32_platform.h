@@ -10,6 +10,7 @@
 #include "host/file_ops.h"
 #include "host/host_binding.h"
 #include "host/module_paths.h"
+#include "win32_file_ops.h"
 
 struct PlatformServices;
 
@@ -66,12 +67,6 @@ int32_t win32SetOverlay(const OverlayFrame* frame);
 int32_t win32ReadPadRelayMode(int32_t* mode);
 MenuState* win32QueryMenuState(MenuState* out);
 
-// CreateFile, WriteFile and MoveFileEx for the log and the status file.
-const HostFileOps& win32FileOps();
-
-// At most `capacity` bytes from the start of the file at `path` (shared with
-// writers and deleters); the count read, -1 when it cannot be opened or read.
-int32_t readWholeFile(const char* path, char* buffer, uint32_t capacity);
 
 // GetModuleHandle and GetProcAddress on "ScriptHook.dll", thiscall member
 // calls, and the replacement entries 0, 3 and 4 of the thread's table.

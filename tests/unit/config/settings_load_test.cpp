@@ -57,7 +57,7 @@ TEST_F(SettingsLoad, MissingLogServiceIsHarmless) {
 
 TEST_F(SettingsLoad, SummaryReportsInvalidDuplicatesAndUnboundInputs) {
     const Lines lines = loadQuiet(
-        "[Keys]\nHover = 116\nArm = K\n[Flight]\nClimbSpeed = fast\n[keys]\nhover = 32\n");
+        "[Keys]\nHover = 116\nArm = KK\n[Flight]\nClimbSpeed = fast\n[keys]\nhover = 32\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Reserved key 0x74 in [Keys] ignored (F5-F11, Tab are never bound)");
     EXPECT_EQ(lines[1],

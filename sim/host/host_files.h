@@ -1,12 +1,13 @@
-// The file operations of the log and the status file over POSIX calls, for
-// the in-process host: the same files the Win32 layer writes, in a game
-// folder on the host. Nothing here allocates (open, write, rename and stat
-// are plain system calls), so the plug-in's per-frame path stays free of
-// allocations in-process too.
+// The file operations of the log and the status file for the in-process
+// host: the same files the Win32 layer writes, in a game folder. On the host
+// they are POSIX calls (posix_files.cpp); in the Windows build of the tool
+// they are the Win32 layer's own (win32_host_files.cpp). Nothing here
+// allocates (open, write, rename and stat are plain system calls), so the
+// plug-in's per-frame path stays free of allocations in-process too.
 //
 // POSIX has no sharing modes: the `share` bits of createForWrite are
 // accepted and ignored, and a rename over a file another process holds open
-// always succeeds, so the status file's in-place fallback is never taken here.
+// always succeeds, so the status file's in-place fallback is never taken there.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace sim {
 
-const HostFileOps& posixFileOps();
+const HostFileOps& hostFileOps();
 
 // Reads at most capacity - 1 bytes of the file and zero-terminates them; the
 // count read, or -1 when the file cannot be opened or read (the buffer then
