@@ -1,7 +1,7 @@
 // The studio page's one door into the plug-in's code: plain C functions that
 // the page's script calls (studio/web/studio.js), each answering with a JSON
 // text or a number. Everything behind them is the code the host tools run:
-// the settings reader and load sequence, the generated Skyvette.ini, the
+// the settings checker of `skyvette check-ini`, the generated Skyvette.ini, the
 // built-in scenarios played through the plug-in in the simulated game
 // (sim::runPluginScenario, as `skyvette sim NAME --ini FILE` plays them), the
 // offline mixer and the synthesized sound pack. Files live in the page's
@@ -26,9 +26,7 @@
 #include "config/settings_ini.h"
 #include "dynamics/flight_state.h"
 #include "host/context.h"
-#include "host/settings_sequence.h"
-#include "input/input_device.h"
-#include "input/input_services.h"
+#include "lint/ini_check.h"
 #include "sfx/sfx_synth.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host.h"
@@ -103,42 +101,6 @@ bool makeFolder(const std::string& path) {
     return true;
 }
 
-// ---- Lines the plug-in logs while a load reads a text --------------------
-
-std::string gLoadBytes;
-std::vector<std::string> gLoadLines;
-
-int32_t readLoadBytes(char* buffer, int32_t capacity) {
-    if (capacity <= 0) return -1;
-    const size_t count = std::min(gLoadBytes.size(), static_cast<size_t>(capacity - 1));
-    std::memcpy(buffer, gLoadBytes.data(), count);
-    buffer[count] = 0;
-    return static_cast<int32_t>(count);
-}
-void keepLoadLine(const char* text) { gLoadLines.emplace_back(text ? text : ""); }
-int32_t pretendThreadStarted(InputThreadEntry, void*) { return 1; }
-void noSleep(uint32_t) {}
-
-// The plug-in's first settings load over `bytes`, as `skyvette check-ini`
-// runs it (the poller thread reported started, never run); its lines in
-// gLoadLines, the settings it read in `settings` when given.
-void loadSettingsText(const char* bytes, size_t length, Settings* settings) {
-    gLoadBytes.assign(bytes ? bytes : "", bytes ? length : 0);
-    gLoadLines.clear();
-    resetProcessContext();
-    MainContext& context = processContext();
-    InputDevice device{};
-    device.startThread = &pretendThreadStarted;
-    device.sleepMs = &noSleep;
-    device.log = &keepLoadLine;
-    fillInputServices(&context.platform, &device);
-    context.platform.log = &keepLoadLine;
-    context.platform.readSettingsFile = &readLoadBytes;
-    loadSettings(context, false);
-    if (settings) *settings = context.settings;
-    resetProcessContext();
-}
-
 // Every setting as "Section.Key=value" (the settings dump's lines).
 std::vector<std::string> gDumpLines;
 void keepDumpLine(const char* text) { gDumpLines.emplace_back(text ? text : ""); }
@@ -146,6 +108,18 @@ std::vector<std::string> dumpSettings(const Settings& settings) {
     gDumpLines.clear();
     logSettingsDump(settings, keepDumpLine);
     return std::move(gDumpLines);
+}
+
+// ---- The linter's findings ---------------------------------------------
+
+// The page's names of the kinds (a class of the finding's box).
+const char* findingKindName(IniFindingKind kind) {
+    static const char* const kNames[] = {"unknown-section", "unknown-key", "key-before-section", "out-of-range",
+                                         "invalid", "duplicate", "reserved-binding", "encoding", "not-a-setting",
+                                         "value-cut"};
+    static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(IniFindingKind::Count), "a name per kind");
+    const size_t index = static_cast<size_t>(kind);
+    return index < static_cast<size_t>(IniFindingKind::Count) ? kNames[index] : "?";
 }
 
 // ---- A run -------------------------------------------------------------
@@ -345,45 +319,32 @@ EMSCRIPTEN_KEEPALIVE const char* studio_scenarios() {
     return gText.c_str();
 }
 
-// What the linter finds in `bytes`, read as the file `name`:
-// {findings: [{line, text}], summary}. A finding's line is 0 when it is
-// about the whole file.
-//
-// Until the linter is in, the findings are what the plug-in's first load
-// logs about the file (check-ini's lines without the settings dump), and the
-// summary line when it counts something wrong.
+// What the linter (`skyvette check-ini`) finds in `bytes`, read as the file
+// `name`: {findings: [{line, kind, text}], summary, pluginLines}. A finding's
+// line is 0 when it is about the whole file; pluginLines are what the
+// plug-in's first load of the bytes logs.
 EMSCRIPTEN_KEEPALIVE const char* studio_check_ini(const char* name, const char* bytes, int length) {
-    (void)name;
-    static Settings read;
-    loadSettingsText(bytes, length > 0 ? static_cast<size_t>(length) : 0, &read);
-    const std::vector<std::string> lines = std::move(gLoadLines);
-    const std::vector<std::string> dump = dumpSettings(read);
-    size_t dumpAt = 0;
-    std::string summary;
+    const char* fileName = name && *name ? name : "Skyvette.ini";
+    const IniCheck check = checkIniText(fileName, std::string(bytes ? bytes : "", bytes && length > 0 ? size_t(length) : 0));
     gText = "{\"findings\":[";
-    bool first = true;
-    for (const std::string& line : lines) {
-        // The dump's lines come in its order, each once.
-        if (dumpAt < dump.size() && line == dump[dumpAt]) {
-            ++dumpAt;
-            continue;
-        }
-        const bool isSummary = summary.empty() && line.rfind("Config loaded", 0) == 0;
-        if (isSummary) {
-            summary = line;
-            const bool counts = line.find("(last: ") != std::string::npos || line.find(" duplicate") != std::string::npos ||
-                                line.find(" unbound") != std::string::npos;
-            if (!counts) continue;
-        }
-        if (!first) gText += ',';
-        first = false;
-        gText += "{\"line\":0,\"text\":";
-        appendJsonString(gText, line.c_str());
+    for (size_t i = 0; i < check.findings.size(); ++i) {
+        const IniFinding& finding = check.findings[i];
+        if (i) gText += ',';
+        gText += '{';
+        appendKey(gText, "line"); appendJsonNumber(gText, finding.line, 0);
+        appendKey(gText, "kind"); appendJsonString(gText, findingKindName(finding.kind));
+        appendKey(gText, "text"); appendJsonString(gText, finding.text.c_str());
         gText += '}';
     }
-    gText += "],\"summary\":";
-    appendJsonString(gText, summary.c_str());
-    gText += '}';
+    gText += ']';
+    appendKey(gText, "summary"); appendJsonString(gText, check.summary.c_str());
+    appendKey(gText, "pluginLines");
+    gText += '[';
+    for (size_t i = 0; i < check.pluginLines.size(); ++i) {
+        if (i) gText += ',';
+        appendJsonString(gText, check.pluginLines[i].c_str());
+    }
+    gText += "]}";
     return gText.c_str();
 }
 

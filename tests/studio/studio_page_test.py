@@ -250,7 +250,8 @@ def lint_edit(args, work, browser):
     })()""", timeout=10)
     print("finding:", finding)
     expect(finding["shown"], "the finding is not shown")
-    expect(finding["line"] in (0, line), f"the finding sits beside line {finding['line']}, the edit is on line {line}")
+    expect(finding["line"] == line, f"the finding sits beside line {finding['line']}, the edit is on line {line}")
+    expect("fast" in finding["text"], f"the finding does not name the value: {finding['text']}")
     expect(page.evaluate("document.getElementById('lint-summary').className") == "flagged", "the summary does not say so")
     page.screenshot(os.path.join(work, "lint.png"))
 
@@ -289,10 +290,11 @@ def open_file(args, work, browser):
     page = browser.open(page_url(args))
     page.wait_for(READY)
     text = "; mine\n[Flight]\nClimbSpeed = 12\n"
-    for name, data in (("utf8.ini", text.replace("\n", "\r\n").encode()),
-                       ("utf16.ini", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
-                       ("bom.ini", b"\xef\xbb\xbf" + text.encode()),
-                       ("cr.ini", text.replace("\n", "\r").encode())):
+    # The file's name, its bytes, and what the page says of them beyond "Opened NAME."
+    for name, data, said in (("utf8.ini", text.replace("\n", "\r\n").encode(), ""),
+                             ("utf16.ini", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"), "UTF-16"),
+                             ("bom.ini", b"\xef\xbb\xbf" + text.encode(), ""),
+                             ("cr.ini", text.replace("\n", "\r").encode(), "CR alone")):
         path = os.path.join(work, name)
         with open(path, "wb") as f:
             f.write(data)
@@ -302,6 +304,7 @@ def open_file(args, work, browser):
         expect(shown == text, f"{name} opens as {shown!r}")
         origin = page.evaluate("document.getElementById('ini-origin').textContent")
         print(f"{name}: {origin}")
+        expect(said in origin if said else origin == f"Opened {name}.", f"{name}: the page says {origin!r}")
         url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
         page.evaluate("history.replaceState(null, '', location.pathname)")
     # The last file's tuning is in the address: the link opens it.
