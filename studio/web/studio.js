@@ -19,7 +19,6 @@
     defaultIni: "",       // the generated Skyvette.ini, with the editor's LF line ends
     scenarios: [],
     runs: [null, null],   // the shown runs: this tuning, the defaults
-    defaultsRuns: new Map(),  // "scenario at fps" -> its run with the defaults (they never change)
     shownText: null,      // the editor text of the shown run
     hudRun: 0,
     audio: null,          // AudioContext, made on the first press of a play button
@@ -366,15 +365,13 @@
     try {
       const tuned = runOnce(scenario, text, "tuned", fps);
       let defaults = null;
-      let fresh = null;  // the defaults' run when it was made now, not kept from before
       if (compare) {
-        const kept = scenario + " at " + fps;
-        defaults = page.defaultsRuns.get(kept);
-        if (!defaults) {
-          status("Running " + scenario + " with the defaults…");
-          await nextPaint();
-          defaults = fresh = runOnce(scenario, page.defaultIni, "defaults", fps);
-          page.defaultsRuns.set(kept, defaults);
+        status("Running " + scenario + " with the defaults…");
+        await nextPaint();
+        defaults = runOnce(scenario, page.defaultIni, "defaults", fps);
+        // The picture `skyvette sim --compare` draws of the two runs.
+        if (page.module._studio_compare_svg) {
+          tuned.compareSvg = call("compare_svg", "string", ["tuned", "this tuning", "defaults", "the defaults"]);
         }
       }
       page.runs = [tuned, defaults];
@@ -382,7 +379,7 @@
       showResults();
       document.body.dataset.runMs = tuned.totalMs.toFixed(0);
       status("Done: " + scenario + ", " + tuned.endS.toFixed(2) + " s of game time in " + (tuned.totalMs / 1000).toFixed(2) + " s" +
-             (compare ? (fresh ? ", and with the defaults in " + (fresh.totalMs / 1000).toFixed(2) + " s." : ", compared with the defaults.") : "."));
+             (compare ? ", and with the defaults in " + (defaults.totalMs / 1000).toFixed(2) + " s." : "."));
       setState("done");
     } catch (error) {
       fail("The run failed: " + (error && error.message || error));
@@ -411,10 +408,23 @@
 
   let plots = null;
 
-  function trackOf(run, name, label) {
+  // The water rescue's phases of the runs as one list of names, in the order
+  // the runs first went through them (each run numbers its own).
+  function rescuePhasesOf(runs) {
+    const names = [];
+    for (const runResult of runs) {
+      for (const name of (runResult && runResult.rescuePhases) || []) if (!names.includes(name)) names.push(name);
+    }
+    return names;
+  }
+
+  function trackOf(run, name, label, phases) {
     if (!run) return null;
+    const own = run.rescuePhases || [];
+    const rescue = (run.track.rescue || []).map((i) => (i === null || i < 0 || i >= own.length ? null : phases.indexOf(own[i])));
     return {name: name, label: label, t: run.track.t,
-            values: {height: run.track.height, speed: run.track.speed, mode: run.track.mode.map((m) => (m < 0 ? null : m))}};
+            values: {height: run.track.height, speed: run.track.speed, mode: run.track.mode.map((m) => (m < 0 ? null : m)),
+                     gas: run.track.gas || [], rescue: rescue}};
   }
 
   function showResults() {
@@ -426,13 +436,18 @@
     notes.textContent = tuned.notes ? "Settings the scenario needs:\n" + tuned.notes.trim() : "";
     notes.hidden = !tuned.notes;
 
-    if (!plots) {
-      plots = new PlotGroup($("plots"), {onPick: (t) => showHudAt(t)});
-      plots.add("height", {title: "Height above rest", unit: "m", floor: 0});
-      plots.add("speed", {title: "Speed", unit: "m/s", floor: 0});
-      plots.add("mode", {title: "Flight mode", steps: tuned.modeNames && tuned.modeNames.length ? tuned.modeNames : MODE_NAMES_FALLBACK});
-    }
-    plots.setTracks([trackOf(tuned, "tuned", "This tuning"), trackOf(defaults, "defaults", "Defaults")]);
+    // The plots of what the runs carry: the gas level and the rescue's
+    // phases only when the plug-in published them.
+    const phases = rescuePhasesOf([tuned, defaults]);
+    const hasGas = [tuned, defaults].some((r) => r && (r.track.gas || []).some((g) => g !== null));
+    $("plots").textContent = "";
+    plots = new PlotGroup($("plots"), {onPick: (t) => showHudAt(t)});
+    plots.add("height", {title: "Height above rest", unit: "m", floor: 0});
+    plots.add("speed", {title: "Speed", unit: "m/s", floor: 0});
+    plots.add("mode", {title: "Flight mode", steps: tuned.modeNames && tuned.modeNames.length ? tuned.modeNames : MODE_NAMES_FALLBACK});
+    if (hasGas) plots.add("gas", {title: "Gas", unit: "%", floor: 0});
+    if (phases.length > 1) plots.add("rescue", {title: "Water rescue", steps: phases});
+    plots.setTracks([trackOf(tuned, "tuned", "This tuning", phases), trackOf(defaults, "defaults", "Defaults", phases)]);
 
     showSummary(tuned, defaults);
     const checks = $("checks");
@@ -460,6 +475,10 @@
     if (download.href) URL.revokeObjectURL(download.href);
     if (tuned.wav) download.href = URL.createObjectURL(new Blob([tuned.wav], {type: "audio/wav"}));
     download.hidden = !tuned.wav;
+    const comparePicture = $("compare-download");
+    if (comparePicture.href) URL.revokeObjectURL(comparePicture.href);
+    comparePicture.hidden = !tuned.compareSvg;
+    if (tuned.compareSvg) comparePicture.href = URL.createObjectURL(new Blob([tuned.compareSvg], {type: "image/svg+xml"}));
     showHudRun();
     // The screen at the run's highest point, where the HUD has most to say.
     let highest = 0;
