@@ -153,13 +153,13 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
 // The jets' counters of the session and the blast's last whole second.
 void takeEffects(const MainContext& context, StatusSnapshot& s) {
     const EffectsState& effects = context.session.effects;
-    s.jets = liveJetCount(effects);
+    s.jets = wantedJetCount(effects);
     s.puffsPerS = static_cast<int32_t>(effects.puffsLastSecond);
     s.jetStart = effects.session.starts;
     s.jetOk = effects.session.successes;
     s.jetFail = effects.session.failures;
     s.jetRestart = effects.session.restarts;
-    s.jetLive = effects.session.maxLive;
+    s.jetLive = liveJetCount(effects);
     s.trails = liveTrailCount(effects);
     s.puffFail = effects.session.puffFailures;
     s.blastCars = context.blast.lastSecondCars;

@@ -259,5 +259,33 @@ def commands_from_threads(ctx):
     expect(";hud=0;" in state, f"hud:off shows in the state string: {state}")
 
 
+
+@case("api-example-module-reads-the-state-and-sends-a-command")
+def api_example_module(ctx):
+    """docs/API.md's example, built with the mingw toolchain, in gamehost beside the real Skyvette.asi: its
+    own thread finds the exports, logs each new state string, and once the player sits in the car sends
+    "hud:off", which the next tick carries out."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")
+    shutil.copy(ctx.binary("tests", "wine", "SkyvetteWatch.asi"), game)
+    # The module polls twice a second on its own thread: the sleeps give it the time.
+    out = ctx.world(game, "frames:4", "load:SkyvetteWatch.asi", "sleep:1500", "drive", "frames:4", "sleep:1500",
+                    "frames:2", "state", "sleep:1500")
+    state = [line for line in out if line.startswith("state: ")][-1]
+    expect(";inCar=1;" in state and ";hud=0;" in state, f"the module's hud:off ran: {state}")
+    path = os.path.join(game, "SkyvetteWatch.log")
+    expect(os.path.exists(path), "the module wrote SkyvetteWatch.log beside itself")
+    with open(path) as f:
+        lines = f.read().splitlines()
+    expect(len(lines) >= 4, f"the module's log: {lines}")
+    expect(all(l.startswith("ver=") or l == "sent hud:off" for l in lines), f"only states and the command: {lines}")
+    expect(";inCar=0;" in lines[0] and ";hud=1;" in lines[0], f"first the player on foot: {lines[0]}")
+    sent = lines.index("sent hud:off") if "sent hud:off" in lines else -1
+    expect(sent > 0 and ";inCar=1;" in lines[sent - 1] and ";hud=1;" in lines[sent - 1],
+           f"the command followed the first state in the car: {lines}")
+    expect(any(";inCar=1;" in l and ";hud=0;" in l for l in lines[sent + 1:]), f"then the HUD off: {lines}")
+    expect(lines.count("sent hud:off") == 1, "sent once")
+    expect_equal([t for t in log_texts(game) if t.startswith("API ")], ["API hud:off"], "the tick ran it")
+
+
 if __name__ == "__main__":
     sys.exit(driver_main(CASES, CompanionContext))
