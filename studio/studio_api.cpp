@@ -17,20 +17,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "build_version.h"
-#include "config/settings_dump.h"
 #include "config/settings_ini.h"
-#include "dynamics/flight_state.h"
-#include "host/context.h"
 #include "lint/ini_check.h"
 #include "sfx/sfx_synth.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/plugin_host.h"
 #include "sim/host/scenario_run.h"
+#include "sim/scenario/compare_svg.h"
+#include "sim/scenario/run_summary.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/screen_svg.h"
 #include "sim/world.h"
@@ -101,15 +101,6 @@ bool makeFolder(const std::string& path) {
     return true;
 }
 
-// Every setting as "Section.Key=value" (the settings dump's lines).
-std::vector<std::string> gDumpLines;
-void keepDumpLine(const char* text) { gDumpLines.emplace_back(text ? text : ""); }
-std::vector<std::string> dumpSettings(const Settings& settings) {
-    gDumpLines.clear();
-    logSettingsDump(settings, keepDumpLine);
-    return std::move(gDumpLines);
-}
-
 // ---- The linter's findings ---------------------------------------------
 
 // The page's names of the kinds (a class of the finding's box).
@@ -124,16 +115,11 @@ const char* findingKindName(IniFindingKind kind) {
 
 // ---- A run -------------------------------------------------------------
 
-// What the page keeps of one run beside what runPluginScenario gives.
+// The run's pictures of the HUD for the scrubber.
 struct RunWatch {
     float nextHudS = 0.0f;            // [s] the next moment the HUD is pictured
     std::vector<float> hudTimes;      // [s] frame end of each picture
     std::vector<std::string> hudSvgs;
-    bool settingsTaken = false;
-    std::unique_ptr<Settings> settings;  // as the plug-in read them, taken on the first frame
-    float lastGas = -1.0f;            // the tank on the last frame with a session, -1 none
-    double gasUsed = 0.0;             // [units] every fall of the tank added up
-    uint32_t rescues = 0;             // water rescues started
 };
 
 RunWatch gWatch;
@@ -144,19 +130,6 @@ void appendSvg(void* context, const char* bytes, uint32_t length) {
 
 void watchFrame(void* context, const sim::World& world, float timeS) {
     RunWatch& watch = *static_cast<RunWatch*>(context);
-    const MainContext& plugin = processContext();
-    if (!watch.settingsTaken && plugin.settingsLoad.loaded) {
-        watch.settings = std::make_unique<Settings>(plugin.settings);
-        watch.settingsTaken = true;
-    }
-    if (plugin.session.car != 0) {
-        const float gas = plugin.session.gas.amount;
-        if (watch.lastGas >= 0.0f && gas < watch.lastGas) watch.gasUsed += watch.lastGas - gas;
-        watch.lastGas = gas;
-        if (plugin.session.water.rescuesStarted > watch.rescues) watch.rescues = plugin.session.water.rescuesStarted;
-    } else {
-        watch.lastGas = -1.0f;
-    }
     if (timeS + 1e-4f < watch.nextHudS) return;
     watch.nextHudS = kHudStepS * static_cast<float>(watch.hudTimes.size() + 1);
     // The caption of the scenario's own pictures, so a moment's picture and
@@ -168,6 +141,15 @@ void watchFrame(void* context, const sim::World& world, float timeS) {
     watch.hudTimes.push_back(timeS);
     watch.hudSvgs.push_back(std::move(svg));
 }
+
+// A run's track and summary, kept for the compare picture.
+struct KeptRun {
+    std::vector<sim::TrackSample> samples;
+    sim::TrackRecorder track;
+    sim::RunSummary summary;
+    std::string scenario;
+};
+std::map<std::string, std::unique_ptr<KeptRun>> gKept;  // by the run's game folder
 
 std::string gText;           // the last JSON answer
 std::string gRunText;        // the last run's JSON
@@ -187,55 +169,42 @@ void appendFigure(std::string& out, const char* key, const char* label, const st
     out += '}';
 }
 
-std::string secondsText(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", s);
-    return text;
+// The figure's number: what it measures, in its unit; NaN when the run has none.
+double figureValue(const sim::RunSummary& summary, sim::SummaryFigure figure) {
+    switch (figure) {
+        case sim::SummaryFigure::PeakHeight: return summary.peakHeightM;
+        case sim::SummaryFigure::TopSpeed: return summary.topSpeedMps;
+        case sim::SummaryFigure::AirTime: return summary.airS;
+        case sim::SummaryFigure::TimeToHover:
+            return summary.flightFromS >= 0.0f && summary.hoverFromS >= 0.0f ? summary.hoverFromS - summary.flightFromS : NAN;
+        case sim::SummaryFigure::GasUsed: return summary.gasKnown ? summary.gasUsedPct : NAN;
+        case sim::SummaryFigure::Landings: return summary.landingCount;
+        case sim::SummaryFigure::Rescues: return summary.rescueCount;
+        case sim::SummaryFigure::Settings: return summary.settingsKnown ? summary.settingsDiffering : NAN;
+        case sim::SummaryFigure::Count: break;
+    }
+    return NAN;
 }
 
-// The summary of a run, from its track and what the watch saw:
-// {figures: [...], settings: [...], settingsMore}.
-void appendSummary(std::string& out, const sim::TrackRecorder& track, const RunWatch& watch,
-                   const std::vector<std::string>& differing) {
-    double peakHeight = 0.0;
-    double topSpeed = 0.0;
-    double airTime = 0.0;
-    double timeToHover = NAN;
-    uint32_t landings = 0;
-    float previousS = 0.0f;
-    int32_t previousMode = -1;
-    for (uint32_t i = 0; i < track.count; ++i) {
-        const sim::TrackSample& s = track.samples[i];
-        peakHeight = std::max(peakHeight, static_cast<double>(s.heightM));
-        topSpeed = std::max(topSpeed, static_cast<double>(s.speedMps));
-        if (s.inAir) airTime += s.timeS - previousS;
-        if (s.mode == kModeFlight && std::isnan(timeToHover)) timeToHover = s.timeS;
-        if (s.mode == kModeGround && previousMode > kModeGround) ++landings;
-        previousS = s.timeS;
-        if (s.mode >= 0) previousMode = s.mode;
-    }
-    char text[64];
+// The run's summary as `skyvette sim` prints it: {figures: [...], settings: [...], settingsMore}.
+void appendSummary(std::string& out, const sim::RunSummary& summary) {
     out += "{\"figures\":[";
-    std::snprintf(text, sizeof text, "%.2f m", peakHeight);
-    appendFigure(out, "peak-height", "peak height", text, peakHeight);
-    std::snprintf(text, sizeof text, "%.2f m/s", topSpeed);
-    appendFigure(out, "top-speed", "top speed", text, topSpeed);
-    appendFigure(out, "air-time", "air time", secondsText(airTime), airTime);
-    appendFigure(out, "time-to-hover", "time to hover", std::isnan(timeToHover) ? "never flew" : secondsText(timeToHover),
-                 timeToHover);
-    std::snprintf(text, sizeof text, "%.1f units", watch.gasUsed);
-    appendFigure(out, "gas-used", "gas used", text, watch.gasUsed);
-    appendFigure(out, "landings", "landings", std::to_string(landings), landings);
-    appendFigure(out, "rescues", "rescues", std::to_string(watch.rescues), watch.rescues);
-    appendFigure(out, "settings", "settings",
-                 differing.empty() ? "all at their defaults" : std::to_string(differing.size()) + " differ from the defaults",
-                 static_cast<double>(differing.size()));
-    out += "],\"settings\":[";
-    for (size_t i = 0; i < differing.size(); ++i) {
-        if (i) out += ',';
-        appendJsonString(out, differing[i].c_str());
+    for (uint32_t i = 0; i < sim::kSummaryFigureCount; ++i) {
+        const auto figure = static_cast<sim::SummaryFigure>(i);
+        char text[512];
+        TextBuilder figureText(text, sizeof text);
+        sim::appendSummaryFigure(summary, figure, figureText);
+        appendFigure(out, sim::summaryFigureKey(figure), sim::summaryFigureLabel(figure), text, figureValue(summary, figure));
     }
-    out += "],\"settingsMore\":0}";
+    out += "],\"settings\":[";
+    const uint32_t listed = std::min(summary.settingsDiffering, sim::kSummarySettings);
+    for (uint32_t i = 0; i < listed; ++i) {
+        if (i) out += ',';
+        appendJsonString(out, summary.settings[i].c_str());
+    }
+    out += "],\"settingsMore\":";
+    appendJsonNumber(out, summary.settingsDiffering - listed, 0);
+    out += '}';
 }
 
 void appendTrack(std::string& out, const sim::TrackRecorder& track) {
@@ -254,6 +223,8 @@ void appendTrack(std::string& out, const sim::TrackRecorder& track) {
         {"z", 2, [](const sim::TrackSample& s) { return double(s.position.z); }},
         {"inAir", 0, [](const sim::TrackSample& s) { return s.inAir ? 1.0 : 0.0; }},
         {"jets", 0, [](const sim::TrackSample& s) { return double(s.liveLoops); }},
+        {"gas", 2, [](const sim::TrackSample& s) { return double(s.gasPct); }},
+        {"rescue", 0, [](const sim::TrackSample& s) { return s.rescuePhase < 0 ? NAN : double(s.rescuePhase); }},
     };
     out += '{';
     for (const Column& column : kColumns) {
@@ -429,11 +400,18 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char
     for (uint32_t i = 0; timing.mode == sim::FrameTimingMode::Pattern && i < timing.patternCount; ++i) {
         shortest = std::min(shortest, timing.pattern[i]);
     }
-    std::vector<sim::TrackSample> samples(static_cast<size_t>(scenario->scenario.durationS / shortest) + 64);
-    sim::TrackRecorder track{samples.data(), static_cast<uint32_t>(samples.size()), 0, 0};
+    // The run's track and summary stay for the compare picture (one run per folder).
+    auto kept = std::make_unique<KeptRun>();
+    kept->samples.resize(static_cast<size_t>(scenario->scenario.durationS / shortest) + 64);
+    sim::TrackRecorder& track = kept->track;
+    track.samples = kept->samples.data();
+    track.capacity = static_cast<uint32_t>(kept->samples.size());
     auto world = std::make_unique<sim::World>();
     auto run = std::make_unique<sim::ScenarioRun>();
     const bool prepared = sim::runPluginScenario(*world, *scenario, options, track, *run);
+    kept->summary = run->summary;
+    kept->scenario = scenario->name;
+    gKept[runFolder] = std::move(kept);
 
     const sim::OfflineAudio& audio = sim::offlineAudio();
     gSound.assign(sim::offlineCapture(), sim::offlineCapture() + size_t(audio.framesCaptured) * 2);
@@ -481,6 +459,13 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char
     }
     out += ']';
     appendKey(out, "track"); appendTrack(out, track);
+    appendKey(out, "rescuePhases");
+    out += '[';
+    for (uint32_t i = 0; i < track.rescuePhaseCount; ++i) {
+        if (i) out += ',';
+        appendJsonString(out, track.rescuePhases[i].c_str());
+    }
+    out += ']';
     appendKey(out, "screens");
     out += '[';
     for (uint32_t i = 0; i < run->screenCount; ++i) {
@@ -494,15 +479,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char
         out += '}';
     }
     out += ']';
-    std::vector<std::string> differing;
-    if (gWatch.settings) {
-        const std::vector<std::string> defaults = dumpSettings(Settings{});
-        const std::vector<std::string> used = dumpSettings(*gWatch.settings);
-        for (size_t i = 0; i < used.size() && i < defaults.size(); ++i) {
-            if (used[i] != defaults[i]) differing.push_back(used[i]);
-        }
-    }
-    appendKey(out, "summary"); appendSummary(out, track, gWatch, differing);
+    appendKey(out, "summary"); appendSummary(out, run->summary);
     appendKey(out, "sound");
     out += '{';
     appendKey(out, "frames"); appendJsonNumber(out, audio.framesCaptured, 0);
@@ -514,6 +491,21 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* scenarioName, const char
     appendKey(out, "hudCount"); appendJsonNumber(out, static_cast<double>(gWatch.hudSvgs.size()), 0);
     out += '}';
     return out.c_str();
+}
+
+// The picture `skyvette sim --compare` draws of the last runs in the folders
+// `a` and `b` (named by the labels): both tracks overlaid and the two
+// summaries side by side, as SVG; "" unless both ran the same scenario.
+EMSCRIPTEN_KEEPALIVE const char* studio_compare_svg(const char* a, const char* labelA, const char* b, const char* labelB) {
+    gText.clear();
+    const auto runA = gKept.find(std::string(kRunsFolder) + (a ? a : ""));
+    const auto runB = gKept.find(std::string(kRunsFolder) + (b ? b : ""));
+    if (runA == gKept.end() || runB == gKept.end() || runA->second->scenario != runB->second->scenario) return "";
+    const sim::CompareRun runs[2] = {{"A", labelA ? labelA : "A", &runA->second->track, &runA->second->summary},
+                                     {"B", labelB ? labelB : "B", &runB->second->track, &runB->second->summary}};
+    const std::string title = "Skyvette in the simulated game: " + runA->second->scenario;
+    sim::writeCompareSvg(runs[0], runs[1], sim::pluginModeNames(), title.c_str(), sim::TextSink{&gText, appendSvg});
+    return gText.c_str();
 }
 
 // The last run's sound: stereo frames, interleaved left and right, 16-bit.

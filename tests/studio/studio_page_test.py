@@ -70,6 +70,8 @@ def host_run(args, scenario, work, ini_text=None, options=()):
         command += ["--ini", ini]
     result = subprocess.run(command, capture_output=True, text=True, timeout=300)
     expect(os.path.exists(os.path.join(out, "Skyvette.log")), f"the host run wrote no log:\n{result.stdout}{result.stderr}")
+    with open(os.path.join(out, "stdout.txt"), "w") as f:
+        f.write(result.stdout)
     return out
 
 
@@ -127,6 +129,11 @@ def expect_same_run(args, page, host, work, scenario):
            f"{scenario}: peak height {page_peak} m in the page, {host_peak} m on the host")
 
 
+def without_caption(svg):
+    """A screen picture without its caption (a moment's names what the scenario does then)."""
+    return re.sub(r"<text [^>]*>skyvette sim: the screen at [^<]*</text>", "", svg)
+
+
 def expect_same_screens(page, host, scenario):
     """The scenario's moments are the host run's pictures, and the scrubber shows the same frames."""
     moments = page.evaluate("""studio.runs[0].moments.map((m) => {
@@ -139,7 +146,8 @@ def expect_same_screens(page, host, scenario):
         with open(os.path.join(host, name), newline="") as f:
             expect(moment["svg"] == f.read(), f"{scenario}: the page's screen at {moment['atS']} s is not the host's {name}")
         if moment["scrubber"] is not None:
-            expect(moment["scrubber"] == moment["svg"], f"{scenario}: the scrubber's screen at {moment['atS']} s differs")
+            expect(without_caption(moment["scrubber"]) == without_caption(moment["svg"]),
+                   f"{scenario}: the scrubber's screen at {moment['atS']} s differs")
     scrubbed = sum(1 for m in moments if m["scrubber"] is not None)
     expect(scrubbed > 0 or not moments, f"{scenario}: the scrubber has none of the moments' frames")
 
@@ -174,8 +182,14 @@ def demo_contract(args, work, browser):
 
     expect_same_run(args, page, host, work, "demo")
 
-    for key in ("top-speed", "air-time", "landings"):
-        expect(summary_value(page, key) not in (None, ""), f"the summary has no {key}")
+    # The summary's figures are those `skyvette sim` prints for the same run.
+    with open(os.path.join(host, "stdout.txt")) as f:
+        printed = f.read()
+    figures = page.evaluate("""[...document.querySelectorAll('#summary tbody tr')].map((row) =>
+        [row.querySelector('th').textContent.toLowerCase(), row.querySelector('td').firstChild.textContent])""")
+    expect(len(figures) == 8, f"the summary shows {figures}")
+    for label, text in figures:
+        expect(f"\n  {label:<16}{text}\n" in printed, f"the page's {label} '{text}' is not the tool's:\n{printed}")
     urls = requested_urls(page)
     expect(urls, "no requests were seen")
     foreign = [url for url in urls if not url.startswith(("file:", "data:", "blob:"))]
@@ -377,7 +391,7 @@ def compare(args, work, browser):
         drawn: [...figure.querySelectorAll('path.track')].every((path) => path.getTotalLength() > 10),
     }))""")
     print(plots)
-    expect([p["plot"] for p in plots] == ["height", "speed", "mode"], f"the plots are {plots}")
+    expect([p["plot"] for p in plots][:3] == ["height", "speed", "mode"], f"the plots are {plots}")
     for p in plots:
         expect(p["runs"] == ["tuned", "defaults"], f"the {p['plot']} plot draws {p['runs']}")
         expect(p["drawn"], f"a track of the {p['plot']} plot is empty")
@@ -388,10 +402,27 @@ def compare(args, work, browser):
                                     return {x: r.left + r.width * 0.6, y: r.top + r.height / 2}; })()""")
     page.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": box["x"], "y": box["y"]})
     readout = page.wait_for("""(() => { const values = document.querySelectorAll('figure.plot .readout .value');
-                                       return values.length === 6 && [...values].map((v) => v.textContent); })()""",
+                                       const plots = document.querySelectorAll('figure.plot').length;
+                                       return values.length === 2 * plots && [...values].map((v) => v.textContent); })()""",
                             timeout=5)
     print("readout:", readout)
     page.screenshot(os.path.join(work, "compare.png"))
+
+    # The tools' compare picture of the same two runs: both tracks, and each
+    # run's figures as the page's summary shows them.
+    picture = page.evaluate("""(() => {
+        const link = document.getElementById('compare-download');
+        const svg = studio.runs[0].compareSvg || '';
+        const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+        const figure = (run, key) => [...doc.querySelectorAll(`text.figure[data-run="${run}"][data-figure="${key}"] tspan`)]
+            .map((t) => t.textContent).join(' ');
+        return {shown: !link.hidden, tracks: [...doc.querySelectorAll('.track')].map((t) => t.dataset.run),
+                peaks: [figure('A', 'peak-height'), figure('B', 'peak-height')]};
+    })()""")
+    expect(picture["shown"], "no compare.svg to save")
+    expect(set(picture["tracks"]) == {"A", "B"}, f"the compare picture draws {picture['tracks']}")
+    shown = page.evaluate("[...document.querySelectorAll('#summary tr[data-key=\"peak-height\"] td')].map((td) => td.textContent)")
+    expect(picture["peaks"] == shown, f"the picture says {picture['peaks']}, the page {shown}")
 
     # The defaults' sound plays through WebAudio, and the screen follows it.
     page.click("#play-defaults")
