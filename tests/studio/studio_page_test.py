@@ -331,10 +331,7 @@ def open_file(args, work, browser):
 def tuning_to_a_friend(args, work, browser):
     page = browser.open(page_url(args, "?scenario=demo"))
     page.wait_for(READY)
-    # The simulated game has no host module to report the menu closed, and
-    # the demo arms the car itself; then a faster climb.
-    type_value(page, "Rules", "RequireHostMenuState", "off")
-    type_value(page, "Rules", "ArmedOnEnter", "off")
+    # A faster climb.
     type_value(page, "Flight", "ClimbSpeed", "14")
     page.click("#compare")
     page.click("#run-button")
@@ -344,6 +341,15 @@ def tuning_to_a_friend(args, work, browser):
     print("summary (this tuning, defaults):", summary)
     tuned_peak, default_peak = (float(v) for v in summary["peak-height"])
     expect(tuned_peak > default_peak + 1.0, f"the faster climb peaks at {tuned_peak} m, the defaults at {default_peak} m")
+    # ... and sounds otherwise: the two runs' sounds differ while the car climbs (9 to 12 s).
+    heard = page.evaluate("""(() => {
+        const [a, b] = studio.runs.map((r) => r.soundSamples.subarray(2 * 48000 * 9, 2 * 48000 * 12));
+        let difference = 0, level = 0;
+        for (let i = 0; i < a.length; ++i) { difference += Math.abs(a[i] - b[i]); level += Math.abs(b[i]); }
+        return {difference: difference / a.length, level: level / a.length};
+    })()""")
+    print("sound while climbing (mean magnitude):", heard)
+    expect(heard["level"] > 100 and heard["difference"] > 0.1 * heard["level"], f"the climb sounds alike: {heard}")
     # Both runs differ from the defaults in what the scenario needs; only the tuning in its climb.
     differing = page.evaluate("[...document.querySelectorAll('#summary tr[data-key=settings] td')].map((td) => td.innerText)")
     expect("ClimbSpeed" in differing[0], f"the tuning's differing settings: {differing[0]}")
@@ -353,7 +359,7 @@ def tuning_to_a_friend(args, work, browser):
     url = page.wait_for("location.hash.includes('ini=') && location.href", timeout=10)
     code = urllib.parse.parse_qs(urllib.parse.urlparse(url).fragment)["ini"][0]
     print(f"link: {len(url)} characters, the tuning {len(code)}")
-    expect(len(code) < 300, f"three changed lines take {len(code)} characters of the link")
+    expect(len(code) < 200, f"one changed line takes {len(code)} characters of the link")
     edited = page.evaluate("document.getElementById('ini').value")
 
     friend = browser.open(url)
