@@ -41,6 +41,8 @@ whether both runs logged the same texts, the log, and where the outputs are:
   build/host/sim/panel/     the PANEL style's run: screen-*.svg
   build/win32/demo/game/    the Wine run's game folder: the same files, screen-end.svg
   dist/                     the package and its zip
+  dist/studio/              the studio page (index.html: the plug-in in a web browser);
+                            build/studio/demo/.../studio-demo.png: the page after the demo
 
 Installs what the machine is missing first (scripts/setup.sh, as root).
 
