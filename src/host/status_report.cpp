@@ -183,13 +183,14 @@ void takeTrouble(const MainContext& context, uint32_t nowMs, StatusSnapshot& s) 
 }
 
 // The sound engine: ready once its thread has opened the device and loaded
-// the bank, until sound goes off. Taking the snapshot also reads and clears
-// the engine's output peak (not rendered).
+// the bank, until sound goes off, and not while its thread is blocked in the
+// wave-out driver. Taking the snapshot also reads and clears the engine's
+// output peak (not rendered).
 void takeSound(const MainContext& context, StatusSound& sound) {
     const AudioShared& audio = context.audio;
     audio.peakPermille.exchange(0, std::memory_order_relaxed);
     sound.ready = audio.soundOn.load(std::memory_order_acquire) == 1 &&
-                  audio.bankReady.load(std::memory_order_acquire) == 1;
+                  audio.bankReady.load(std::memory_order_acquire) == 1 && !context.audioWatch.blocked;
     if (!sound.ready) return;
     sound.loaded = audio.bankStatus.loadedCount;
     sound.failed = audio.bankStatus.failedCount;

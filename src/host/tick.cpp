@@ -371,6 +371,8 @@ void runTick(MainContext& context) {
     if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
+    // A wave-out driver that blocks the audio thread is seen from here.
+    watchAudioThread(context.audioWatch, context.audio, tick.nowMs, context.platform.log);
     // 7. The counters were reset before step 3.
     // 8.
     pollLiveReload(context);

@@ -227,6 +227,48 @@ def panel_to_overlay(ctx):
     expect(any(line.endswith('"SKYVETTE"') for line in out), "and its title")
 
 
+@case("companions-overlay-module-loaded-again-elsewhere")
+def overlay_loaded_again(ctx):
+    """SlimPanel unloaded between two frames, the squatter (the same code under another name) mapped at its
+    old base, SlimPanel loaded again elsewhere: the next frames go to the new SlimPanel's own export, never
+    to the squatter through the export kept from the first load."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n[Features]\r\nHint=0\r\n"
+                                "[Hud]\r\nStyle=PANEL\r\n")
+    shutil.copy(os.path.join(ctx.binary("testhost", "companions", "squatter"), "Squatter.asi"),
+                os.path.join(game, "full"))
+    out = ctx.world(game, "load:full\\SlimPanel.asi", "drive", "frames:10", "report:SlimPanel.asi",
+                    "unload:SlimPanel.asi", "load:full\\Squatter.asi", "load:full\\SlimPanel.asi", "frames:10",
+                    "report:Squatter.asi", "report:SlimPanel.asi", "screen")
+    bases = [tuple(line.split()[1::2]) for line in out if re.fullmatch(r"load: \S+ at 0x[0-9A-F]{8}", line)]
+    expect_equal([name for name, _ in bases], ["SlimPanel.asi", "Squatter.asi", "SlimPanel.asi"], "the loads")
+    expect_equal(bases[1][1], bases[0][1], "the squatter took SlimPanel's old base")
+    expect(bases[2][1] != bases[0][1], "SlimPanel came back elsewhere")
+    reports = {line.split()[1]: dict(item.split("=", 1) for item in line.split()[2:]) for line in out
+               if line.startswith("report: ")}
+    expect_equal(reports["Squatter.asi"]["overlay-calls"], "0", "nothing reached the squatter")
+    expect_equal(int(reports["SlimPanel.asi"]["overlay-calls"]), 10, "the new SlimPanel took every frame")
+    expect_equal(log_texts(game).count("Systems panel: SlimPanel HC_SetOverlayV1 found; the panel is drawn by "
+                                       "SlimPanel (D3DX)."), 2, "found in each load, said each time")
+    expect("screen: 0 rectangles, 0 texts" in out, "the module draws the panel, the plug-in draws nothing")
+
+
+@case("companions-command-text-at-the-end-of-readable-memory")
+def command_at_memory_end(ctx):
+    """A text with no zero in its first 33 bytes is refused on its length, without a look past them; a text
+    whose zero is the last readable byte is taken."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")
+    long_text = "hud:off" + "x" * 26
+    out = ctx.world(game, "frames:2", f"command-before-noaccess:{long_text}", "command-at-page-end:" + "hud:off",
+                    "command-at-page-end:" + "w" * 32, "frames:2", "state")
+    expect(f"command: 33 byte(s) before a page without access, no zero among them -> 0" in out,
+           "33 bytes without a zero: refused, and nothing read past them")
+    expect("command: 8 byte(s) before a page without access, the last one zero -> 1" in out, "a command taken")
+    expect("command: 33 byte(s) before a page without access, the last one zero -> 0" in out,
+           "32 characters are no command")
+    state = [line for line in out if line.startswith("state: ")][-1]
+    expect(";hud=0;" in state, f"the command ran: {state}")
+
+
 @case("companions-commands-from-four-threads")
 def commands_from_threads(ctx):
     game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")

@@ -85,7 +85,8 @@ def package_tool(ctx):
     ctx.same_as_the_host(folder, 1, "check-ini", "--quiet", "mistakes.ini")
     with open(os.path.join(folder, "utf16.ini"), "wb") as f:
         f.write("[Rules]\r\nArmedOnEnter = off\r\n".encode("utf-16"))
-    ctx.same_as_the_host(folder, 1, "check-ini", "utf16.ini")
+    # Read as the plug-in reads it: [Rules] ArmedOnEnter is a key, no finding.
+    ctx.same_as_the_host(folder, 0, "check-ini", "utf16.ini")
     _, windows_error, host_error = ctx.same_as_the_host(folder, 2, "check-ini", "absent.ini")
     expect(windows_error and windows_error[0].startswith("skyvette check-ini: cannot read absent.ini: "),
            f"the unreadable file is said: {windows_error}")

@@ -152,9 +152,9 @@ TEST_F(M1World, AutoTestWithoutWarpIntoNeverStarts) {
 TEST_F(M1World, TheArmKeyCancelsARunningStage) {
     start(kFullRun);
     ASSERT_TRUE(runUntil("M1 STAGE wing_sweep", 60.0f));
-    world.devices.keyDown['K'] = true;
+    world.devices.keyDown[static_cast<uint8_t>('K')] = true;
     for (int i = 0; i < 3; ++i) sim::runGameFrame(1.0f / 60.0f);
-    world.devices.keyDown['K'] = false;
+    world.devices.keyDown[static_cast<uint8_t>('K')] = false;
     for (int i = 0; i < 30; ++i) sim::runGameFrame(1.0f / 60.0f);
     const std::string cancelled = find("M1 AutoTest cancelled:");
     EXPECT_EQ(cancelled.rfind("M1 AutoTest cancelled: the player pressed the arm input (stage wing_sweep, t=", 0), 0u)
