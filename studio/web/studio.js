@@ -713,9 +713,12 @@
       const bytes = new Uint8Array(reader.result);
       const check = JSON.parse(call("check_ini", "string", [file.name, bytes, bytes.length]));
       const encoding = (check.findings || []).filter((f) => f.kind === "encoding").map((f) => f.text);
-      const utf16 = bytes[0] === 0xff && bytes[1] === 0xfe ? "utf-16le" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "";
-      const text = new TextDecoder(utf16 || "utf-8").decode(bytes);
-      setEditorText(fromFile(text).replace(/\u0000/g, ""), "Opened " + file.name + "." +
+      // UTF-16 by its mark, or without one by the zero byte beside the first letter.
+      const utf16 = bytes[0] === 0xff && bytes[1] === 0xfe ? "utf-16le" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be"
+                  : bytes.length > 1 && bytes[0] !== 0 && bytes[1] === 0 ? "utf-16le"
+                  : bytes.length > 1 && bytes[0] === 0 && bytes[1] !== 0 ? "utf-16be" : "";
+      const text = new TextDecoder(utf16 || "utf-8").decode(bytes).replace(/\u0000/g, "");
+      setEditorText(fromFile(text), "Opened " + file.name + "." +
                     (encoding.length ? " As saved, the file has these problems (Save writes it as UTF-8 with Windows line ends): " +
                                        encoding.join(" ") : ""));
       scheduleAddressUpdate();

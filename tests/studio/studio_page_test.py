@@ -306,7 +306,8 @@ def open_file(args, work, browser):
     text = "; mine\n[Flight]\nClimbSpeed = 12\n"
     # The file's name, its bytes, and what the page says of them beyond "Opened NAME."
     for name, data, said in (("utf8.ini", text.replace("\n", "\r\n").encode(), ""),
-                             ("utf16.ini", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"), "UTF-16"),
+                             ("utf16.ini", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"), ""),
+                             ("utf16-nomark.ini", text.replace("\n", "\r\n").encode("utf-16-le"), "UTF-16"),
                              ("bom.ini", b"\xef\xbb\xbf" + text.encode(), ""),
                              ("cr.ini", text.replace("\n", "\r").encode(), "CR alone")):
         path = os.path.join(work, name)
