@@ -59,6 +59,17 @@ if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt
 fi
 rm -f "$OUT/.check-sfx.txt"
 
+# The studio page, from the emscripten build in SKYVETTE_STUDIO_BUILD (demo.sh
+# gives it): OUT_DIR/studio/ with index.html, its style, its scripts and
+# skyvette_studio.js with the WebAssembly inside. It opens from the folder in
+# a web browser; it is not part of the zip.
+if [ -n "${SKYVETTE_STUDIO_BUILD:-}" ]; then
+    mkdir -p "$OUT/studio"
+    for file in index.html studio.css studio.js plot.js skyvette_studio.js; do
+        cp "$SKYVETTE_STUDIO_BUILD/page/$file" "$OUT/studio/"
+    done
+fi
+
 # The zip, with Windows line ends in the texts a player opens.
 python3 - "$OUT" "Skyvette-$VERSION.zip" <<'PY'
 import os, sys, zipfile
