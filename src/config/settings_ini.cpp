@@ -1,5 +1,6 @@
 #include "config/settings_ini.h"
 
+#include "config/controls_table.h"
 #include "config/input_names.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
@@ -126,7 +127,8 @@ const SettingDescription& descriptionOf(const SettingDef& def) {
 }
 
 void writeKey(TextBuilder& out, const SettingDef& def) {
-    out.append("; ").append(descriptionOf(def).description);
+    // The bindings say what they do from the controls table.
+    if (!appendBindingComment(out, def)) out.append("; ").append(descriptionOf(def).description);
     appendTypeNote(out, def);
     endLine(out);
     char value[kValueBytes];

@@ -54,6 +54,9 @@ void win32CheckLogPath();
 void win32CheckLogPathAsideFromNow();
 // Slot 21: log lines lost since the attach.
 uint32_t win32LogLinesLost();
+// Slot 22: the local date and time (GetLocalTime).
+struct LocalDateTime;
+int32_t win32LocalDateTime(LocalDateTime* out);
 
 // The services behind slots 2-4 and 15-18 (see platform_services.h).
 int32_t win32WriteStatusFile(const char* bytes, uint32_t length);

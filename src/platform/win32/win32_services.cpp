@@ -16,6 +16,7 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->callMember = win32CallMember;
     services->getGameImageInfo = win32GetGameImageInfo;
     services->logLinesLost = win32LogLinesLost;
+    services->localDateTime = win32LocalDateTime;
 }
 
 void fillWin32ModuleServices(PlatformServices* services) {
