@@ -66,9 +66,7 @@ void readLine(const char* text) {
 
 // The checksum the load keeps of the bytes it read.
 uint32_t checksumOf(const std::string& bytes) {
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
-    return hash;
+    return settingsFileChecksum(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 std::string asUtf16(const std::string& text) {

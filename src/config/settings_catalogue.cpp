@@ -12,8 +12,8 @@ constexpr int32_t wordCountOf(const char* const (&)[N]) {
 }
 
 constexpr SettingDef makeDef(const char* section, const char* key, SettingType type, size_t fieldOffset) {
-    SettingDef def{section, key,     type, SettingInput::None, static_cast<uint32_t>(fieldOffset), 0, 0, 0,
-                   {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, "", 0, nullptr, 0, -1};
+    SettingDef def{section, key, type, SettingInput::None, static_cast<uint16_t>(fieldOffset), 0, 0, 0, 0,
+                   {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, "", nullptr, 0, -1};
     return def;
 }
 
@@ -60,7 +60,7 @@ constexpr SettingDef withReals(SettingDef def, float x, float y, float z, float 
 
 constexpr SettingDef withText(SettingDef def, const char* value, uint32_t capacity) {
     def.textDefault = value;
-    def.textCapacity = capacity;
+    def.textCapacity = static_cast<uint16_t>(capacity);
     return def;
 }
 
@@ -76,6 +76,9 @@ constexpr SettingDef derived(SettingDef def, SettingId source) {
     def.derivedFrom = static_cast<int16_t>(source);
     return def;
 }
+
+// Offsets and text sizes are kept in 16 bits.
+static_assert(sizeof(Settings) <= 0xFFFF, "every field's offset fits the catalogue's 16 bits");
 
 #define SV_FIELD(s, k) offsetof(Settings, s.k)
 

@@ -47,8 +47,9 @@ struct SettingDef {
     const char* section;  // section name as written in the file, without brackets
     const char* key;      // key name; for Nozzles the prefix "T"
     SettingType type;
-    SettingInput input;    // Int: a key code or pad buttons, which may be named
-    uint32_t fieldOffset;  // [bytes] where in Settings the field the key fills lies
+    SettingInput input;     // Int: a key code or pad buttons, which may be named
+    uint16_t fieldOffset;   // [bytes] where in Settings the field the key fills lies
+    uint16_t textCapacity;  // Text: maximum length + 1 (the field's size)
 
     int32_t intDefault;  // Bool (0 or 1), Int, Keyword (word index)
     int32_t intMin;      // Int range, inclusive
@@ -57,7 +58,6 @@ struct SettingDef {
     float realMin;         // Real range, and Vector range for each component
     float realMax;
     const char* textDefault;  // Text
-    uint32_t textCapacity;    // Text: maximum length + 1 (the field's size)
     const char* const* words;  // Keyword
     int16_t wordCount;
     // The key whose value, as read from this file, is this key's default

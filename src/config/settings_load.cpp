@@ -146,29 +146,6 @@ void logNulLines(const SettingsLoadStats& stats, const PlatformServices& platfor
     logLine(platform, line);
 }
 
-uint64_t checksumStep(uint64_t hash, uint64_t word) {
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-    return hash ^ (hash >> 29);
-}
-
-// The file's own bytes sixteen at a time in two lanes through a multiply
-// and a shift: cheap next to the parse, and a changed byte changes it.
-uint32_t settingsFileChecksum(const char* bytes, uint32_t length) {
-    uint64_t even = 0x84222325CBF29CE4ull ^ length;
-    uint64_t odd = 0x6A09E667F3BCC908ull;
-    uint32_t left = length;
-    for (; left >= 16; bytes += 16, left -= 16) {
-        uint64_t words[2];
-        std::memcpy(words, bytes, 16);
-        even = checksumStep(even, words[0]);
-        odd = checksumStep(odd, words[1]);
-    }
-    uint64_t tail[2] = {0, 0};
-    std::memcpy(tail, bytes, left);
-    const uint64_t hash = checksumStep(checksumStep(even, tail[0]) ^ (odd * 0xC2B2AE3D27D4EB4Full), tail[1]);
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
-
 // A count the platform answered, as a failure (0 when bytes were read).
 int32_t failureOf(int32_t count) {
     if (count >= 0) return 0;
@@ -218,6 +195,31 @@ int32_t readFileIntoBuffer(SettingsLoadState& state, const PlatformServices& pla
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t checksumStep(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
+uint32_t settingsFileChecksum(const char* bytes, uint32_t length) {
+    uint64_t even = 0x84222325CBF29CE4ull ^ length;
+    uint64_t odd = 0x6A09E667F3BCC908ull;
+    uint32_t left = length;
+    for (; left >= 16; bytes += 16, left -= 16) {
+        uint64_t words[2];
+        std::memcpy(words, bytes, 16);
+        even = checksumStep(even, words[0]);
+        odd = checksumStep(odd, words[1]);
+    }
+    uint64_t tail[2] = {0, 0};
+    std::memcpy(tail, bytes, left);
+    const uint64_t hash = checksumStep(checksumStep(even, tail[0]) ^ (odd * 0xC2B2AE3D27D4EB4Full), tail[1]);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
 
 void resetSettingsLoadState(SettingsLoadState& state) {
     resetSettingsReader(state.reader);

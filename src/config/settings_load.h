@@ -60,6 +60,11 @@ struct SettingsLoadState {
     bool dumpPending;        // the first load's dump waits for logPendingSettingsDump
 };
 
+// The checksum readSettingsFileBytes gives of a file's bytes: sixteen
+// bytes at a time in two lanes through a multiply and a shift, cheap next to
+// the parse, and a changed byte changes it.
+uint32_t settingsFileChecksum(const char* bytes, uint32_t length);
+
 // Step 1 alone: the file's bytes into the reader, a UTF-16 file as UTF-8
 // (false when nothing usable was read: a missing slot, a missing file, a
 // failed read; state.readFailure says which). `checksum` gets a checksum of

@@ -59,7 +59,8 @@ __attribute__((noinline)) TextBuilder& JsonMembers::keyBytes(const char* name, u
         text.length += separator + length + 3;
         return text;
     }
-    text.appendBytes(",\"" + 1 - separator, 1 + separator);
+    static const char kSeparatorAndQuote[] = ",\"";
+    text.appendBytes(kSeparatorAndQuote + 1 - separator, 1 + separator);
     return text.appendBytes(name, length).appendBytes("\":", 2);
 }
 __attribute__((noinline)) void JsonMembers::stringBytes(const char* name, uint32_t length, const char* value) {
