@@ -25,8 +25,9 @@
 //   run            play the scenario: frames paced to real time, its check
 //                  lines, track.csv and track.svg; exit code 1 when a check fails
 //   status         print Skyvette.status.json as one line, once it has stayed
-//                  the same for 60 ms (the plug-in's file thread writes it a
-//                  few milliseconds after the tick that made it)
+//                  the same for 200 ms (the plug-in's file thread writes it a
+//                  few milliseconds after the tick that made it, later on a
+//                  loaded machine)
 //   serial:N       rewrite [Live] Serial=N in Skyvette.ini (added when missing)
 //   edit           append a comment to Skyvette.ini, [Live] Serial unchanged
 //   unload         FreeLibrary Skyvette.asi (an ASI reloader), then print
@@ -375,12 +376,13 @@ bool runFramesUntilLogged(const char* argument) {
 
 bool printStatusFile() {
     // The plug-in's file thread writes the file a few milliseconds after
-    // the tick that rendered it: the file is read once it has stayed the
-    // same for 60 ms (at most 2 s).
+    // the tick that rendered it, and a loaded machine can hold the thread
+    // back longer: the file is read once it has stayed the same for 200 ms
+    // (at most 3 s).
     std::string text = readTextFile("Skyvette.status.json");
     DWORD stableSince = GetTickCount();
     const DWORD begin = stableSince;
-    while (GetTickCount() - stableSince < 60 && GetTickCount() - begin < 2000) {
+    while (GetTickCount() - stableSince < 200 && GetTickCount() - begin < 3000) {
         Sleep(10);
         const std::string now = readTextFile("Skyvette.status.json");
         if (now != text) {
