@@ -35,7 +35,9 @@ void takePadRelayMode(FileWorker& worker) {
 void takeAnswers(FileWorker& worker, uint32_t nowMs, bool all) {
     if (worker.jobs.readLiveSerial && (all || nowMs - worker.serialReadMs >= kFileWorkerSerialMs)) {
         worker.serialReadMs = nowMs;
+        worker.serialReadsStarted.fetch_add(1, std::memory_order_acq_rel);
         worker.liveSerial.store(worker.jobs.readLiveSerial(), std::memory_order_release);
+        worker.serialReadsDone.fetch_add(1, std::memory_order_release);
     }
     if (all || nowMs - worker.companionReadMs >= kFileWorkerCompanionMs) {
         worker.companionReadMs = nowMs;
@@ -57,6 +59,11 @@ void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t now
     worker.filesReplaced = 0;
     worker.lossesReported = 0;
     worker.liveSerial.store(0, std::memory_order_relaxed);
+    worker.serialReadsStarted.store(0, std::memory_order_relaxed);
+    worker.serialReadsDone.store(0, std::memory_order_relaxed);
+    worker.freshSerial = 0;
+    worker.freshUntilDone = 0;
+    worker.freshSerialHeld = false;
     worker.companionSequence.store(0, std::memory_order_relaxed);
     worker.companionFound.store(0, std::memory_order_relaxed);
     worker.companionLaunch.store(-1, std::memory_order_relaxed);
@@ -86,7 +93,22 @@ int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length) {
     return 1;
 }
 
-int32_t workerLiveSerial(const FileWorker& worker) { return worker.liveSerial.load(std::memory_order_acquire); }
+void takeFreshLiveSerial(FileWorker& worker, int32_t serial) {
+    worker.freshSerial = serial;
+    // A read already under way may have seen the file before: only the next
+    // one to start is known to come after.
+    worker.freshUntilDone = worker.serialReadsStarted.load(std::memory_order_acquire) + 1;
+    worker.freshSerialHeld = true;
+}
+
+int32_t workerLiveSerial(FileWorker& worker) {
+    if (worker.freshSerialHeld) {
+        const uint32_t done = worker.serialReadsDone.load(std::memory_order_acquire);
+        if (static_cast<int32_t>(done - worker.freshUntilDone) < 0) return worker.freshSerial;
+        worker.freshSerialHeld = false;
+    }
+    return worker.liveSerial.load(std::memory_order_acquire);
+}
 
 int32_t workerCompanionIni(const FileWorker& worker, int32_t* modeAtLaunch, int32_t* serial, int32_t* mode) {
     for (uint32_t attempt = 0; attempt < kCompanionReadTries; ++attempt) {

@@ -51,6 +51,13 @@ struct FileWorker {
     uint32_t lossesReported;             // filesLost already handed back by handStatusFile (script side)
     // The answers.
     std::atomic<int32_t> liveSerial;
+    std::atomic<uint32_t> serialReadsStarted;  // the worker's reads of [Live] Serial, counted as they start
+    std::atomic<uint32_t> serialReadsDone;     // and as they end (one thread: in the same order)
+    // A serial the script thread read itself with the settings file (script
+    // side): answered until a worker read that started after it has ended.
+    int32_t freshSerial;
+    uint32_t freshUntilDone;
+    bool freshSerialHeld;
     std::atomic<uint32_t> companionSequence;  // odd while the worker writes the four below
     std::atomic<int32_t> companionFound;      // readCompanionIni's result, 0 or 1
     std::atomic<int32_t> companionLaunch;
@@ -76,8 +83,13 @@ void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t now
 // worker reported unwritten since, else 1.
 int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length);
 
+// Script thread: [Live] Serial as read together with the settings file
+// just now. It is the answer until the worker's own reads have caught up, so
+// that the serial the reload takes belongs to the file it read.
+void takeFreshLiveSerial(FileWorker& worker, int32_t serial);
+
 // Script thread: the latest answers, as the platform's functions give them.
-int32_t workerLiveSerial(const FileWorker& worker);
+int32_t workerLiveSerial(FileWorker& worker);
 int32_t workerCompanionIni(const FileWorker& worker, int32_t* modeAtLaunch, int32_t* serial, int32_t* mode);
 int32_t workerPadRelayMode(const FileWorker& worker, int32_t* mode);
 

@@ -128,8 +128,16 @@ void pollLiveReload(MainContext& context) {
     if (live.watching && now - live.watchSinceMs >= kReloadWatchMs) live.watching = false;
     if (!changed && !live.retryPending && !live.watching) return;
     const bool applied = reloadLive(context, !changed && !live.retryPending);
-    // The serial of a file that could not be read is no reading of it.
-    if (live.retryPending && live.unreadable) live.lastSerial = previousSerial;
+    if (live.retryPending && live.unreadable) {
+        // The serial of a file that could not be read is no reading of it.
+        live.lastSerial = previousSerial;
+    } else if (!live.retryPending) {
+        // The file as it was read (or its absence, for the defaults): its
+        // serial, read again after it, is the one in force. A serial read
+        // just before a held file was let go is that of the file it could
+        // not read.
+        live.lastSerial = context.platform.readLiveSerial();
+    }
     if (!applied) return;
     if (context.session.car != 0 && context.tick.player.driver) {
         showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));

@@ -31,6 +31,16 @@ bool pinThisModule() {
 
 int32_t handStatus(const char* bytes, uint32_t length) { return handStatusFile(gWorker, bytes, length); }
 int32_t liveSerial() { return workerLiveSerial(gWorker); }
+
+// The settings file is read on the script thread (at a load, a reload, or
+// while a reload waits for it): [Live] Serial is read with it, so that the
+// serial the reload goes by is the one of the file it read, not the file
+// thread's reading from before.
+int32_t settingsFileWithSerial(char* buffer, int32_t capacity) {
+    const int32_t count = win32ReadSettingsFile(buffer, capacity);
+    if (count >= 0) takeFreshLiveSerial(gWorker, win32ReadLiveSerial());
+    return count;
+}
 int32_t companionIni(int32_t* modeAtLaunch, int32_t* serial, int32_t* mode) {
     return workerCompanionIni(gWorker, modeAtLaunch, serial, mode);
 }
@@ -58,6 +68,7 @@ void fillWin32FileServices(PlatformServices* services) {
     if (!startFileWorker()) return;
     services->writeStatusFile = handStatus;
     services->readLiveSerial = liveSerial;
+    services->readSettingsFile = settingsFileWithSerial;
     services->readCompanionIni = companionIni;
     services->readPadRelayMode = padRelayMode;
 }

@@ -82,7 +82,8 @@ int32_t win32ReadPadRelayMode(int32_t* mode);
 MenuState* win32QueryMenuState(MenuState* out);
 
 // Starts the file thread (win32_file_worker.cpp) and points slots 2, 4, 8
-// and 11 at its answers; without the thread they stay the direct ones.
+// and 11 at its answers, and has the settings file's reads (slot 3) take
+// [Live] Serial with them; without the thread they stay the direct ones.
 void fillWin32FileServices(PlatformServices* services);
 
 // GetModuleHandle and GetProcAddress on "ScriptHook.dll", thiscall member

@@ -93,6 +93,21 @@ TEST_F(SettingsSave, AFileHeldOpenLongerThanTheGraceKeepsTheSettingsInForce) {
     EXPECT_EQ(game.linesStartingWith(kHeldLine).size(), 1u);
 }
 
+// The serial may be read from before the file was let go (the module's file
+// thread reads it on its own): that 0 is no edit either, and the file read
+// again unchanged is not applied afterwards.
+TEST_F(SettingsSave, ASerialReadFromWhileTheFileWasHeldIsNoEditOnceItCanBeRead) {
+    runFor(1.0f);
+    game.settingsUnreadable = true;
+    runFor(5.0f);
+    game.settingsUnreadable = false;
+    game.staleSerialReads = 1;
+    runFor(3.0f);
+    EXPECT_EQ(game.linesStartingWith(kReadAgainLine).size(), 1u);
+    EXPECT_EQ(reloads(), 0u) << "the same file: nothing to apply";
+    EXPECT_FALSE(context().settings.rules.requireHostMenuState);
+}
+
 TEST_F(SettingsSave, AnEditSavedWhileTheFileWasHeldIsAppliedOnceItCanBeRead) {
     runFor(1.0f);
     game.settingsUnreadable = true;

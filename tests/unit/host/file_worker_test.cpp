@@ -130,6 +130,36 @@ TEST_F(FileWorkerTest, AnswersAreThereFromTheStartAndReadAgainAtTheirCadence) {
     EXPECT_EQ(platform.logChecks, 1);
 }
 
+// The serial the script thread read with the settings file is the answer
+// until a reading of the worker's that began after it has ended: one that
+// was under way already may have seen the file before.
+FileWorker* gRefreshingWorker = nullptr;
+int32_t readSerialWhileTheScriptThreadRefreshes() {
+    const int32_t before = gPlatform->serial;  // what the file said when this reading looked
+    gPlatform->serial = 5;
+    takeFreshLiveSerial(*gRefreshingWorker, 5);
+    return before;
+}
+
+TEST_F(FileWorkerTest, ASerialReadWithTheSettingsFileHoldsUntilTheWorkersNextReadingEnds) {
+    platform.serial = 0;  // held: the profile reader answers 0
+    fileWorkerPass(*worker, 1000 + kFileWorkerSerialMs);
+    ASSERT_EQ(workerLiveSerial(*worker), 0);
+    // The worker's next reading starts before the file is let go and ends after.
+    FileWorkerJobs jobs = kJobs;
+    jobs.readLiveSerial = readSerialWhileTheScriptThreadRefreshes;
+    worker->jobs = jobs;
+    gRefreshingWorker = worker.get();
+    fileWorkerPass(*worker, 1000 + 2 * kFileWorkerSerialMs);
+    EXPECT_EQ(workerLiveSerial(*worker), 5) << "not the 0 of the reading under way";
+    worker->jobs = kJobs;
+    fileWorkerPass(*worker, 1000 + 2 * kFileWorkerSerialMs + 10);
+    EXPECT_EQ(workerLiveSerial(*worker), 5) << "no reading due yet";
+    platform.serial = 6;
+    fileWorkerPass(*worker, 1000 + 3 * kFileWorkerSerialMs);
+    EXPECT_EQ(workerLiveSerial(*worker), 6) << "the worker's own reading again";
+}
+
 // Through the tick and the status report: the same lines and counts as a
 // write in place, each a file later.
 FileWorker* gHandedWorker = nullptr;

@@ -93,6 +93,9 @@ struct TickGame {
     bool settingsPresent = false;
     bool settingsUnreadable = false;  // present but held open by another program (a save in progress)
     bool settingsFolder = false;      // a folder where the file should be
+    // Readings of [Live] Serial that still answer 0 once the file can be read
+    // again: a reader that looked while it was held (a file thread's last reading).
+    int32_t staleSerialReads = 0;
     bool statusRefused = false;       // writeStatusFile fails
     uint32_t logLinesLost = 0;        // what the log service reports lost
     std::string settings;
@@ -286,6 +289,10 @@ inline int32_t serviceReadSettings(char* buffer, int32_t capacity) {
 inline int32_t serviceReadLiveSerial() {
     // The profile reader answers 0 for a file it cannot open.
     if (!activeGame->settingsPresent || activeGame->settingsFolder || activeGame->settingsUnreadable) return 0;
+    if (activeGame->staleSerialReads > 0) {
+        --activeGame->staleSerialReads;
+        return 0;
+    }
     const std::string& text = activeGame->settings;
     const size_t section = text.find("[Live]");
     if (section == std::string::npos) return 0;
