@@ -159,14 +159,14 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
 }
 
 // One scenario a line, in columns: name, length of game time, what it shows.
-void listScenarios() {
+void listScenarios(FILE* out) {
     int nameWidth = 0;
     for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
         nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(sim::builtinScenario(i).name)));
     }
     for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
         const sim::BuiltinScenario& s = sim::builtinScenario(i);
-        std::printf("%-*s  %5.1f s  %s\n", nameWidth, s.name, s.scenario.durationS, s.summary);
+        std::fprintf(out, "%-*s  %5.1f s  %s\n", nameWidth, s.name, s.scenario.durationS, s.summary);
     }
 }
 
@@ -286,13 +286,14 @@ int runSim(int argc, char** argv) {
     SimArguments args;
     if (!parseArguments(argc, argv, args)) return 2;
     if (args.list) {
-        listScenarios();
+        listScenarios(stdout);
         return 0;
     }
     const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(args.scenario);
     if (!scenario) {
+        // A wrong argument: the list that answers it goes with it, to the standard error.
         std::fprintf(stderr, "skyvette sim: no scenario '%s'; these are built in:\n", args.scenario);
-        listScenarios();
+        listScenarios(stderr);
         return 2;
     }
     if (args.outputFolder.empty()) {
@@ -305,7 +306,8 @@ int runSim(int argc, char** argv) {
     }
 
     std::string settings;
-    if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 1;
+    // A file that cannot be read is a run that could not start: 2, as for every command.
+    if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 2;
     sim::ScenarioRunOptions options;
     options.outputFolder = args.outputFolder.c_str();
     options.settingsText = args.iniFile ? settings.c_str() : nullptr;
@@ -393,8 +395,8 @@ constexpr const char kHelp[] =
     "  --sfx DIR              the sound folder to hear (default: the output folder's Skyvette/sfx,\n"
     "                         else the pack the build made)\n"
     "\n"
-    "exit code: 0 every check passed, 1 a check failed or a file could not be\n"
-    "read or written, 2 a wrong argument or an unknown scenario\n";
+    "exit code: 0 every check passed, 1 a check failed or an output could not\n"
+    "be written, 2 a wrong argument, an unknown scenario or a FILE that cannot be read\n";
 
 const ToolCommandRegistration registration{
     {kName, "SCENARIO [--out DIR] [--ini FILE | --compare A.ini B.ini] [--fps N | --varying-fps [SEED]] "

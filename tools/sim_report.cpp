@@ -101,7 +101,7 @@ int runCompare(const CompareRequest& request) {
     // read costs no run.
     for (int k = 0; k < 2; ++k) {
         std::printf("%s: %s\n", names[k], request.iniFiles[k]);
-        if (!request.compose(request.iniFiles[k], scenario, sides[k].settings)) return 1;
+        if (!request.compose(request.iniFiles[k], scenario, sides[k].settings)) return 2;
     }
     for (int k = 0; k < 2; ++k) {
         CompareSide& side = sides[k];

@@ -75,7 +75,7 @@ def listing(tool, work):
     expect(result.returncode == 0 and result.stdout.startswith("demo "), result.stdout)
     result = run(tool, "nonesuch", cwd=work)
     expect(result.returncode == 2 and "no scenario 'nonesuch'" in result.stderr, result.stderr)
-    expect("demo " in result.stdout, "the list follows")
+    expect("\ndemo " in result.stderr and not result.stdout, "the list follows, on the standard error")
     result = run(tool, cwd=work)
     expect(result.returncode == 2 and "usage: skyvette sim" in result.stderr, result.stderr)
 
@@ -83,7 +83,7 @@ def listing(tool, work):
 @case("unreadable-ini-and-unwritable-folder")
 def failures(tool, work):
     result = run(tool, "demo", "--ini", os.path.join(work, "absent.ini"), cwd=work)
-    expect(result.returncode == 1 and "cannot read" in result.stderr, result.stderr)
+    expect(result.returncode == 2 and "cannot read" in result.stderr, result.stderr)
     blocker = os.path.join(work, "file")
     with open(blocker, "w") as f:
         f.write("x")
@@ -212,7 +212,7 @@ def compare_errors(tool, work):
     result = run(tool, "hop", "--compare", a, a, "--ini", a, cwd=work)
     expect(result.returncode == 2 and "leave out --ini" in result.stderr, result.stderr)
     result = run(tool, "hop", "--compare", a, os.path.join(work, "absent.ini"), cwd=work)
-    expect(result.returncode == 1 and "cannot read" in result.stderr, result.stderr)
+    expect(result.returncode == 2 and "cannot read" in result.stderr, result.stderr)
     expect(not os.path.exists(os.path.join(work, "skyvette-sim", "hop-compare", "a")), "no run before both files are read")
 
 
