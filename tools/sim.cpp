@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_encoding.h"
+#include "lint/ini_encoding.h"
 #include "sim/host/moment_svg.h"
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
@@ -177,6 +179,14 @@ bool settingsFromFile(const char* path, const sim::BuiltinScenario& scenario, st
     if (!readWholeFile(path, &given, &error)) {
         std::fprintf(stderr, "skyvette sim: cannot read %s: %s\n", path, error.c_str());
         return false;
+    }
+    // A UTF-16 file (a Windows editor's "Unicode") is read as the plug-in
+    // reads it, as its UTF-8 text: its NUL bytes would end the text at once.
+    const SettingsEncoding encoding = detectSettingsEncoding(given.data(), static_cast<uint32_t>(given.size()));
+    if (isUtf16(encoding)) {
+        given = iniTextOf(given);
+        std::printf("settings: %s is %s text, read as the plug-in reads it; the run's Skyvette.ini holds it as UTF-8\n",
+                    path, settingsEncodingName(encoding));
     }
     std::vector<char> composed(given.size() + 4096);
     char notes[2048];

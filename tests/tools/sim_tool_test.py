@@ -159,6 +159,33 @@ def shipped_ini(tool, work):
         expect(f.read() == original, "the modder's own file is never changed")
 
 
+@case("a-utf16-ini-is-read-as-the-plug-in-reads-it")
+def utf16_ini(tool, work):
+    """The shipped file, tuned and saved as "Unicode" by a Windows editor: the
+    run reads the tuning and forces its keys in their lines, as for UTF-8."""
+    shipped = os.path.join(work, "Skyvette.ini")
+    generated = subprocess.run([tool, "gen-ini", shipped], capture_output=True, text=True, timeout=60)
+    expect(generated.returncode == 0, generated.stderr)
+    with open(shipped, newline="") as f:
+        text = f.read().replace("\nClimbSpeed = 8\r", "\nClimbSpeed = 14\r")
+    expect("ClimbSpeed = 14" in text, "the tuning is in the file")
+    for codec, name in (("utf-16-le", "UTF-16 LE"), ("utf-16-be", "UTF-16 BE")):
+        ini = os.path.join(work, codec + ".ini")
+        with open(ini, "wb") as f:
+            f.write("\ufeff".encode(codec) + text.encode(codec))
+        out = os.path.join(work, codec)
+        result = run(tool, "hop", "--ini", ini, "--out", out, cwd=work)
+        expect(result.returncode == 0, f"{codec}: exit {result.returncode}\n{result.stdout}{result.stderr}")
+        expect(f"settings: {ini} is {name} text, read as the plug-in reads it" in result.stdout, result.stdout)
+        expect(re.search(r"^settings: forced \[Rules\] RequireHostMenuState=0 over the file's on \(line \d+\): ",
+                         result.stdout, re.M), f"{codec}: the shipped rule forced in its line:\n{result.stdout}")
+        figures, _ = printed_summary(result.stdout)
+        expect("[Flight] ClimbSpeed=14 (default 8)" in figures["settings"], f"{codec}: {figures['settings']}")
+        with open(os.path.join(out, "Skyvette.ini"), newline="", encoding="utf-8") as f:
+            used = f.read()
+        expect(used.count("\n") == text.count("\n") and "ClimbSpeed = 14" in used, f"{codec}: the run's file")
+
+
 def compare_cells(svg_path):
     """The compare picture's table, {(run, figure key): text}, and its tracks."""
     import xml.etree.ElementTree as ET
