@@ -4,9 +4,12 @@
 # build, the address + undefined-behaviour sanitizer build and the Windows
 # build (whose tests run the real DLLs under Wine).
 #
-#   scripts/test.sh          the full test run (no fuzzing)
-#   scripts/test.sh --long   also builds the fuzz targets and runs each for a
-#                            bounded time (SKYVETTE_FUZZ_SECONDS, default 60)
+#   scripts/test.sh          the full test run, ending with a short run of
+#                            every fuzz target (SKYVETTE_FUZZ_SMOKE_SECONDS
+#                            each, default 3), so that the fuzz build and its
+#                            seeds never rot
+#   scripts/test.sh --long   the same with each fuzz target run for a bounded
+#                            time (SKYVETTE_FUZZ_SECONDS, default 60)
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -54,25 +57,37 @@ build_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake
 echo "== win32: status files against docs/status.schema.json"
 /usr/bin/python3 "$ROOT/tests/tools/validate_status.py" "$ROOT/build/win32/wine-runs"
 
+# The fuzz targets: built with clang (only they, not the rest of the tree)
+# and each run from its seeds (fuzz/corpus/NAME) and the corpus it grew in
+# earlier runs (build/fuzz/corpus/NAME).
 if [ "$LONG" = 1 ]; then
     seconds=${SKYVETTE_FUZZ_SECONDS:-60}
-    echo "== fuzz: configure and build"
-    cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DSKYVETTE_FUZZ=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    ninja -C "$ROOT/build/fuzz"
-    for fuzzer in "$ROOT"/build/fuzz/fuzz/fuzz_*; do
-        [ -x "$fuzzer" ] || continue
-        name=$(basename "$fuzzer")
-        corpus="$ROOT/build/fuzz/corpus/$name"
-        mkdir -p "$corpus"
-        seeds="$ROOT/fuzz/corpus/${name#fuzz_}"
-        echo "== fuzz: $name for ${seconds}s"
-        if [ -d "$seeds" ]; then
-            "$fuzzer" -max_total_time="$seconds" "$corpus" "$seeds"
-        else
-            "$fuzzer" -max_total_time="$seconds" "$corpus"
-        fi
-    done
+else
+    seconds=${SKYVETTE_FUZZ_SMOKE_SECONDS:-3}
 fi
+fuzzers=
+for source in "$ROOT"/fuzz/*_fuzz.cpp; do
+    name=$(basename "$source" _fuzz.cpp)
+    fuzzers="$fuzzers fuzz_$name"
+done
+echo "== fuzz: configure and build"
+cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DSKYVETTE_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# shellcheck disable=SC2086
+ninja -C "$ROOT/build/fuzz" $fuzzers
+mkdir -p "$ROOT/build/fuzz/artifacts"
+for fuzzer in $fuzzers; do
+    corpus="$ROOT/build/fuzz/corpus/$fuzzer"
+    mkdir -p "$corpus"
+    seeds="$ROOT/fuzz/corpus/${fuzzer#fuzz_}"
+    echo "== fuzz: $fuzzer for ${seconds}s"
+    if [ -d "$seeds" ]; then
+        "$ROOT/build/fuzz/fuzz/$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$ROOT/build/fuzz/artifacts/$fuzzer-" "$corpus" "$seeds"
+    else
+        "$ROOT/build/fuzz/fuzz/$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$ROOT/build/fuzz/artifacts/$fuzzer-" "$corpus"
+    fi
+done
 
 echo "== all tests passed"

@@ -26,20 +26,6 @@ float textUnits(const char* text) {
     return units;
 }
 
-void appendEscaped(TextBuilder& out, const char* text) {
-    for (; text && *text; ++text) {
-        switch (*text) {
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '&': out.append("&amp;"); break;
-            case '"': out.append("&quot;"); break;
-            default:
-                // Control bytes are not allowed in the document.
-                if (static_cast<unsigned char>(*text) >= 0x20) out.appendChar(*text);
-        }
-    }
-}
-
 void appendColour(TextBuilder& out, const Rgba& c) {
     auto channel = [](int32_t v) { return static_cast<uint64_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     out.append("rgb(").appendUnsigned(channel(c.r)).append(",").appendUnsigned(channel(c.g)).append(",");
@@ -85,12 +71,26 @@ void writeText(const TextSink& sink, float x, float y, const TextStyle& style, c
         out.append("\" stroke-width=\"").appendReal(size * 0.08f, 2).append("\" paint-order=\"stroke");
     }
     out.append("\">");
-    appendEscaped(out, text);
+    appendSvgEscaped(out, text);
     out.append("</text>\n");
     emit(sink, out);
 }
 
 }  // namespace
+
+void appendSvgEscaped(TextBuilder& out, const char* text) {
+    for (; text && *text; ++text) {
+        switch (*text) {
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            case '&': out.append("&amp;"); break;
+            case '"': out.append("&quot;"); break;
+            default:
+                // Control bytes are not allowed in the document.
+                if (static_cast<unsigned char>(*text) >= 0x20) out.appendChar(*text);
+        }
+    }
+}
 
 void writeScreenSvg(const Screen& screen, const char* caption, const TextSink& sink) {
     char buffer[1024];

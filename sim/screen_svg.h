@@ -14,6 +14,10 @@ namespace sim {
 constexpr float kScreenSvgWidth = 1280.0f;
 constexpr float kScreenSvgHeight = 720.0f;
 
+// A text as SVG character data or an attribute value: the markup signs as
+// entities, control bytes left out (the document may not hold them).
+void appendSvgEscaped(TextBuilder& out, const char* text);
+
 // `caption` (may be null) is written small in the bottom-left corner.
 void writeScreenSvg(const Screen& screen, const char* caption, const TextSink& sink);
 

@@ -9,6 +9,7 @@
 //   skyvette sim hop --fps 30
 //   skyvette sim blast --moment 3.5    also moment.svg: the car, its nozzles and the blast from above
 //   skyvette sim panel --screens 1,3.5,6
+//   skyvette sim demo --compare Skyvette.ini tuned.ini   both runs in one picture, compare.svg
 //   skyvette sim --list
 //
 // Each moment of --screens (or of the scenario's own list) becomes a picture
@@ -28,6 +29,7 @@
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
+#include "sim_report.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -48,6 +50,7 @@ struct SimArguments {
     std::string soundFolder;   // the sound pack the offline engine loads
     bool screensGiven = false;
     std::vector<float> screens;  // [s] moments to picture
+    const char* compare[2] = {};  // --compare A.ini B.ini
 };
 
 // The pack the host build synthesizes (build/host/sfx).
@@ -127,6 +130,13 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
             if (!parseNumber(value, &args.momentS) || !(args.momentS >= 0.0f)) {
                 return optionError("--moment takes a time in seconds, 0 or more");
             }
+        } else if (a == "--compare") {
+            if (!take("two Skyvette.ini files, A and B")) return false;
+            args.compare[0] = value;
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+                return optionError("--compare needs a value: a second Skyvette.ini file (B)");
+            }
+            args.compare[1] = argv[++i];
         } else if (a == "--sfx") {
             if (!take("a sound folder")) return false;
             args.soundFolder = value;
@@ -144,6 +154,7 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
         }
     }
     if (args.fps > 0.0f && args.varying) return optionError("give --fps or --varying-fps, not both");
+    if (args.compare[0] && args.iniFile) return optionError("--compare runs its two files; leave out --ini");
     if (!args.list && !args.scenario) return optionError("give a SCENARIO (skyvette sim --list names them)");
     return true;
 }
@@ -286,7 +297,8 @@ void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
             const std::string pngName = name.substr(0, name.size() - 4) + ".png";
             if (convertToPng(folder + "/" + name, folder + "/" + pngName)) name += ", " + pngName;
         }
-        std::printf("  %-22s the screen at %.2f s\n", name.c_str(), p.frameEndS);
+        std::printf("  %-22s the screen at %.2f s%s%s\n", name.c_str(), p.frameEndS, p.name ? ": " : "",
+                    p.name ? p.name : "");
     }
 }
 
@@ -322,7 +334,9 @@ int runSim(int argc, char** argv) {
         listScenarios();
         return 2;
     }
-    if (args.outputFolder.empty()) args.outputFolder = std::string("skyvette-sim/") + scenario->name;
+    if (args.outputFolder.empty()) {
+        args.outputFolder = std::string("skyvette-sim/") + scenario->name + (args.compare[0] ? "-compare" : "");
+    }
     // The game folder's own pack when it has one, else the one the build made.
     std::error_code noPack;
     if (args.soundFolder.empty() && !std::filesystem::exists(args.outputFolder + "/Skyvette/sfx", noPack)) {
@@ -343,6 +357,10 @@ int runSim(int argc, char** argv) {
     options.screenTimeCount = static_cast<uint32_t>(args.screens.size());
 
     const size_t samples = static_cast<size_t>(scenario->scenario.durationS / shortestFrame(options.timing)) + 64;
+    if (args.compare[0]) {
+        return runCompare(CompareRequest{scenario, options, samples, {args.compare[0], args.compare[1]},
+                                         args.outputFolder, settingsFromFile});
+    }
     std::vector<sim::TrackSample> storage(samples);
     sim::TrackRecorder track{storage.data(), static_cast<uint32_t>(storage.size()), 0, 0};
     auto world = std::make_unique<sim::World>();
@@ -354,14 +372,6 @@ int runSim(int argc, char** argv) {
 
     const sim::ScenarioResult& result = run->result;
     std::printf("scenario %s: %u frames, %.2f s of game time\n", scenario->name, result.frames, result.endS);
-    uint32_t failed = 0;
-    for (uint32_t i = 0; i < scenario->scenario.checkCount; ++i) {
-        char line[256];
-        TextBuilder text(line, sizeof line);
-        sim::describeCheck(scenario->scenario, result, i, text);
-        std::printf("  %s\n", line);
-        failed += !result.checks[i].passed && !result.checks[i].skipped;
-    }
     char effects[1024];
     TextBuilder effectsLine(effects, sizeof effects);
     sim::describeEffectRecord(*world, effectsLine);
@@ -388,19 +398,16 @@ int runSim(int argc, char** argv) {
     }
     printScreens(args.outputFolder, *run);
     if (!run->trackWritten) std::printf("the track files could not be written\n");
-    if (result.stop != sim::ScenarioStop::Completed) std::printf("the scenario stopped early\n");
-    if (result.passed) {
-        std::printf("all %u checks passed\n", scenario->scenario.checkCount);
-        return 0;
-    }
-    std::printf("%u of %u checks failed\n", failed, scenario->scenario.checkCount);
-    return 1;
+    return printSummaryAndChecks(*scenario, *run);
 }
 
 constexpr const char kHelp[] =
     "Plays a built-in scenario of the simulated game (a car, a player at the\n"
     "pad, a timeline of his inputs) through the plug-in, without the game, and\n"
-    "prints the scenario's checks and a folder with what the run left:\n"
+    "prints a folder with what the run left, a summary of how the car flew\n"
+    "(peak height, top speed, air time, time to hover, gas used, landings,\n"
+    "rescues, the settings that differ from the defaults) and the checks that\n"
+    "did not pass:\n"
     "\n"
     "  Skyvette.ini           the settings the plug-in read\n"
     "  Skyvette.log           what the plug-in logged\n"
@@ -413,12 +420,15 @@ constexpr const char kHelp[] =
     "  moment.svg             with --moment: the car, its nozzles' demands and the blast, from above\n"
     "  screen-SS.SSs.svg      the screen as the player saw it at the scenario's moments or --screens\n"
     "                         (and a .png copy when rsvg-convert is installed)\n"
+    "  compare.svg            with --compare: both runs' tracks and summaries in one picture\n"
     "\n"
     "options:\n"
     "  --list                 name the built-in scenarios, with their length and what they show\n"
     "  --out DIR              the output folder (default skyvette-sim/SCENARIO)\n"
-    "  --ini FILE             run with your Skyvette.ini; a copy gets the few keys the scenario\n"
-    "                         needs, and the output says which\n"
+    "  --ini FILE             run with your Skyvette.ini; in a copy the few keys the scenario\n"
+    "                         needs are forced in their lines or added, and the output says which\n"
+    "  --compare A.ini B.ini  run with each file (into DIR/a and DIR/b) and write DIR/compare.svg;\n"
+    "                         not with --ini (default DIR skyvette-sim/SCENARIO-compare)\n"
     "  --fps N                a fixed frame rate, 10 to 500 (default: the scenario's own)\n"
     "  --varying-fps [SEED]   frame times at random between 20 and 144 fps (SEED a whole number)\n"
     "  --moment S             also write moment.svg at S seconds\n"
@@ -430,10 +440,10 @@ constexpr const char kHelp[] =
     "read or written, 2 a wrong argument or an unknown scenario\n";
 
 const ToolCommandRegistration registration{
-    {kName, "SCENARIO [--out DIR] [--ini FILE] [--fps N | --varying-fps [SEED]] [--moment S] [--sfx DIR] "
-            "[--screens T1,T2,...] | --list",
+    {kName, "SCENARIO [--out DIR] [--ini FILE | --compare A.ini B.ini] [--fps N | --varying-fps [SEED]] "
+            "[--moment S] [--sfx DIR] [--screens T1,T2,...] | --list",
      "play a built-in scenario of the simulated game through the plug-in; prints the folder with its log, "
-     "status file, track (CSV), pictures (SVG) and sound (WAV)",
+     "status file, track (CSV), pictures (SVG) and sound (WAV), and a summary of how the car flew",
      kHelp, &runSim}};
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The in-process host's platform services and the input sampler's device,
 // both backed by the world: what fillWin32PlatformServices and the Win32
 // input device serve on Windows, with the same files in the game folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,8 +54,15 @@ int32_t writeStatusFile(const char* bytes, uint32_t length) {
 
 uint32_t logLinesLost() { return ::logLinesLost(hostState().log); }
 
+// As the Win32 layer answers: why nothing was read, from what is at the path.
 int32_t readSettingsFile(char* buffer, int32_t capacity) {
-    return readFileText(hostState().paths.settingsFile.c_str(), buffer, capacity);
+    const char* path = hostState().paths.settingsFile.c_str();
+    const int32_t count = readFileText(path, buffer, capacity);
+    if (count >= 0) return count;
+    struct stat status;
+    if (stat(path, &status) != 0) return errno == EACCES ? kSettingsFileDenied : kSettingsFileAbsent;
+    if (S_ISDIR(status.st_mode)) return kSettingsFileIsFolder;
+    return access(path, R_OK) != 0 ? kSettingsFileDenied : kSettingsFileReadFailed;
 }
 
 int32_t readLiveSerial() {

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "effects/jets.h"
 #include "host/context.h"
+#include "sim/scenario/label_layout.h"
+#include "sim/scenario/track_plot.h"
 
 namespace sim {
 namespace {
@@ -27,12 +30,108 @@ void add(std::string& out, const char* format, double a = 0, double b = 0, doubl
     out += buffer;
 }
 
-void label(std::string& out, float x, float y, const char* text, const char* colour = "#333333") {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"11\"",
-                  x, y);
+constexpr float kLabelFont = 11.0f;
+constexpr float kLabelHeight = 14.0f;  // [px] a line of label text, descenders included
+constexpr float kTitleBottom = 26.0f;  // [px] labels stay below the title
+
+void escaped(std::string& out, const std::string& text) {
+    for (const char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+}
+
+// A text with its baseline at `baseline`; `note` (may be empty) follows it in grey.
+void textAt(std::string& out, float x, float baseline, const std::string& text, const char* colour,
+            const std::string& note = std::string()) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"%.0f\" fill=\"%s\">", x,
+                  baseline, kLabelFont, colour);
     out += buffer;
-    out += std::string(" fill=\"") + colour + "\">" + text + "</text>\n";
+    escaped(out, text);
+    if (!note.empty()) {
+        out += "<tspan fill=\"#888888\">";
+        escaped(out, note);
+        out += "</tspan>";
+    }
+    out += "</text>\n";
+}
+
+// A label waiting for its place: the point it names and its text.
+struct PendingLabel {
+    float x, y;       // [px]
+    float clearance;  // [px] the marker's radius
+    std::string text;
+    const char* colour;
+    std::string note;  // after the text, in grey
+};
+
+// The labels, placed after every shape is drawn so that none covers
+// another, a marker, or runs off the picture; a label that found its place
+// away from its point gets a thin line to it.
+struct Labels {
+    LabelLayout layout{0.0f, kTitleBottom, kSize, kSize};
+    std::vector<PendingLabel> pending;
+
+    void marker(float x, float y, float r) { blockLabelArea(layout, LabelBox{x - r, y - r, 2.0f * r, 2.0f * r, false}); }
+    void add(float x, float y, float clearance, std::string text, const char* colour = "#333333") {
+        // A thing outside the picture is named at its edge.
+        const bool outside = x < 0.0f || x > kSize || y < kTitleBottom || y > kSize;
+        std::string note;
+        if (outside) {
+            note = " (off the picture)";
+            x = std::fmin(std::fmax(x, 0.0f), kSize);
+            y = std::fmin(std::fmax(y, kTitleBottom), kSize);
+            clearance = 0.0f;
+        }
+        pending.push_back(PendingLabel{x, y, clearance, std::move(text), colour, std::move(note)});
+    }
+    void draw(std::string& out) {
+        for (const PendingLabel& label : pending) {
+            LabelBox box;
+            const std::string whole = label.text + label.note;
+            const LabelRequest request{label.x, label.y, label.clearance,
+                                       plot::textWidth(whole.c_str(), kLabelFont) + 2.0f, kLabelHeight};
+            if (!placeLabel(layout, request, box)) continue;
+            if (box.away) {
+                const float bx = std::fmin(std::fmax(label.x, box.x), box.x + box.w);
+                const float by = std::fmin(std::fmax(label.y, box.y), box.y + box.h);
+                add6(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#aaaaaa\" stroke-width=\"0.7\"/>\n",
+                     label.x, label.y, bx, by);
+            }
+            textAt(out, box.x + 1.0f, box.y + 10.5f, label.text, label.colour, label.note);
+        }
+    }
+    static void add6(std::string& out, const char* format, double a, double b, double c, double d) {
+        char buffer[192];
+        std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+        out += buffer;
+    }
+};
+
+// Lines of at most `width` [px], broken at blanks.
+std::vector<std::string> wrapText(const std::string& text, float width) {
+    std::vector<std::string> lines;
+    std::string current;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        const std::string longer = current.empty() ? word : current + " " + word;
+        if (!current.empty() && plot::textWidth(longer.c_str(), kLabelFont) > width) {
+            lines.push_back(current);
+            current = word;
+        } else {
+            current = longer;
+        }
+        at = end + 1;
+    }
+    if (!current.empty() || lines.empty()) lines.push_back(current);
+    return lines;
 }
 
 // A car as its body's outline, turned with the car.
@@ -71,9 +170,7 @@ bool writeMomentSvg(const World& world, float timeS, const char* title, const ch
     View v;
     v.centre = player ? carOrigin(*player) : Vec3{};
     std::string out;
-    add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
-        kSize, kSize + 60.0f, kSize, kSize + 60.0f);
-    out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    Labels labels;
     // A 2 m grid.
     for (float m = -kMetresAcross; m <= kMetresAcross; m += 2.0f) {
         const float gx = v.x(std::floor(v.centre.x / 2.0f) * 2.0f + m);
@@ -81,9 +178,15 @@ bool writeMomentSvg(const World& world, float timeS, const char* title, const ch
         add(out, "<line x1=\"%.1f\" y1=\"0\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#f0f0f0\"/>\n", gx, gx, kSize);
         add(out, "<line x1=\"0\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#f0f0f0\"/>\n", gy, kSize, gy);
     }
-    char line[256];
+    char line[512];
     std::snprintf(line, sizeof line, "%s at %.2f s, seen from above (north up, grid 2 m)", title, timeS);
-    label(out, 10.0f, 18.0f, line);
+    // The title stays on one line above the labels' area, cut when too long.
+    std::string heading = line;
+    while (heading.size() > 4 && plot::textWidth(heading.c_str(), kLabelFont) > kSize - 20.0f) {
+        heading.erase(heading.size() - 4);
+        heading += "...";
+    }
+    textAt(out, 10.0f, 18.0f, heading, "#333333");
 
     // The blast's rays of its last blast, with the reach of its probes.
     const BlastState& blast = context.blast;
@@ -109,14 +212,16 @@ bool writeMomentSvg(const World& world, float timeS, const char* title, const ch
         }
     }
 
-    // Other cars and pedestrians.
+    // Other cars and pedestrians; their labels are placed after the nozzles'.
+    std::vector<PendingLabel> carLabels;
+    std::vector<PendingLabel> pedLabels;
     for (const Car& car : world.cars) {
         if (!car.exists || (player && car.handle == player->handle)) continue;
         const bool pushed = car.forceCallsTotal > 0;
         carOutline(out, v, car, pushed ? "#fadbd8" : "#ecf0f1", pushed ? "#c0392b" : "#7f8c8d");
         const Vec3 o = carOrigin(car);
         std::snprintf(line, sizeof line, "%s%s", car.modelName.c_str(), pushed ? " (pushed)" : "");
-        label(out, v.x(o.x) + 14.0f, v.y(o.y) - 4.0f, line, pushed ? "#c0392b" : "#555555");
+        carLabels.push_back(PendingLabel{v.x(o.x), v.y(o.y), 6.0f, line, pushed ? "#c0392b" : "#555555", ""});
     }
     for (const Ped& ped : world.peds) {
         if (!ped.exists || ped.car != 0) continue;
@@ -125,8 +230,9 @@ bool writeMomentSvg(const World& world, float timeS, const char* title, const ch
         std::snprintf(line, sizeof line, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\"/>\n",
                       v.x(ped.position.x), v.y(ped.position.y), down ? "#8e44ad" : hit ? "#d2b4de" : "#27ae60");
         out += line;
-        label(out, v.x(ped.position.x) + 8.0f, v.y(ped.position.y) + 4.0f, down ? "knocked over" : hit ? "pushed" : "ped",
-              down ? "#8e44ad" : "#555555");
+        labels.marker(v.x(ped.position.x), v.y(ped.position.y), 5.0f);
+        pedLabels.push_back(PendingLabel{v.x(ped.position.x), v.y(ped.position.y), 5.0f,
+                                         down ? "knocked over" : hit ? "pushed" : "ped", down ? "#8e44ad" : "#555555", ""});
     }
 
     // The player's car with its nozzles.
@@ -151,19 +257,35 @@ bool writeMomentSvg(const World& world, float timeS, const char* title, const ch
                           v.x(p.x), v.y(p.y), 3.0 + 5.0 * demand, demandColour(demand),
                           jet.running ? "#000000" : "#999999", jet.running ? "2" : "0.5");
             out += line;
+            const float radius = 3.0f + 5.0f * demand + 1.0f;
+            labels.marker(v.x(p.x), v.y(p.y), radius);
             std::snprintf(line, sizeof line, "T%d %.2f", n + 1, demand);
-            label(out, v.x(p.x) + 6.0f, v.y(p.y) - 6.0f, line);
+            labels.add(v.x(p.x), v.y(p.y), radius, line);
         }
     }
 
-    // The legend.
-    const float ly = kSize + 20.0f;
+    for (PendingLabel& label : pedLabels) labels.add(label.x, label.y, label.clearance, label.text, label.colour);
+    for (PendingLabel& label : carLabels) labels.add(label.x, label.y, label.clearance, label.text, label.colour);
+    labels.draw(out);
+
+    // The legend, under the picture, in as many lines as it takes.
     std::snprintf(line, sizeof line,
                   "nozzles: circle size and colour = demand, black ring = jet running; blue = blast rays (width = "
                   "weight), dashed = probe reach; live jets %d, blasts %u, pushed cars %u, knocked over %u",
                   liveJetCount(context.session.effects), blast.blastCount, blast.totalCars, blast.totalPeds);
-    label(out, 10.0f, ly, line);
+    const std::vector<std::string> legend = wrapText(line, kSize - 20.0f);
+    float ly = kSize + 20.0f;
+    for (const std::string& text : legend) {
+        textAt(out, 10.0f, ly, text, "#333333");
+        ly += kLabelHeight + 2.0f;
+    }
     out += "</svg>\n";
+    const float height = ly;
+    std::string head;
+    add(head, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
+        kSize, height, kSize, height);
+    head += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    out = head + out;
 
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;

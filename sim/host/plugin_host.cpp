@@ -1,5 +1,6 @@
 #include "sim/host/plugin_host.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/context.h"
@@ -9,6 +10,7 @@
 #include "sim/host/plugin_host_state.h"
 #include "sim/host/host_files.h"
 #include "sim/native_table.h"
+#include "water/water_rescue.h"
 
 namespace sim {
 namespace {
@@ -77,6 +79,8 @@ bool hookLogContains(void*, const char* text) { return pluginLogContains(text); 
 uint32_t hookLogCount(void*, const char* text) { return pluginLogCount(text); }
 bool hookStatusContains(void*, const char* text) { return pluginStatusContains(text); }
 void hookTick(void*, World&, float) { runPluginTick(); }
+float hookGasPercent(void*) { return pluginGasPercent(); }
+const char* hookRescuePhase(void*) { return pluginRescuePhase(); }
 
 }  // namespace
 
@@ -192,6 +196,16 @@ int32_t pluginFlightMode() {
     return context.session.car != 0 ? context.session.flight.mode : -1;
 }
 
+float pluginGasPercent() {
+    const MainContext& context = processContext();
+    return context.session.car != 0 ? context.session.gas.amount : NAN;
+}
+
+const char* pluginRescuePhase() {
+    if (!gHost.world) return nullptr;
+    return rescuePhaseName(processContext().session.water.phase);
+}
+
 uint32_t pluginNowMs() { return hostNowMs(); }
 
 const char* pluginGameFolder() { return gHost.paths.moduleDirectory.c_str(); }
@@ -203,6 +217,8 @@ ScenarioHooks pluginScenarioHooks() {
     hooks.logContains = hookLogContains;
     hooks.logCount = hookLogCount;
     hooks.statusContains = hookStatusContains;
+    hooks.gasPercent = hookGasPercent;
+    hooks.rescuePhase = hookRescuePhase;
     return hooks;
 }
 

@@ -107,6 +107,11 @@ uint32_t pluginLogCount(const char* fragment);
 bool pluginStatusContains(const char* fragment);
 // The car session's flight mode (FlightMode), -1 without a session.
 int32_t pluginFlightMode();
+// [%] the car session's gas level, NaN without a session.
+float pluginGasPercent();
+// The water rescue's phase by the name the status file gives it ("IDLE",
+// "POP", ...), as it stands now; null while no plug-in runs.
+const char* pluginRescuePhase();
 // [ms] the plug-in's nowMs now.
 uint32_t pluginNowMs();
 // The game folder's path with its trailing "/", "" while no plug-in runs.

@@ -1,10 +1,12 @@
 #include "sim/host/scenario_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "config/settings_reader.h"
+#include "config/settings_values.h"
 #include "effects/jets.h"
 #include "host/context.h"
 #include "sim/host/moment_svg.h"
@@ -79,18 +81,42 @@ void momentTick(void* context, World& world, float frameS) {
 }
 
 
-// Booleans written differently ("0", "off", "false") are the same value.
+// The same value written differently: "0", "off" and "false" for a truth
+// value, "0x4000" and "16384" for a number.
 bool sameValue(const SettingsReader& reader, const RequiredSetting& required, const char* value) {
     if (equalsIgnoreCase(value, required.value)) return true;
-    bool given = false;
-    if (peekBoolSetting(reader, required.section, required.key, &given) != SettingRead::kUsed) return false;
-    return given == (equalsIgnoreCase(required.value, "1") || equalsIgnoreCase(required.value, "true") ||
-                     equalsIgnoreCase(required.value, "on") || equalsIgnoreCase(required.value, "yes"));
+    int64_t given = 0;
+    int64_t wanted = 0;
+    if (parseSettingInteger(value, &given) && parseSettingInteger(required.value, &wanted)) return given == wanted;
+    bool givenBool = false;
+    bool wantedBool = false;
+    if (peekBoolSetting(reader, required.section, required.key, &givenBool) != SettingRead::kUsed) return false;
+    return parseSettingBool(required.value, &wantedBool) && givenBool == wantedBool;
 }
 
 void noteSetting(TextBuilder& notes, const char* what, const RequiredSetting& required) {
     notes.append(what).append(" [").append(required.section).append("] ").append(required.key).appendChar('=');
     notes.append(required.value).append(": ").append(required.why).appendChar('\n');
+}
+
+// A key the file sets otherwise: where its line is in the file (the
+// reader's texts point into its copy of the file, at the same offsets).
+struct ForcedLine {
+    uint32_t start;  // the line's first byte
+    uint32_t end;    // its LF, or the end of the text
+    uint32_t number; // 1 for the first line
+    const RequiredSetting* required;
+    const char* value;  // what the file has
+};
+
+ForcedLine forcedLine(const SettingsReader& reader, const char* given, uint32_t length, const char* value,
+                      const RequiredSetting& required) {
+    const uint32_t at = static_cast<uint32_t>(value - reader.buffer);
+    ForcedLine line{at, at, 1, &required, value};
+    while (line.start > 0 && given[line.start - 1] != '\n') --line.start;
+    while (line.end < length && given[line.end] != '\n') ++line.end;
+    for (uint32_t i = 0; i < line.start; ++i) line.number += given[i] == '\n';
+    return line;
 }
 
 // Pictures the screen at the asked moments, after the plug-in's tick of the
@@ -130,8 +156,10 @@ void captureTick(void* context, World& world, float frameS) {
         char path[kPathBytes];
         TextBuilder pathText(path, sizeof path);
         composePath(pathText, capture.folder, picture.fileName.c_str());
-        char caption[96];
-        TextBuilder(caption, sizeof caption).append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
+        char caption[160];
+        TextBuilder text(caption, sizeof caption);
+        text.append("skyvette sim: the screen at ").appendReal(capture.clockS, 2).append(" s");
+        if (picture.name) text.append(": ").append(picture.name);
         picture.written = writeScreenFile(path, world.screen, caption);
     }
 }
@@ -152,9 +180,17 @@ bool captureStatusContains(void* c, const char* text) {
     const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
     return inner.statusContains && inner.statusContains(inner.context, text);
 }
+float captureGasPercent(void* c) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.gasPercent ? inner.gasPercent(inner.context) : NAN;
+}
+const char* captureRescuePhase(void* c) {
+    const ScenarioHooks& inner = static_cast<ScreenCapture*>(c)->inner;
+    return inner.rescuePhase ? inner.rescuePhase(inner.context) : nullptr;
+}
 
 // The moments in time order, each once, at most kMaxScreenPictures.
-void planScreens(const float* times, uint32_t count, ScenarioRun& run) {
+void planScreens(const float* times, const char* const* names, uint32_t count, ScenarioRun& run) {
     run.screenCount = 0;
     for (uint32_t i = 0; i < count && run.screenCount < kMaxScreenPictures; ++i) {
         const float t = times[i];
@@ -169,6 +205,7 @@ void planScreens(const float* times, uint32_t count, ScenarioRun& run) {
         }
         run.screens[at] = ScreenPicture{};
         run.screens[at].atS = t;
+        run.screens[at].name = names ? names[i] : nullptr;
         TextBuilder name = run.screens[at].fileName.builder();
         screenPictureName(t, name);
         ++run.screenCount;
@@ -206,17 +243,48 @@ void composeRunSettings(const char* givenText, const BuiltinScenario& scenario, 
     // The plug-in's own reader decides what the file sets (62 KB: not on the stack).
     static SettingsReader reader;
     const char* given = givenText ? givenText : "";
-    parseSettingsText(reader, given, textLength(given));
-    settings.append(given);
+    const uint32_t length = textLength(given);
+    parseSettingsText(reader, given, length);
+
+    // The keys the file sets otherwise, in file order: each such line is
+    // replaced by the scenario's value, since the first line of a key is
+    // the one the plug-in reads.
+    constexpr uint32_t kMaxForced = 16;
+    ForcedLine forced[kMaxForced];
+    uint32_t forcedCount = 0;
+    for (uint32_t i = 0; i < scenario.requiredCount && forcedCount < kMaxForced; ++i) {
+        const RequiredSetting& required = scenario.required[i];
+        const char* value = lookupSetting(reader, required.section, required.key);
+        if (!value || sameValue(reader, required, value)) continue;
+        const ForcedLine line = forcedLine(reader, given, length, value, required);
+        uint32_t at = forcedCount++;
+        while (at > 0 && forced[at - 1].start > line.start) {
+            forced[at] = forced[at - 1];
+            --at;
+        }
+        forced[at] = line;
+    }
+    uint32_t copied = 0;
+    for (uint32_t i = 0; i < forcedCount; ++i) {
+        const ForcedLine& line = forced[i];
+        settings.appendBytes(given + copied, line.start - copied);
+        settings.append(line.required->key).appendChar('=').append(line.required->value);
+        const bool empty = line.value[0] == 0;
+        settings.append(" ; forced by skyvette sim (the file has ").append(empty ? "an empty value" : line.value).append("): ");
+        settings.append(line.required->why);
+        if (line.end > line.start && given[line.end - 1] == '\r') settings.appendChar('\r');
+        copied = line.end;
+        notes.append("forced [").append(line.required->section).append("] ").append(line.required->key).appendChar('=');
+        notes.append(line.required->value).append(" over the file's ").append(empty ? "empty value" : line.value).append(" (line ");
+        notes.appendUnsigned(line.number).append("): ").append(line.required->why).appendChar('\n');
+    }
+    settings.appendBytes(given + copied, length - copied);
+
     const bool endsInNewline = settings.length == 0 || settings.endsWith("\n");
     if (!endsInNewline) settings.append("\r\n");
     for (uint32_t i = 0; i < scenario.requiredCount; ++i) {
         const RequiredSetting& required = scenario.required[i];
-        const char* value = lookupSetting(reader, required.section, required.key);
-        if (value) {
-            if (!sameValue(reader, required, value)) noteSetting(notes, "kept the file's value, the scenario wants", required);
-            continue;
-        }
+        if (lookupSetting(reader, required.section, required.key)) continue;
         settings.append("; added by skyvette sim: ").append(required.why).append("\r\n");
         settings.appendChar('[').append(required.section).append("]\r\n");
         settings.append(required.key).appendChar('=').append(required.value).append("\r\n");
@@ -249,9 +317,9 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     momentHooks.context = &moment;
     momentHooks.tick = momentTick;
     if (options.screenTimesGiven) {
-        planScreens(options.screenTimes, options.screenTimeCount, run);
+        planScreens(options.screenTimes, nullptr, options.screenTimeCount, run);
     } else {
-        planScreens(scenario.screenTimes, scenario.screenTimeCount, run);
+        planScreens(scenario.screenTimes, scenario.screenNames, scenario.screenTimeCount, run);
     }
     ScreenCapture capture{momentHooks, folder, &run};
     ScenarioHooks hooks;
@@ -261,6 +329,8 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     hooks.logContains = captureLogContains;
     hooks.logCount = captureLogCount;
     hooks.statusContains = captureStatusContains;
+    hooks.gasPercent = captureGasPercent;
+    hooks.rescuePhase = captureRescuePhase;
     runScenario(world, timeline, hooks, &track, run.result);
     destroyPluginThread();
     char wav[kPathBytes];
@@ -268,6 +338,8 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
     composePath(wavPath, folder, kSoundWavName);
     run.soundSounds = offlineAudio().loadedSounds;
     run.soundWritten = writeOfflineWav(wavPath.c_str());
+    const PluginOutput& output = pluginOutput();
+    summarizeRun(RunSummaryInput{&track, output.logText, output.status, &processContext().settings}, run.summary);
     stopPlugin();
 
     char csv[kPathBytes];

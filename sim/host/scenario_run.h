@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "sim/scenario/builtin_scenarios.h"
+#include "sim/scenario/run_summary.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/track.h"
 #include "base/text.h"
@@ -48,6 +49,7 @@ struct ScreenPicture {
     float atS = 0.0f;          // [s] the moment asked for
     float frameEndS = 0.0f;    // [s] the end of the frame pictured
     FixedText<48> fileName;    // "screen-05.50s.svg", in the output folder
+    const char* name = nullptr;  // what the scenario says the screen shows then; null when it says nothing
     bool written = false;      // the file was written whole
 };
 
@@ -61,6 +63,9 @@ struct ScenarioRun {
     ScenarioResult result;
     ScreenPicture screens[kMaxScreenPictures];
     uint32_t screenCount = 0;
+    // The run in figures (run_summary.h), from the track, the log, the last
+    // status file and the settings the plug-in read.
+    RunSummary summary;
 };
 
 // "screen-" + the moment with two decimals, zero-padded to two integer digits, + ".svg".
@@ -76,11 +81,14 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
 // log would otherwise grow by the new run); other files stay.
 void clearRunOutputs(const char* folder);
 
-// The settings of a run given a modder's file: the file as it is, followed by
-// each key the scenario needs that the file does not set, in a section of its
-// own with a comment saying why. `notes` gets one line ("\n"-ended) per key
-// added, and per key the file sets to another value (which stays, so the run
-// may not go as the scenario expects).
+// The settings of a run given a modder's file: the file as it is, except that
+// the line of each key the scenario needs that the file sets to another value
+// is replaced by the scenario's value (with a comment giving the file's), and
+// followed by each key the scenario needs that the file does not set, in a
+// section of its own with a comment saying why. Every other line, and so
+// every line number, stays. `notes` gets one line ("\n"-ended) per key forced
+// ("forced [Rules] ArmedOnEnter=0 over the file's 1 (line 12): why") and per
+// key added ("added [Rules] ...: why").
 void composeRunSettings(const char* givenText, const BuiltinScenario& scenario, TextBuilder& settings,
                         TextBuilder& notes);
 

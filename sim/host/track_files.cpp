@@ -29,6 +29,10 @@ bool writeFile(const char* path, Writer writer) {
 
 }  // namespace
 
+bool writeSinkFile(const char* path, void (*fill)(void* context, const TextSink& sink), void* context) {
+    return writeFile(path, [&](const TextSink& sink) { fill(context, sink); });
+}
+
 bool writeTrackFiles(const TrackRecorder& track, const ModeNames& modes, const char* title, const char* csvPath,
                      const char* svgPath) {
     const bool csv = writeFile(csvPath, [&](const TextSink& sink) { writeTrackCsv(track, modes, sink); });

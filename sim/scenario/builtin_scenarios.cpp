@@ -101,36 +101,87 @@ const ScenarioCheck kHopChecks[] = {
 
 const float kHopScreens[] = {0.8f, 1.4f};
 
-// ---- panel: the PANEL style on the ground and in the air ------------------
+// ---- panel: every state of the PANEL style, on the ground and in the air ----
 
-const RequiredSetting kPanelRequired[] = {kNoCompanion, {"Hud", "Style", "PANEL", "the scenario shows the panel"}};
+constexpr uint16_t kHover = kPadRightShoulder;   // [Pad] Hover: held in flight, the car hovers
 
+const RequiredSetting kPanelRequired[] = {
+    kNoCompanion,
+    {"Hud", "Style", "PANEL", "the scenario shows the panel"},
+    kArmsByHand,
+    {"Hop", "ChargeMs", "1000", "the scenario charges a jump: the status JUMP and the charge line"},
+    {"Gas", "FlightPerS", "10", "the last flight runs the tank dry: the car lands and the tank refills"},
+};
+
+// Short messages, so that the full panel comes back between them; no hint
+// over the panel.
 constexpr char kPanelSettings[] =
     "; Skyvette.ini of the panel's run in the simulated game\r\n"
     "[Rules]\r\n"
     "RequireHostMenuState=0\r\n"
+    "ArmedOnEnter=0\r\n"
+    "[Features]\r\n"
+    "Hint=0\r\n"
     "[Hud]\r\n"
     "Style=PANEL\r\n"
+    "MessageMs=1000\r\n"
+    "[Hop]\r\n"
+    "ChargeMs=1000\r\n"
+    "[Gas]\r\n"
+    "FlightPerS=10\r\n"
     "[Debug]\r\n"
     "LogNatives=0\r\n";
 
+// The player in the driver's seat with a pad he has been using.
+void setUpPanel(World& world) {
+    setUpHop(world);
+    world.controls.usingController = true;
+}
+
 const TimelineEvent kPanelEvents[] = {
-    // A held button charges a jump.
-    padButtons(3.0f, 0, kButton), padButtons(3.3f, 0, 0),
-    // A double tap flies; the right trigger climbs, the stick flies forward.
-    padButtons(5.0f, 0, kButton), padButtons(5.08f, 0, 0), padButtons(5.25f, 0, kButton), padButtons(5.33f, 0, 0),
-    padTriggers(6.0f, 0, 0.0f, 1.0f), padTriggers(7.0f, 0, 0.0f, 0.0f),
-    padSticks(7.5f, 0, 0.0f, 0.6f, 0.0f, 0.0f), padSticks(9.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f),
+    // Arming: hold LB and click R3.
+    padButtons(1.5f, 0, kButton), padButtons(1.6f, 0, kButton | kSystems), padButtons(1.7f, 0, kButton),
+    padButtons(1.8f, 0, 0),
+    // A held button charges a jump; letting go jumps.
+    padButtons(4.0f, 0, kButton), padButtons(4.7f, 0, 0),
+    // A double tap flies; the right trigger climbs.
+    padButtons(7.0f, 0, kButton), padButtons(7.08f, 0, 0), padButtons(7.25f, 0, kButton), padButtons(7.33f, 0, 0),
+    padTriggers(8.0f, 0, 0.0f, 1.0f), padTriggers(10.5f, 0, 0.0f, 0.0f),
+    // Held, the hover button holds the car still in the air.
+    padButtons(11.0f, 0, kHover), padButtons(12.5f, 0, 0),
+    // A double tap in flight drops; the automatic catch lands the car.
+    padButtons(13.0f, 0, kButton), padButtons(13.08f, 0, 0), padButtons(13.25f, 0, kButton), padButtons(13.33f, 0, 0),
+    // Up again, flying until the tank runs dry: the car lands and the tank refills.
+    padButtons(17.5f, 0, kButton), padButtons(17.58f, 0, 0), padButtons(17.75f, 0, kButton), padButtons(17.83f, 0, 0),
 };
 
 const ScenarioCheck kPanelChecks[] = {
-    expectMode("hops", kModeHop, within(3.0f, 3.6f)),
-    expectMode("flies", kModeFlight, within(5.25f, 5.8f)),
+    expectLog("arms the systems", "Systems ARMED", within(1.6f, 2.0f)),
+    expectMode("jumps", kModeHop, within(4.7f, 5.0f)),
+    expectMode("flies", kModeFlight, within(7.25f, 7.8f)),
+    expectMode("drops", kModeFreefall, within(13.2f, 13.8f)),
+    expectMode("is caught", kModeCatch, within(13.3f, 20.0f)),
+    expectMode("ends on the ground", kModeGround, atEnd()),
 };
 
-// The systems-on message (compact panel), ready, charging, hopping, climbing, flying.
-const float kPanelScreens[] = {1.0f, 2.9f, 3.2f, 3.6f, 6.5f, 8.5f};
-
+// The moments, each with what the panel shows then.
+const float kPanelScreens[] = {1.0f, 2.0f, 3.5f, 4.4f, 5.0f, 7.6f, 9.5f, 12.0f, 14.5f, 15.5f, 23.0f, 24.5f};
+const char* const kPanelScreenNames[] = {
+    "systems off",
+    "the systems-on message: the compact panel",
+    "ready",
+    "charging a jump: JUMP and the charge line",
+    "jumping: HOP",
+    "the flight message: the compact panel",
+    "climbing: FLYING",
+    "hovering",
+    "dropping: FREE FALL",
+    "caught: AUTO CATCH",
+    "the tank ran dry: LANDING, the tank refilling",
+    "landed: ready, the tank still refilling",
+};
+static_assert(sizeof kPanelScreens / sizeof kPanelScreens[0] == sizeof kPanelScreenNames / sizeof kPanelScreenNames[0],
+              "one name per moment");
 
 // ---- ground-tricks: drive, drift, donut, turn on the spot, ride the wall ----
 
@@ -303,6 +354,106 @@ const ScenarioCheck kOpenSeaChecks[] = {
     expectMode("the player flies", kModeFlight, within(0.5f, 12.0f)),
 };
 
+// ---- fly-by: the car flies past a camera that stays where it is ------------
+
+const RequiredSetting kFlyByRequired[] = {kNoCompanion};
+
+constexpr char kFlyBySettings[] =
+    "; Skyvette.ini of the fly-by in the simulated game\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState=0\r\n"
+    "[Debug]\r\n"
+    "LogNatives=0\r\n";
+
+// Where the camera stands: 15 m east of the line the car flies north along,
+// 3 m up, looking west across it, so the car comes in from the left and
+// leaves to the right.
+constexpr float kFlyByCameraX = 15.0f;
+constexpr float kFlyByCameraY = 0.0f;
+
+// The armed Skyvette far south on the open ground, facing north; the game's
+// camera does not follow it.
+void setUpFlyBy(World& world) {
+    buildTestGround(world);
+    spawnPlayerInCar(world, "skyvette", Vec3{0.0f, -160.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+    world.camera.chase = false;
+    world.camera.position = Vec3{kFlyByCameraX, kFlyByCameraY, 28.0f};
+    world.camera.rotationDeg = Vec3{0.0f, 0.0f, 90.0f};
+}
+
+const TimelineEvent kFlyByEvents[] = {
+    // A double tap flies; the stick held forward flies north past the camera.
+    padButtons(0.5f, 0, kButton), padButtons(0.58f, 0, 0), padButtons(0.75f, 0, kButton), padButtons(0.83f, 0, 0),
+    padTriggers(1.5f, 0, 0.0f, 0.35f),
+};
+
+const ScenarioCheck kFlyByChecks[] = {
+    expectMode("flies", kModeFlight, within(0.75f, 1.3f)),
+    expectMode("still flies at the end", kModeFlight, atEnd()),
+};
+
+// ---- wide-lake: in the middle of a lake wider than the rescue's search ---------
+
+// A 200 m lake in open ground, the car floating in its middle: every shore is
+// 100 m away, four times the search's reach.
+void setUpWideLake(World& world) {
+    addWater(world.terrain, WaterArea{100.0f, 300.0f, -100.0f, 100.0f, 0.0f, -8.0f});
+    spawnPlayerInCar(world, "skyvette", Vec3{200.0f, 0.0f, 0.0f}, 0.0f);
+}
+
+const TimelineEvent kWideLakeEvents[] = {placeCar(0.0f, Vec3{200.0f, 0.0f, -0.15f}, 0.0f)};
+
+const ScenarioCheck kWideLakeChecks[] = {
+    expectLog("lifts out of the water", "Water rescue: lifting out", within(0.0f, 2.0f)),
+    expectLog("flies toward the world's origin", "Water rescue: to dry ground", within(0.3f, 4.0f)),
+    expectStatus("carries the car", "\"phase\":\"CARRY\"", within(2.0f, 8.0f)),
+    expectLog("is set down on the far shore", "Rescued", within(8.0f, 30.0f)),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectStatus("the rescue is over", "\"phase\":\"IDLE\"", atEnd()),
+};
+
+// The carry over the lake, the set-down.
+const float kWideLakeScreens[] = {5.0f, 14.0f};
+
+// ---- ford: driving through shallow water on the wheels ------------------------
+
+const RequiredSetting kFordRequired[] = {kNoCompanion, {"Water", "Rescue", "1", "the rescue would lift the car by itself"}};
+
+// The test ground with a ford across the open ground far east of the lake:
+// 0.6 m of water over 24 m (y -520 ... -496), ramps down and up at its ends;
+// the car 30 m south of it, facing north.
+void setUpFord(World& world) {
+    buildTestGround(world);
+    addWater(world.terrain, WaterArea{280.0f, 320.0f, -528.0f, -488.0f, 0.0f, -0.6f});
+    addRamp(world.terrain, Ramp{280.0f, 320.0f, -528.0f, -520.0f, RampRise::MinusY, -0.6f, 0.0f});
+    addRamp(world.terrain, Ramp{280.0f, 320.0f, -496.0f, -488.0f, RampRise::PlusY, -0.6f, 0.0f});
+    spawnPlayerInCar(world, "skyvette", Vec3{300.0f, -560.0f, 0.0f}, 0.0f);
+    world.devices.pads[0].connected = true;
+}
+
+const TimelineEvent kFordEvents[] = {
+    // The throttle a little over half: into the water at about 13 m/s, slowed to 9 in it.
+    padTriggers(0.5f, 0, 0.0f, 0.6f),
+    // In the middle of the ford, a tap of the Skyvette button: a hop.
+    padButtons(6.8f, 0, kButton), padButtons(6.9f, 0, 0),
+    // Out on the far side, braked to a stop.
+    padTriggers(13.0f, 0, 0.0f, 0.0f), padTriggers(13.1f, 0, 1.0f, 0.0f), padTriggers(14.6f, 0, 0.0f, 0.0f),
+};
+
+const ScenarioCheck kFordChecks[] = {
+    expectOnAllWheels("drives into the water on its wheels", true, throughout(5.8f, 6.8f)),
+    expectMode("hops in the water", kModeHop, within(6.8f, 7.4f)),
+    expectLog("lands", "Landed", within(7.2f, 10.0f)),
+    expectStatus("the rescue leaves the car to the driver", "\"phase\":\"IDLE\"", throughout(0.0f, 18.0f)),
+    expectOnAllWheels("stands on its wheels", true, atEnd()),
+    expectMode("ends on the ground", kModeGround, atEnd()),
+    expectSpeed("stopped", 0.0f, 2.0f, atEnd()),
+};
+
+// In the water, the hop.
+const float kFordScreens[] = {6.5f, 7.2f};
+
 // ---- calibrate: the force calibration on a car built off the settings ------
 
 const RequiredSetting kCalibrateRequired[] = {kNoCompanion, {"Debug", "Calibrate", "1", "the calibration runs on entering the car"}};
@@ -346,10 +497,11 @@ const BuiltinScenario kScenarios[] = {
      countOf(kHopRequired), setUpHop,
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)},
      kHopScreens, countOf(kHopScreens)},
-    {"panel", "the systems panel (PANEL style) while charging, hopping, climbing and flying (pad)", kPanelSettings,
-     kPanelRequired, countOf(kPanelRequired), setUpHop,
-     Scenario{"panel", 10.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
-     kPanelScreens, countOf(kPanelScreens)},
+    {"panel",
+     "every state of the systems panel (PANEL style), from systems off to an empty tank (pad)",
+     kPanelSettings, kPanelRequired, countOf(kPanelRequired), setUpPanel,
+     Scenario{"panel", 25.0f, FrameTiming{}, kPanelEvents, countOf(kPanelEvents), kPanelChecks, countOf(kPanelChecks)},
+     kPanelScreens, countOf(kPanelScreens), kPanelScreenNames},
     {"ground-tricks", "drive, drift, circle a donut, turn on the spot and ride the wall (pad)", kGroundSettings,
      kGroundRequired, countOf(kGroundRequired), setUpGroundTricks,
      Scenario{"ground-tricks", 23.0f, FrameTiming{}, kGroundEvents, countOf(kGroundEvents), kGroundChecks,
@@ -368,6 +520,19 @@ const BuiltinScenario kScenarios[] = {
     {"open-sea", "in the water far from land: the rescue lifts the car and hands it to the player flying",
      kRescueSettings, kRescueRequired, countOf(kRescueRequired), setUpOpenSea,
      Scenario{"open-sea", 12.0f, FrameTiming{}, nullptr, 0, kOpenSeaChecks, countOf(kOpenSeaChecks)}},
+    {"fly-by", "fly past a camera that stays still: hear the jets pan across and their pitch fall (pad)",
+     kFlyBySettings, kFlyByRequired, countOf(kFlyByRequired), setUpFlyBy,
+     Scenario{"fly-by", 20.0f, FrameTiming{}, kFlyByEvents, countOf(kFlyByEvents), kFlyByChecks,
+              countOf(kFlyByChecks)}},
+    {"wide-lake", "in the middle of a 200 m lake: the rescue carries the car 100 m to the shore", kRescueSettings,
+     kRescueRequired, countOf(kRescueRequired), setUpWideLake,
+     Scenario{"wide-lake", 30.0f, FrameTiming{}, kWideLakeEvents, countOf(kWideLakeEvents), kWideLakeChecks,
+              countOf(kWideLakeChecks)},
+     kWideLakeScreens, countOf(kWideLakeScreens)},
+    {"ford", "drive through a ford on the wheels and hop in it: the rescue leaves the car to the driver (pad)",
+     kRescueSettings, kFordRequired, countOf(kFordRequired), setUpFord,
+     Scenario{"ford", 18.0f, FrameTiming{}, kFordEvents, countOf(kFordEvents), kFordChecks, countOf(kFordChecks)},
+     kFordScreens, countOf(kFordScreens)},
     {"calibrate", "the force calibration on a car whose centre of mass and yaw inertia differ from the settings",
      kCalibrateSettings, kCalibrateRequired, countOf(kCalibrateRequired), setUpCalibrate,
      Scenario{"calibrate", 6.0f, FrameTiming{}, nullptr, 0, kCalibrateChecks, countOf(kCalibrateChecks)}},

@@ -32,6 +32,9 @@ struct BuiltinScenario {
     // Moments [s] whose screen a run pictures (skyvette sim writes one SVG each).
     const float* screenTimes = nullptr;
     uint32_t screenTimeCount = 0;
+    // What the screen shows at each of those moments (as many texts), for the
+    // pictures' captions; null: the moments are not named.
+    const char* const* screenNames = nullptr;
 };
 
 uint32_t builtinScenarioCount();

@@ -1,5 +1,7 @@
 #include "sim/scenario/scenario.h"
 
+#include <cmath>
+
 #include "sim/frame_step.h"
 
 namespace sim {
@@ -153,7 +155,10 @@ void runScenario(World& world, const Scenario& scenario, const ScenarioHooks& ho
         t += dt;
         ++result.frames;
         const int32_t mode = hooks.flightMode ? hooks.flightMode(hooks.context) : -1;
-        if (track) recordTrackSample(*track, world, result.carHandle, t, mode);
+        if (track && recordTrackSample(*track, world, result.carHandle, t, mode)) {
+            notePublishedState(*track, hooks.gasPercent ? hooks.gasPercent(hooks.context) : NAN,
+                               hooks.rescuePhase ? hooks.rescuePhase(hooks.context) : nullptr);
+        }
         const Car* car = findCar(world, result.carHandle);
         const bool lastFrame = t >= scenario.durationS - kTimeSlack;
         for (uint32_t i = 0; i < scenario.checkCount; ++i) {

@@ -74,6 +74,11 @@ struct ScenarioHooks {
     // lines of its own window.
     uint32_t (*logCount)(void* context, const char* text) = nullptr;
     bool (*statusContains)(void* context, const char* text) = nullptr;
+    // [%] the plug-in's gas level after the tick; NaN when unknown.
+    float (*gasPercent)(void* context) = nullptr;
+    // The water rescue's phase after the tick, by the name the status file
+    // gives it ("IDLE", "POP", ...); null when unknown.
+    const char* (*rescuePhase)(void* context) = nullptr;
 };
 
 struct CheckOutcome {

@@ -1,5 +1,7 @@
 #include "sim/scenario/track.h"
 
+#include <cmath>
+
 namespace sim {
 
 float heightAboveRest(const World& world, const Car& car) {
@@ -27,6 +29,8 @@ bool recordTrackSample(TrackRecorder& track, World& world, uint32_t carHandle, f
     s.inAir = car->inAir;
     s.liveLoops = 0;
     s.loopLanes = 0;
+    s.gasPct = NAN;
+    s.rescuePhase = -1;
     for (const LoopedEffect& effect : world.loopedEffects) {
         if (effect.handle == 0 || effect.car != carHandle) continue;
         ++s.liveLoops;
@@ -43,6 +47,26 @@ bool recordTrackSample(TrackRecorder& track, World& world, uint32_t carHandle, f
         if (lane >= 0) s.loopLanes |= 1u << static_cast<uint32_t>(lane);
     }
     return true;
+}
+
+int32_t findRescuePhase(const TrackRecorder& track, const char* name) {
+    if (!name) return -1;
+    for (uint32_t i = 0; i < track.rescuePhaseCount; ++i)
+        if (equalsIgnoreCase(track.rescuePhases[i].c_str(), name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void notePublishedState(TrackRecorder& track, float gasPct, const char* rescuePhase) {
+    if (track.count == 0) return;
+    TrackSample& s = track.samples[track.count - 1];
+    s.gasPct = gasPct;
+    if (!rescuePhase || !*rescuePhase) return;
+    int32_t index = findRescuePhase(track, rescuePhase);
+    if (index < 0 && track.rescuePhaseCount < kMaxRescuePhaseNames) {
+        track.rescuePhases[track.rescuePhaseCount].set(rescuePhase);
+        index = static_cast<int32_t>(track.rescuePhaseCount++);
+    }
+    s.rescuePhase = static_cast<int8_t>(index);
 }
 
 }  // namespace sim

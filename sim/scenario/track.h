@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/text.h"
 #include "base/vec3.h"
 #include "sim/world.h"
 
@@ -20,9 +21,13 @@ struct TrackSample {
     bool inAir;        // IS_CAR_IN_AIR_PROPER
     uint8_t liveLoops; // looping effects on the car (jets and trails)
     uint32_t loopLanes;  // bit n: a looping effect sits at the recorder's lane point n
+    float gasPct;      // [%] the plug-in's gas level; NaN when unknown
+    int8_t rescuePhase;  // index into the recorder's rescuePhases, -1 when unknown
 };
 
 constexpr uint32_t kMaxTrackLanes = 16;
+constexpr uint32_t kMaxRescuePhaseNames = 12;
+constexpr uint32_t kRescuePhaseNameBytes = 16;
 
 struct TrackRecorder {
     TrackSample* samples = nullptr;  // caller-owned
@@ -34,10 +39,22 @@ struct TrackRecorder {
     const Vec3* lanePoints = nullptr;
     const char* const* laneNames = nullptr;
     uint32_t laneCount = 0;
+    // The water rescue's phases by the names the plug-in publishes them
+    // under (its status file's "water" "phase"), in the order first seen.
+    FixedText<kRescuePhaseNameBytes> rescuePhases[kMaxRescuePhaseNames] = {};
+    uint32_t rescuePhaseCount = 0;
 };
 
 // The sample of a car at `timeS`; false (nothing recorded) when it is gone.
 bool recordTrackSample(TrackRecorder& track, World& world, uint32_t carHandle, float timeS, int32_t mode);
+
+// What the plug-in published in the frame of the last sample: its gas level
+// [%] (NaN unknown) and the water rescue's phase by name (null unknown). A
+// name beyond kMaxRescuePhaseNames different ones is kept as unknown.
+void notePublishedState(TrackRecorder& track, float gasPct, const char* rescuePhase);
+
+// The index of a rescue phase name in the recorder's list, -1 when absent.
+int32_t findRescuePhase(const TrackRecorder& track, const char* name);
 
 // The height the recorder reports for a car [m].
 float heightAboveRest(const World& world, const Car& car);

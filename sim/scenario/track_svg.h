@@ -1,6 +1,7 @@
 // A picture of the car's track: height above its rest [m] and speed [m/s]
-// over time in two panels, and the flight mode as a coloured band with its
-// legend, as one SVG document.
+// over time in two panels, the flight mode as a coloured band and, under it
+// while the water rescue runs, the rescue's phases, with their legend, and
+// the live jets on their lanes, as one SVG document.
 #pragma once
 
 #include "sim/scenario/track.h"

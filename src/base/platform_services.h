@@ -15,6 +15,17 @@ struct OverlayFrame;
 struct MenuState;
 struct AudioShared;
 
+// What readSettingsFile answers when it read nothing. A file that is gone
+// (absent, or a folder in its place) is told from one that is there but
+// cannot be read now, which a reload waits for.
+enum SettingsFileFailure : int32_t {
+    kSettingsFileAbsent = -1,      // nothing at the path
+    kSettingsFileIsFolder = -2,    // a folder at the path
+    kSettingsFileHeld = -3,        // another program holds it open without sharing it, or locks it
+    kSettingsFileDenied = -4,      // its access rights refuse reading
+    kSettingsFileReadFailed = -5,  // opened, but reading it failed
+};
+
 struct PlatformServices {
     // 0: milliseconds since the module was attached.
     uint32_t (*nowMs)();
@@ -25,7 +36,8 @@ struct PlatformServices {
     //    complete file, if any, stays).
     int32_t (*writeStatusFile)(const char* bytes, uint32_t length);
     // 3: reads at most capacity - 1 bytes of the settings file and
-    //    zero-terminates them; the count read, or -1 when unreadable.
+    //    zero-terminates them; the count read, or a SettingsFileFailure
+    //    (below 0) that says why nothing was read.
     int32_t (*readSettingsFile)(char* buffer, int32_t capacity);
     // 4: the integer [Live] Serial of the settings file, 0 when absent.
     int32_t (*readLiveSerial)();

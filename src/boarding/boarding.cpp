@@ -233,6 +233,7 @@ bool runPhase(BoardingState& b, NativeAccess& natives, uint32_t now) {
         case kBoardingDoorOpen:
             if (first) {
                 callNative<BoardingNative::OPEN_CAR_DOOR>(natives, a.car, door);
+                a.openedDoor = door;
             } else if (retryDue) {
                 ++a.retries;
                 a.retryMs = now;
@@ -266,7 +267,9 @@ bool runPhase(BoardingState& b, NativeAccess& natives, uint32_t now) {
                 a.retryMs = now;
                 callNative<BoardingNative::CONTROL_CAR_DOOR>(natives, a.car, door, 0, 0.0f);
             }
-            return b.evaluation.actualRatio <= 1.0f - b.doorOpenRatio;
+            if (b.evaluation.actualRatio > 1.0f - b.doorOpenRatio) return false;
+            a.openedDoor = -1;
+            return true;
         case kBoardingVerify:
             return seatedExactly(natives, a.ped, a.car, a.seat);
         default:
@@ -330,6 +333,12 @@ int32_t boardingDoorOfSeat(int32_t seat) { return seat >= 0 && seat <= 2 ? seat 
 bool boardingValidationRunning(const BoardingState& boarding, const Settings& settings) {
     return boarding.exists && running(boarding.attempt) && settings.boarding.validation;
 }
+
+bool boardingAttemptRunning(const BoardingState& boarding) { return running(boarding.attempt); }
+
+int32_t boardingOpenedDoor(const BoardingState& boarding) { return boarding.attempt.openedDoor; }
+
+void boardingDoorGivenBack(BoardingState& boarding) { boarding.attempt.openedDoor = -1; }
 
 void resetBoardingAdapter(BoardingState& boarding) { boarding = BoardingState{}; }
 
@@ -444,6 +453,16 @@ void boardingStep(BoardingState& b, NativeAccess& natives, const Settings& setti
     BoardingAttempt& a = b.attempt;
     BoardingValidation& v = b.validation;
     const bool debug = settings.debug.log;
+    // Switched off (by a reload): what runs stops here and what is armed is
+    // never admitted.
+    if (!settings.boarding.validation || !settings.boarding.exclusiveWriter) {
+        if (running(a)) finish(b, kBoardingResultCancelled, gameTimer(natives), debug, log);
+        if (v.armed) {
+            v.armed = false;
+            v.refusal.set(kRefusalExpired);
+        }
+        return;
+    }
     // Held where it is: nothing advances, and its walk goes out again later.
     if (paused) {
         if (running(a) && !b.held) {

@@ -76,6 +76,7 @@ struct BoardingAttempt {
     int32_t retries = 0;       // commands re-issued in this phase
     bool commandIssued = false;  // this phase's first command went out
     bool inPlayerGroup = false;  // the pedestrian was a member of the player's group when admitted
+    int32_t openedDoor = -1;     // the door this attempt opened and has not seen shut again; -1 none
     int32_t result = kBoardingResultNone;
 };
 
@@ -141,7 +142,10 @@ void boardingValidation(BoardingState& boarding, NativeAccess& natives, const Se
                         const BoardingGate& gate, BoardingLog log);
 
 // Once per tick: admission of the armed request and the running attempt.
-// While paused the pedestrian is held where it is.
+// While paused the pedestrian is held where it is. With [Boarding]
+// Validation or ExclusiveWriter off (a reload may switch them off at any
+// time) a running attempt is cancelled and an armed request dropped, so
+// that nothing more is done to the pedestrian or the car.
 void boardingStep(BoardingState& boarding, NativeAccess& natives, const Settings& settings, uint32_t currentCar,
                   bool paused, BoardingLog log);
 
@@ -159,3 +163,12 @@ int32_t boardingDoorOfSeat(int32_t seat);
 // A validation runs: the adapter exists, its phase is neither 0 nor 10 and
 // [Boarding] Validation is on.
 bool boardingValidationRunning(const BoardingState& boarding, const Settings& settings);
+
+// An attempt runs (its phase is neither 0 nor 10).
+bool boardingAttemptRunning(const BoardingState& boarding);
+
+// The door the attempt opened and has not shut (-1 none): the car's change
+// until it is shut. Once the attempt has ended, whoever shuts it for the
+// attempt says so with boardingDoorGivenBack.
+int32_t boardingOpenedDoor(const BoardingState& boarding);
+void boardingDoorGivenBack(BoardingState& boarding);

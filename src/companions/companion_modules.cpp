@@ -171,12 +171,29 @@ MenuState* queryCompanionMenuState(const CompanionModules& modules, bool switchP
 }
 
 int32_t companionInputPromptState(const CompanionModules& modules) {
-    if (!modules.find) return 0;
-    void* module = modules.find(companion_names::kHelmInput);
-    if (!module) module = modules.find(companion_names::kHarborCore);
+    // Held for the call, so that the module cannot unload under it.
+    void* module = acquire(modules, companion_names::kHelmInput);
+    if (!module) module = acquire(modules, companion_names::kHarborCore);
     const PromptExport prompt = exportOf<PromptExport>(modules, module, companion_names::kPromptExport);
-    return prompt ? prompt() : 0;
+    const int32_t state = prompt ? prompt() : 0;
+    release(modules, module);
+    return state;
 }
+
+namespace {
+
+// SlimPanel's export in `module` (held by the caller) becomes the link's;
+// false, with the link cleared, when the module lacks it.
+bool takeOverlayExport(OverlayLink& link, const CompanionModules& modules, void* module,
+                       void (*log)(const char* text)) {
+    link.setOverlay = exportOf<void*>(modules, module, companion_names::kOverlayExport);
+    link.module = link.setOverlay ? module : nullptr;
+    if (!link.setOverlay) return false;
+    if (log) log(kOverlayFoundLine);
+    return true;
+}
+
+}  // namespace
 
 int32_t passOverlayFrame(OverlayLink& link, const CompanionModules& modules, uint32_t nowMs,
                          void (*log)(const char* text), const void* frame) {
@@ -186,18 +203,27 @@ int32_t passOverlayFrame(OverlayLink& link, const CompanionModules& modules, uin
         link.tried = true;
         link.lastTryMs = nowMs;
         module = acquire(modules, companion_names::kSlimPanel);
-        link.setOverlay = exportOf<void*>(modules, module, companion_names::kOverlayExport);
-        if (!link.setOverlay) {
+        if (!takeOverlayExport(link, modules, module, log)) {
             release(modules, module);
             return 0;
         }
-        if (log) log(kOverlayFoundLine);
     } else {
         // Held for the call, so that the module cannot unload under it.
         module = acquire(modules, companion_names::kSlimPanel);
         if (!module) {
             link.setOverlay = nullptr;
+            link.module = nullptr;
             return 0;
+        }
+        // The kept export belongs to the module it was found in, which may be
+        // gone and its base reused: a module of another handle is asked anew.
+        if (module != link.module) {
+            link.tried = true;
+            link.lastTryMs = nowMs;
+            if (!takeOverlayExport(link, modules, module, log)) {
+                release(modules, module);
+                return 0;
+            }
         }
     }
     const int32_t taken = reinterpret_cast<OverlayExport>(link.setOverlay)(frame);

@@ -92,13 +92,17 @@ bool readModuleImageInfo(const CompanionModules& modules, uintptr_t base, uint32
 MenuState* queryCompanionMenuState(const CompanionModules& modules, bool switchPlatform, MenuState* out);
 
 // The getInputPromptState service: HelmInput, else HarborCore; 0 without a
-// module or its export.
+// module or its export. The module is held for the call.
 int32_t companionInputPromptState(const CompanionModules& modules);
 
-// The overlay hand-off's memory: the export once found, and when a lookup
-// was last tried.
+// The overlay hand-off's memory: the export once found, the module it
+// belongs to, and when a lookup was last tried.
 struct OverlayLink {
     void* setOverlay = nullptr;  // SlimPanel's HC_SetOverlayV1 once found
+    // The module setOverlay was found in. A module of that name with another
+    // handle is another load (the old one unloaded, perhaps something else
+    // mapped at its base): its export is looked up again.
+    void* module = nullptr;
     bool tried = false;          // a lookup has been tried
     uint32_t lastTryMs = 0;      // [ms, nowMs] of the last lookup
 };
@@ -109,6 +113,7 @@ inline constexpr const char* kOverlayFoundLine =
 
 // The setOverlay service: passes `frame` to SlimPanel's export and returns
 // its answer; 0 while there is none. A lookup is tried at most once every
-// 5 s; the export is forgotten once the module is seen unloaded.
+// 5 s; the export is forgotten once the module is seen unloaded, and looked
+// up again in a module of that name that is not the one it was found in.
 int32_t passOverlayFrame(OverlayLink& link, const CompanionModules& modules, uint32_t nowMs,
                          void (*log)(const char* text), const void* frame);

@@ -52,6 +52,10 @@ void logNozzles(const SettingDef& def, const Nozzle* nozzles, void (*log)(const 
 
 }  // namespace
 
+void appendSettingValue(TextBuilder& text, const SettingDef& def, const Settings& settings) {
+    appendValue(text, def, settingField(def, settings));
+}
+
 void logSettingsDump(const Settings& settings, void (*log)(const char* text)) {
     if (!log) return;
     for (const SettingDef& def : kSettingCatalogue) {

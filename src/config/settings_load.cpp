@@ -111,7 +111,14 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
     char line[kSummaryLineBytes];
     TextBuilder text(line, kSummaryLineBytes);
     text.append(reload ? "Config reloaded" : "Config loaded");
-    text.append(state.fileAbsent ? " (Skyvette.ini absent; defaults): " : " from Skyvette.ini: ");
+    if (!state.fileAbsent) {
+        text.append(" from Skyvette.ini: ");
+    } else if (settingsFileGone(state.readFailure)) {
+        text.append(" (Skyvette.ini ").append(settingsFileFailureText(state.readFailure)).append("; defaults): ");
+    } else {
+        text.append(" (Skyvette.ini could not be read: ").append(settingsFileFailureText(state.readFailure));
+        text.append("; defaults): ");
+    }
     text.appendSigned(stats.entries).append(" keys, ");
     text.appendSigned(stats.defaulted).append(" defaulted, ");
     text.appendSigned(stats.invalid).append(" invalid");
@@ -123,16 +130,73 @@ void logSummary(const SettingsLoadState& state, bool reload, const PlatformServi
     logLine(platform, line);
 }
 
-// Step 1: the file into the buffer; false when it is absent or unreadable.
-bool readFileIntoBuffer(SettingsReader& reader, const PlatformServices& platform, uint32_t* length) {
-    if (!platform.readSettingsFile) return false;
-    const int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
-    if (count < 0) return false;
-    // Never trust the count beyond what the buffer holds; a count past the
-    // used bytes tells the parse that the file goes on.
-    *length = static_cast<uint32_t>(count) > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1
-                                                                    : static_cast<uint32_t>(count);
-    return true;
+// "Skyvette.ini line 12 holds a NUL byte: the line is not used", or with
+// more than one such line how many more.
+void logNulLines(const SettingsLoadStats& stats, const PlatformServices& platform) {
+    char line[kSummaryLineBytes];
+    TextBuilder text(line, kSummaryLineBytes);
+    text.append("Skyvette.ini line ").appendSigned(stats.firstNulLine);
+    if (stats.nulLines == 1) {
+        text.append(" holds a NUL byte: the line is not used");
+    } else {
+        text.append(" and ").appendSigned(stats.nulLines - 1).append(" more lines hold NUL bytes: they are not used");
+    }
+    logLine(platform, line);
+}
+
+// A count the platform answered, as a failure (0 when bytes were read).
+int32_t failureOf(int32_t count) {
+    if (count >= 0) return 0;
+    return count < kSettingsFileReadFailed ? kSettingsFileAbsent : count;
+}
+
+// Step 1: the file into the buffer, decoded to UTF-8; 0, or why nothing was read.
+int32_t readFileIntoBuffer(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
+                           uint32_t* checksum) {
+    SettingsReader& reader = state.reader;
+    state.fileEncoding = SettingsEncoding::kUtf8;
+    if (!platform.readSettingsFile) return kSettingsFileAbsent;
+    int32_t count = platform.readSettingsFile(reader.buffer, static_cast<int32_t>(kSettingsReadCapacity));
+    if (count < 0) return failureOf(count);
+    const char* bytes = reader.buffer;
+    state.fileEncoding = detectSettingsEncoding(reader.buffer, static_cast<uint32_t>(count));
+    if (isUtf16(state.fileEncoding)) {
+        // Two bytes a character: read again, whole up to the text's limit.
+        count = platform.readSettingsFile(state.wideBytes, static_cast<int32_t>(kSettingsWideReadCapacity));
+        if (count < 0) return failureOf(count);
+        // Replaced between the two reads: taken as unreadable this time.
+        if (detectSettingsEncoding(state.wideBytes, static_cast<uint32_t>(count)) != state.fileEncoding) {
+            return kSettingsFileReadFailed;
+        }
+        bytes = state.wideBytes;
+    }
+    const uint32_t rawLength = static_cast<uint32_t>(count) < kSettingsWideReadCapacity - 1
+                                   ? static_cast<uint32_t>(count)
+                                   : kSettingsWideReadCapacity - 1;
+    // FNV-1a over the file's own bytes: cheap next to the parse, and a
+    // changed byte changes it.
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < rawLength; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 16777619u;
+    }
+    *checksum = hash;
+    if (!isUtf16(state.fileEncoding)) {
+        // Never trust the count beyond what the buffer holds; a count past
+        // the used bytes tells the parse that the file goes on.
+        *length = rawLength > kSettingsUsedBytes + 1 ? kSettingsUsedBytes + 1 : rawLength;
+        return 0;
+    }
+    bool cut = false;
+    *length = utf16ToUtf8(reinterpret_cast<const uint8_t*>(bytes), rawLength,
+                          state.fileEncoding == SettingsEncoding::kUtf16Be, reader.buffer, kSettingsUsedBytes + 1, &cut);
+    if (cut) {
+        // The text goes on: blanks up to the used bytes and one past them
+        // let the parse drop the line the cut shortened, as for UTF-8.
+        while (*length < kSettingsUsedBytes + 1) reader.buffer[(*length)++] = ' ';
+    }
+    reader.buffer[*length] = 0;
+    return 0;
 }
 
 }  // namespace
@@ -147,6 +211,8 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.unboundInputs = 0;
     state.fileChecksum = 0;
     state.fileLength = 0;
+    state.readFailure = 0;
+    state.fileEncoding = SettingsEncoding::kUtf8;
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
@@ -157,15 +223,25 @@ bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& pla
                            uint32_t* checksum) {
     *length = 0;
     *checksum = 0;
-    if (!readFileIntoBuffer(state.reader, platform, length)) return false;
-    // FNV-1a: cheap next to the parse, and a changed byte changes it.
-    uint32_t hash = 2166136261u;
-    for (uint32_t i = 0; i < *length; ++i) {
-        hash ^= static_cast<unsigned char>(state.reader.buffer[i]);
-        hash *= 16777619u;
+    state.readFailure = readFileIntoBuffer(state, platform, length, checksum);
+    if (state.readFailure == 0) return true;
+    *length = 0;
+    *checksum = 0;
+    return false;
+}
+
+bool settingsFileGone(int32_t failure) {
+    return failure == kSettingsFileAbsent || failure == kSettingsFileIsFolder;
+}
+
+const char* settingsFileFailureText(int32_t failure) {
+    switch (failure) {
+        case kSettingsFileIsFolder: return "is a folder";
+        case kSettingsFileHeld: return "another program holds it open";
+        case kSettingsFileDenied: return "access denied";
+        case kSettingsFileReadFailed: return "a read failed";
+        default: return "absent";
     }
-    *checksum = hash;
-    return true;
 }
 
 void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const PlatformServices& platform,
@@ -194,6 +270,7 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
     if (state.reader.stats.fileCut) {
         logLine(platform, state.reader.stats.cutLines > 0 ? kFileCutLineDropped : kFileCutLine);
     }
+    if (state.reader.stats.nulLines > 0) logNulLines(state.reader.stats, platform);
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
         logSettingsDump(settings, platform.log);

@@ -25,11 +25,17 @@
 #include <cstdint>
 
 #include "config/api_overrides.h"
+#include "config/settings_encoding.h"
 #include "config/settings_reader.h"
 
 struct PlatformServices;
 struct Settings;
 struct SettingDef;
+
+// A UTF-16 file is read again into a buffer of its own, large enough for
+// the byte-order mark and two bytes for each of the text's bytes the reader
+// uses (and the one that tells that the file goes on).
+constexpr uint32_t kSettingsWideReadCapacity = 2 + 2 * (kSettingsUsedBytes + 1) + 1;
 
 // Lives as long as the process (in the main context): the reader is rebuilt
 // at every load, the overrides and counters survive.
@@ -43,14 +49,28 @@ struct SettingsLoadState {
     int32_t unboundInputs;   // reserved inputs the latest load took out of the bindings
     uint32_t fileChecksum;   // of the bytes the latest load read (0 when absent)
     uint32_t fileLength;     // [bytes] the latest load read
+    // The latest read: 0 when it read the file, else its SettingsFileFailure
+    // (base/platform_services.h) saying why not.
+    int32_t readFailure;
+    SettingsEncoding fileEncoding;  // what the bytes of the latest read announced
+    char wideBytes[kSettingsWideReadCapacity];  // a UTF-16 file's own bytes
 };
 
-// Step 1 alone: the file's bytes into the reader (a missing slot, a failed
-// read or a missing file all count as absent: false). `checksum` gets a
-// checksum of the bytes, so that a caller can tell a changed file from the
-// one in force.
+// Step 1 alone: the file's bytes into the reader, a UTF-16 file as UTF-8
+// (false when nothing usable was read: a missing slot, a missing file, a
+// failed read; state.readFailure says which). `checksum` gets a checksum of
+// the file's bytes, so that a caller can tell a changed file from the one
+// in force.
 bool readSettingsFileBytes(SettingsLoadState& state, const PlatformServices& platform, uint32_t* length,
                            uint32_t* checksum);
+
+// A failure of the file that is gone (nothing, or a folder, at its path),
+// rather than one that is there and cannot be read at the moment.
+bool settingsFileGone(int32_t failure);
+
+// Why the file was not read, as the summary line says it: "absent", "is a
+// folder", "another program holds it open", "access denied", "a read failed".
+const char* settingsFileFailureText(int32_t failure);
 
 // Steps 2 to 9 on the bytes step 1 read (`absent`: none; every key takes its
 // default).

@@ -183,6 +183,11 @@ void parseSettingsBuffer(SettingsReader& reader, uint32_t length, const Settings
         if (!lineEnd) lineEnd = bufferEnd;
         char* const next = lineEnd < bufferEnd ? lineEnd + 1 : bufferEnd;
         ++number;
+        if (std::memchr(p, 0, static_cast<size_t>(lineEnd - p))) {
+            if (reader.stats.nulLines++ == 0) reader.stats.firstNulLine = static_cast<int32_t>(number);
+            p = next;
+            continue;
+        }
 
         char* begin = trimStart(p, lineEnd);
         char* end = trimEnd(begin, lineEnd);

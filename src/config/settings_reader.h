@@ -37,6 +37,10 @@ struct SettingsLoadStats {
     char lastInvalid[kLastInvalidCapacity];  // "Section.Key" of the latest invalid read
     bool fileCut;        // the text went on past 49,151 bytes; the rest was ignored
     int32_t cutLines;    // lines the cut shortened, not taken (0 or 1)
+    // Lines holding a NUL byte, not taken: a value cut at it would read as
+    // another one.
+    int32_t nulLines;
+    int32_t firstNulLine;  // 1-based number of the first of them, 0 when none
 };
 
 struct SettingsReader {

@@ -79,11 +79,11 @@ void gripRollAndAirbrake(const CarKinematics& car, const Settings& settings, con
             -(excessDeg * kRadPerDeg * assist.antiRollKp + assist.antiRollKd * car.angularVelocity.y) * dt;
         addAngular(forces, 0.0f, result.antiRollDvRadS, 0.0f);
     }
-    // 5. Airbrake.
+    // 5. Airbrake; [Wing] AirbrakeDeg 0 is no air brake (any opening would reach a threshold of 0).
     const auto& wing = settings.wing;
     const float threshold = 0.9f * clampFloat(wing.airbrakeDeg / std::fmax(wing.maxDeg, 1.0f), 0.0f, 1.0f);
     const float forward = car.localVelocity.y;
-    if (in.wingOpening >= threshold && 3.6f * speed > wing.brakeKmh && forward > 0.0f) {
+    if (wing.airbrakeDeg > 0.0f && in.wingOpening >= threshold && 3.6f * speed > wing.brakeKmh && forward > 0.0f) {
         result.airbrakeActive = true;
         addLinearLocal(forces, 0.0f, -std::fmin(forward, kGravity * assist.airbrakeG * dt), 0.0f);
     }

@@ -28,6 +28,14 @@ constexpr float kPivotLiftShare = 0.45f;
 constexpr float kDriftLiftShare = 0.6f;
 constexpr float kForwardShare = 0.55f;
 constexpr float kStepTurnDoneRad = 0.034906585f;  // 2 degrees short of the step is done
+constexpr float kStepStoppedRadS = 0.05f;     // [rad/s] a step turn's yaw this small is stopped
+constexpr float kStepStopLongestS = 0.5f;     // [s] the brake after a step turn gives up after this
+// Share of a frame's largest yaw couple a step turn plans to brake with: the
+// pitch and roll damping share the couple, and the tyres vary.
+constexpr float kStepBrakeShare = 0.8f;
+// [1/s] the frame rate a step turn's braking is planned for at most, so that
+// a turn is the same at 30, 60 or 144 fps.
+constexpr float kStepPlanRateHz = 30.0f;
 
 int32_t signOf(float x) { return x > 0.0f ? 1 : (x < 0.0f ? -1 : 0); }
 
@@ -120,6 +128,10 @@ bool continuousStandTurn(GroundTrickState& state, const TrickFrame& f) {
     const float yaw = clampFloat(e * smoothingFactor(f.dt, 0.08f) + turn.continuousIntegralRadS * f.dt,
                                  -9.0f * f.dt, 9.0f * f.dt);
     standTurnCouple(f, yaw);
+    // The lift jets unload the wheels, as in a pivot: the tyres' scrub would
+    // otherwise hold the turn far below its rate.
+    state.outputs.liftShare = kPivotLiftShare;
+    addLinearLocal(f.forces, 0.0f, 0.0f, kUnloadUpDvPerS * f.dt);
     anchorHold(f, turn.anchor);
     if (c.handbrake) takeAtRate(f.gas, kStandTurnGasPerS, f.dt);
     turn.direction = x >= 0.0f ? 1 : -1;
@@ -134,6 +146,17 @@ bool continuousStandTurn(GroundTrickState& state, const TrickFrame& f) {
 
 // ---- Step turns; true when the turn took the frame ----
 
+// [rad/s^2] the yaw braking a step turn can count on: the largest yaw change
+// of a frame's couple ([Physics] MaxCoupleDvPerFrame at [Physics] CoupleArm
+// on the yaw's [Physics] InertiaK2), per frame of at most kStepPlanRateHz.
+float stepTurnBrakeLimit(const Settings& settings, float dt) {
+    const auto& physics = settings.physics;
+    const float perFrameRadS =
+        2.0f * physics.coupleArm * physics.maxCoupleDvPerFrame / std::fmax(physics.inertiaK2.z, 0.05f);
+    const float framesPerS = std::fmin(1.0f / std::fmax(dt, 1e-4f), kStepPlanRateHz);
+    return kStepBrakeShare * perFrameRadS * framesPerS;
+}
+
 bool stepTurn(GroundTrickState& state, const TrickFrame& f) {
     StandTurnState& turn = state.standTurn;
     const GroundTrickControls& c = f.controls;
@@ -143,6 +166,7 @@ bool stepTurn(GroundTrickState& state, const TrickFrame& f) {
     if (turn.turning && (c.boostHeld || !(settings.drift.standTurnDeg > 0.0f) ||
                          std::fabs(f.forwardMps) >= settings.drift.standstillSpeed + kCancelAboveStandstill)) {
         turn.turning = false;
+        turn.stopping = false;
         turn.stepCooldownS = kStepCooldownS;
         return false;
     }
@@ -153,6 +177,7 @@ bool stepTurn(GroundTrickState& state, const TrickFrame& f) {
         if (!c.handbrake) return false;  // on to the idle part of the pivot or the drift
         if (std::fabs(x) < 0.5f || turn.stepCooldownS > 0.0f || !isGasUsable(f.gas)) return true;
         turn.turning = true;
+        turn.stopping = false;
         turn.direction = x < 0.0f ? -1 : 1;
         turn.anchor = f.car.position;
         turn.turnedRad = 0.0f;
@@ -160,12 +185,30 @@ bool stepTurn(GroundTrickState& state, const TrickFrame& f) {
         turn.previousRateTargetRadS = 0.0f;
     }
     // 3.
+    const float w = turn.direction < 0 ? f.car.angularVelocity.z : -f.car.angularVelocity.z;
+    if (turn.stopping) {
+        // The angle is reached: the rotation left after the end's one-frame
+        // stop (a frame's couple is limited) is braked until it is small.
+        turn.timeS += f.dt;
+        const bool stopped = std::fabs(w) < kStepStoppedRadS || turn.timeS > kStepStopLongestS;
+        if (!stopped) standTurnCouple(f, turn.direction < 0 ? -w : w);
+        anchorHold(f, turn.anchor);
+        setJetSide(state, f, turn.direction);
+        if (stopped) {
+            turn.turning = false;
+            turn.stopping = false;
+            turn.stepCooldownS = kStepCooldownS;
+        }
+        return true;
+    }
     const float angle = settings.drift.standTurnDeg * kRadPerDeg;
-    const float timeS = std::fmax(settings.drift.standTurnS, 0.1f);
+    // The turn takes at least as long as the braking its end needs allows:
+    // b = p^2 / (0.7 A) with p = 1.4 A / T is 2.8 A / T^2.
+    const float shortestS = std::sqrt(2.8f * angle / stepTurnBrakeLimit(settings, f.dt));
+    const float timeS = std::fmax(std::fmax(settings.drift.standTurnS, 0.1f), shortestS);
     const float peak = 1.4f * angle / timeS;
     const float braking = peak * peak / (0.7f * angle);
     turn.timeS += f.dt;
-    const float w = turn.direction < 0 ? f.car.angularVelocity.z : -f.car.angularVelocity.z;
     turn.turnedRad += w * f.dt;
     const float remaining = angle - turn.turnedRad;
     const float rateTarget = std::fmin(peak, std::sqrt(2.0f * braking * std::fmax(remaining, 0.0f)));
@@ -178,10 +221,10 @@ bool stepTurn(GroundTrickState& state, const TrickFrame& f) {
     anchorHold(f, turn.anchor);
     takeAtRate(f.gas, kStandTurnGasPerS, f.dt);
     setJetSide(state, f, turn.direction);
-    // 5.
+    // 5. The brake goes on until the yaw is small (turning stays set).
     if (done) {
-        turn.turning = false;
-        turn.stepCooldownS = kStepCooldownS;
+        turn.stopping = true;
+        turn.timeS = 0.0f;
     }
     return true;
 }

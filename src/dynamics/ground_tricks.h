@@ -44,6 +44,7 @@ struct StandTurnState {
     float turnedRad = 0.0f;       // [rad] of a step turn so far
     float timeS = 0.0f;           // [s] into the step turn
     float previousRateTargetRadS = 0.0f;  // [rad/s] the step turn's last rate target
+    bool stopping = false;        // the step turn reached its angle: the yaw is braked until it is small
     float stepCooldownS = 0.0f;   // [s] until the next step turn may start
     Vec3 anchor;                  // [m] world position the standing car is held at
     bool continuousActive = false;  // a continuous stand turn runs

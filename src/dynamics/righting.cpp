@@ -124,9 +124,11 @@ ConventionVerdict decideConvention(const Quaternion& qa, const Quaternion& qn, f
     if (nativeLengthSquared < kUnitLengthLow || nativeLengthSquared > kUnitLengthHigh) {
         verdict.convention = kConventionDifferent;
     } else if (verdict.dot > kDecidedDot) {
-        // A rotation about no axis but z alone (a car standing level) looks
+        // A rotation that equals its own conjugate (a car standing level
+        // facing north or south, a car flat on its roof: a half turn) looks
         // the same both ways: undecided until the car is tilted or turned.
-        verdict.convention = verdict.dotConjugate > kDecidedDot ? kConventionUnconfirmed : kConventionSame;
+        verdict.sameOrConjugate = verdict.dotConjugate > kDecidedDot;
+        verdict.convention = verdict.sameOrConjugate ? kConventionUnconfirmed : kConventionSame;
     } else if (verdict.dotConjugate > kDecidedDot) {
         verdict.convention = kConventionConjugate;
     } else {

@@ -32,6 +32,10 @@ constexpr float kConventionCheckPeriodS = 1.0f;  // [s] between two checks while
 struct QuaternionCheck {
     int32_t convention = kConventionUnconfirmed;  // QuaternionConvention
     float checkTimerS = 0.0f;                     // [s] to the next check while undecided
+    bool sameOrConjugate = false;  // the last check could not tell the two apart (a level car facing
+                                   // north or south, a car flat on its roof), but it is one of them
+    bool verifyPending = false;    // a last resort was set as the same convention: checked on the next frame
+    Vec3 keptForward;              // the forward axis whose heading that last resort keeps
 };
 
 // Tipped (up.z below this) and slow (planar speed below 3 m/s) long enough: righting starts.
@@ -53,6 +57,7 @@ struct ConventionVerdict {
     int32_t convention = kConventionUnconfirmed;  // the decision; unconfirmed when it cannot tell
     float dot = 0.0f;                             // |qa . qn|
     float dotConjugate = 0.0f;                    // |qa . conj(qn)|
+    bool sameOrConjugate = false;                 // undecided, but the game's quaternion is one of the two
 };
 
 // Compares the quaternion built from the axes (qa) with the game's (qn).
@@ -74,6 +79,9 @@ inline constexpr const char* kLastResortDone = "Self-righting: last resort SET_V
 inline constexpr const char* kLastResortDiffers = "Self-righting: last resort skipped (quaternion convention differs)";
 inline constexpr const char* kLastResortUnconfirmed =
     "Self-righting: last resort skipped (quaternion convention not confirmed yet)";
+inline constexpr const char* kLastResortUndecided =
+    "Self-righting: last resort SET_VEHICLE_QUATERNION; quaternion convention undecided on the roof, checked "
+    "again on the upright car";
 }  // namespace righting_text
 
 // The line of the last resort for a convention state.

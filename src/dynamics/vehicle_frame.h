@@ -56,6 +56,7 @@ struct VehicleFrameView {
     bool hudSuppressed = false;    // gated or waiting for neutral: the screen stays clear
     bool switchPlatform = false;   // the platform word is Switch
     bool usesPad = false;          // the input-prompt cache: the player uses a pad
+    bool dashing = false;          // a dash (the aerial scheme's timed push along the stick) runs this frame
     const PlatformServices* platform = nullptr;  // for a step's own diagnostic log line; may be null
 };
 
@@ -97,6 +98,8 @@ struct VehicleFrameOutcome {
     // Flags between steps: an earlier step holding or skipping a later one.
     bool exitSettled = false;         // an exit in progress stopped a car on the ground: the rest of the dynamics skip
     bool rescueOwnsFrame = false;     // the water rescue holds the car: flight, stunts, tricks and assists skip
+    bool buttonTaken = false;         // a step used this frame's Skyvette-button events: the flight sees none
+    bool rescueLiftStarted = false;   // the water rescue began lifting the car out this frame
     float rescueLiftShare = 0.0f;     // 0 ... 1, the rescue's lift for the jets while it runs
     float rescuePushShare = 0.0f;     // 0 ... 1, the rescue's push for the jets while it runs
     bool calibrationDrove = false;    // the force calibration drove the car: the dynamics skip
@@ -120,6 +123,8 @@ inline void beginVehicleFrameOutcome(VehicleFrameOutcome& outcome, ForceAccumula
     outcome.groundTricks = GroundTrickOutputs{};
     outcome.exitSettled = false;
     outcome.rescueOwnsFrame = false;
+    outcome.buttonTaken = false;
+    outcome.rescueLiftStarted = false;
     outcome.rescueLiftShare = 0.0f;
     outcome.rescuePushShare = 0.0f;
     outcome.calibrationDrove = false;

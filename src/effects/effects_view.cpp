@@ -20,7 +20,8 @@ JetInputs jetInputsFromView(const VehicleFrameView& view, const VehicleFrameOutc
         if (rescue && outcome.rescueLiftShare > in.liftShare) in.liftShare = outcome.rescueLiftShare;
         in.angularDv = applied.appliedAngularDv;
         const bool airDrift = isFlyingMode(flight.mode) && view.settings.flight.airDrift;
-        if (airDrift || ground.thrusterPivot) in.lateralShare = applied.appliedLinearDv.x;
+        // A dash pushes along the stick: sideways, the side thrusters show it.
+        if (airDrift || ground.thrusterPivot || view.dashing) in.lateralShare = applied.appliedLinearDv.x;
         in.coupleRefS = view.dt;
         if (!in.flying && ground.jetSide != 0) {
             in.oneSideJet = ground.jetSide;

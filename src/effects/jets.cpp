@@ -235,6 +235,8 @@ void startTrail(EffectsState& state, const EffectsFrame& frame, int32_t group, c
 void puffsStep(EffectsState& state, EffectChecks& checks, const EffectsFrame& frame, const EffectCalls& calls,
                const EffectLog& log) {
     const Settings& s = *frame.settings;
+    // A refusal's pause runs out here, as the dust's does in the blast step.
+    ageOneShotTracker(checks.puffs, frame.dt);
     state.puffWindowS += frame.dt;
     if (state.puffWindowS >= 1.0f) {
         state.puffWindowS = state.puffWindowS >= 2.0f ? 0.0f : state.puffWindowS - 1.0f;
@@ -322,6 +324,12 @@ Vec3 jetExitPoint(const Nozzle& nozzle, const Settings& settings) {
 int32_t liveJetCount(const EffectsState& state) {
     int32_t count = 0;
     for (const JetSlot& jet : state.jets) count += jet.running ? 1 : 0;
+    return count;
+}
+
+int32_t wantedJetCount(const EffectsState& state) {
+    int32_t count = 0;
+    for (const JetSlot& jet : state.jets) count += jet.wanted ? 1 : 0;
     return count;
 }
 
@@ -440,6 +448,7 @@ void popsStep(EffectsState& state, EffectChecks& checks, const EffectsFrame& fra
               const EffectCalls& calls, const EffectLog& log) {
     const Settings& s = *frame.settings;
     state.popCooldownS = state.popCooldownS > frame.dt ? state.popCooldownS - frame.dt : 0.0f;
+    ageOneShotTracker(checks.pops, frame.dt);
     if (popTimerS > 0.0f) {
         state.popPending = true;
         return;

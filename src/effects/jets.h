@@ -139,6 +139,8 @@ void verifyEffectSettings(EffectChecks& checks, const Settings& settings, const 
 // ---- what the status file and the pictures read ----
 
 int32_t liveJetCount(const EffectsState& state);
+// The nozzles chosen in the last frame (running or waiting for a start).
+int32_t wantedJetCount(const EffectsState& state);
 int32_t liveTrailCount(const EffectsState& state);
 // The car-frame point where nozzle n's jet starts [m].
 Vec3 jetExitPoint(const Nozzle& nozzle, const Settings& settings);

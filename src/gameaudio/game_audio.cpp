@@ -1,5 +1,7 @@
 #include "gameaudio/game_audio.h"
 
+#include <cstring>
+
 #include "gameaudio/name_hash.h"
 
 namespace {
@@ -513,6 +515,52 @@ void startGameAudioAlias(GameAudioAlias& alias, const GameAudioStart& start, Ali
     }
     alias.started = true;
     verifyGameBuild(alias, log);
+}
+
+namespace {
+
+// The name as the alias keeps it (cut at 15 characters) against what it holds.
+bool sameName(const FixedText<kAliasNameBytes>& held, const char* name) {
+    FixedText<kAliasNameBytes> cut;
+    cut.set(name);
+    return std::strcmp(held.c_str(), cut.c_str()) == 0;
+}
+
+}  // namespace
+
+void takeGameAudioNames(GameAudioAlias& alias, const char* key, const char* donor, AliasLog log) {
+    const bool keyChanged = !sameName(alias.key, key);
+    const bool donorChanged = !sameName(alias.donor, donor);
+    if (!keyChanged && !donorChanged) return;
+    // The alias published for the key points at the old donor's object,
+    // which the game may hold; it is not taken back.
+    const bool aliasKept = donorChanged && !keyChanged && alias.state == AliasState::Alias;
+    char line[kLogLineBytes];
+    if (aliasKept) {
+        TextBuilder(line, sizeof line)
+            .append("Audio: [Audio] Donor ")
+            .append(donor)
+            .append(" takes effect at the next game start: ")
+            .append(alias.key.c_str())
+            .append(" keeps its runtime alias of ")
+            .append(alias.donor.c_str());
+        logLine(log, line);
+        return;
+    }
+    alias.key.set(key);
+    alias.donor.set(donor);
+    if (!alias.started || alias.state == AliasState::Refused) return;
+    // Looked up again for the new names: a table examined for the old ones
+    // may now give a publish attempt.
+    alias.lookedUp = false;
+    alias.lookupTimerS = 0.0f;
+    alias.examinedTable = 0;
+    alias.waitingLogged = false;
+    if (alias.build) setState(alias, AliasState::Waiting, "");
+    TextBuilder text(line, sizeof line);
+    text.append("Audio: [Audio] ").append(keyChanged ? "Key " : "Donor ").append(keyChanged ? key : donor);
+    text.append(" taken from the reloaded settings; looked up again");
+    logLine(log, line);
 }
 
 void gameAudioUpkeep(GameAudioAlias& alias, bool carHeld, float dtS, AliasLog log) {

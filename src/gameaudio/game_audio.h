@@ -84,6 +84,13 @@ struct GameAudioStart {
 // leaves the alias off; otherwise the build is verified at once.
 void startGameAudioAlias(GameAudioAlias& alias, const GameAudioStart& start, AliasLog log);
 
+// Every settings load's step 16: [Audio] Key and [Audio] Donor. A new key
+// is looked up again at the next upkeep with a car held; a new donor is the
+// one a later runtime alias takes, except while the key already holds an
+// alias of the old donor, which stays until the game restarts (the line says
+// so). Before the ready step started the alias, only the names are kept.
+void takeGameAudioNames(GameAudioAlias& alias, const char* key, const char* donor, AliasLog log);
+
 // The tick's upkeep: nothing while off, refused or without a supported car;
 // otherwise the verification while no build is recognised, then the lookup
 // on the first upkeep with a car held and every 2 s while waiting.

@@ -140,6 +140,20 @@ const char* prerequisiteFails(int32_t scenario, const Settings& settings, const 
     }
 }
 
+// The systems the scenario drives are switched on and the tank holds the gas
+// of its first action; false when not.
+bool systemsAndGasReady(int32_t scenario, const Settings& settings, const ReplayRequestView& view) {
+    const bool flies = scenario == 2 || scenario == 3 || scenario == 5 || scenario == 7;
+    if (flies && !settings.features.flight) return false;
+    if (scenario == 6 && !settings.features.flips) return false;
+    if (view.gasLocked) return false;
+    const bool hopsFirst = scenario == 1 || scenario == 2 || scenario == 4 || (scenario == 7 && view.mode == kModeGround);
+    float firstAction = 0.0f;
+    if (hopsFirst) firstAction = settings.gas.hop;
+    if (scenario == 6) firstAction = settings.gas.flip;
+    return view.gasAmount > 0.0f && view.gasAmount >= firstAction;
+}
+
 bool tapAt(uint32_t t, uint32_t at) { return t >= at && t < at + kTapMs; }
 
 uint32_t keyBit(int slot) { return 1u << slot; }
@@ -352,6 +366,7 @@ void replayRequestStep(ReplayState& state, const Settings& settings, const Repla
     state.ped = view.ped;
     state.modelHash = view.carModel;
     state.session = view.session;
+    state.model.set(request.model);
     const char* refusal = nullptr;
     if (!request.enabled || !request.clearanceConfirmed) {
         refusal = "opt-in-or-clearance-missing";
@@ -369,8 +384,14 @@ void replayRequestStep(ReplayState& state, const Settings& settings, const Repla
         refusal = "safety-or-driver-gate";
     } else if (!view.inputSampling) {
         refusal = "input-sampling-unavailable";
+    } else if (request.scenario == 7 && settings.controls.source == 0) {
+        // The travel steers with the synthetic keys' axes, which [Controls]
+        // Source 0 replaces with the game's own controls.
+        refusal = "physical-axis-source-required";
     } else if (!view.nativesReady || !view.kinematics || !view.kinematics->valid) {
         refusal = "required-native-missing";
+    } else if (!systemsAndGasReady(request.scenario, settings, view)) {
+        refusal = "systems-or-gas-prerequisite";
     } else {
         refusal = prerequisiteFails(request.scenario, settings, view);
     }
@@ -418,6 +439,17 @@ void replayFrameStep(ReplayState& state, const ReplayFrameView& view, uint32_t n
         replayStop(state, "identity-session-or-scenario-changed");
         return;
     }
+    // A reload that withdraws the opt-in or names another car, pedestrian or
+    // model ends the run it started.
+    if (!view.settingsOptIn) {
+        replayStop(state, "opt-in-or-clearance-missing");
+        return;
+    }
+    if (view.settingsCar != state.car || view.settingsPed != state.ped ||
+        !equalsIgnoreCase(view.settingsModel ? view.settingsModel : "", state.model.c_str())) {
+        replayStop(state, "request-changed");
+        return;
+    }
     if (!view.car.valid) {
         replayStop(state, "invalid-frame");
         return;
@@ -429,6 +461,7 @@ void replayFrameStep(ReplayState& state, const ReplayFrameView& view, uint32_t n
     }
     state.observed |= transitionBits(state.previousMode, view.mode, view, state.startedInWater);
     if (view.kickFlip) state.observed |= kBitKickFlip;
+    if (state.startedInWater && view.rescueLift) state.observed |= kBitRescueLift;
     if (state.startedInWater && !view.inWater) state.observed |= kBitOutOfWater;
     state.previousMode = view.mode;
     if (!modeExpected(state.scenario, view.mode)) {

@@ -8,7 +8,8 @@
 // Transition bits of the observed and required masks:
 //   0 GROUND->HOP             1 HOP->FLIGHT          2 FLIGHT->LANDING
 //   3 LANDING->GROUND         4 FLIGHT->FREEFALL     5 GROUND->HOP at 8 m/s or more
-//   6 into FLIGHT from the water (the rescue's lift)  7 a kick-flip from the ground
+//   6 out of the water by the rescue: its lift began, or FLIGHT entered from the water
+//                                                     7 a kick-flip from the ground
 //   8 FREEFALL->CATCH         9 out of CATCH, not falling again (the catch held the car)
 //   10 the car out of the water
 //   11..14 the travel phases of scenario 7: first steady, forward and up,
@@ -57,6 +58,7 @@ struct ReplayRequestView {
     bool rescueRunning = false;
     int32_t mode = 0;                 // FlightMode
     float gasAmount = 0.0f;           // [units] 0..100
+    bool gasLocked = false;           // the tank ran dry and has not refilled to [Gas] Unlock
     const CarKinematics* kinematics = nullptr;  // this frame's car sample
 };
 
@@ -79,6 +81,7 @@ struct ReplayState {
     int32_t state = kReplayIdle;
     const char* reason = "";
     uint32_t car = 0, ped = 0, modelHash = 0, session = 0;
+    FixedText<32> model;      // [Replay] Model as the request named it
     uint32_t startMs = 0;
     uint32_t lastFrameMs = 0;
     uint32_t frames = 0;
@@ -115,10 +118,16 @@ struct ReplayFrameView {
     const CarKinematics& car;
     int32_t mode = 0;
     bool kickFlip = false;     // the frame's flight events
+    bool rescueLift = false;   // the water rescue began lifting the car out this frame
     bool inWater = false;
     uint32_t session = 0;
     uint32_t carHandle = 0;
     int32_t settingsScenario = 0;
+    // The request as the settings name it now: a reload may change it.
+    uint32_t settingsCar = 0;
+    uint32_t settingsPed = 0;
+    const char* settingsModel = "";
+    bool settingsOptIn = true;     // [Replay] Enabled and ClearanceConfirmed
     uint32_t soundGates = 0;
 };
 void replayFrameStep(ReplayState& state, const ReplayFrameView& view, uint32_t nowMs);

@@ -18,6 +18,7 @@
 #include "effects/blast.h"
 #include "effects/jets.h"
 #include "gameaudio/game_audio.h"
+#include "sound/audio_watch.h"
 #include "harness/test_harness.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
@@ -59,6 +60,7 @@ struct MainContext {
     EffectChecks effectChecks;  // the one-shot names as the last settings load found them
     BlastState blast;           // lives for the process; reset at each session's start and end
     AudioShared audio;          // the sound engine's record, shared with the audio thread
+    AudioThreadWatch audioWatch;  // the tick's watch of the audio thread's beat
     SoundCues soundCues;        // the sound cues' state, for the process
     SoundFillMemory soundFill;  // the cue input's memory: last armed flag, session start, game volume
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char kReloadedMessage[] = "Skyvette.ini reloaded";
-constexpr const char kReloadKeptLine[] =
-    "Skyvette.ini missing or unreadable at reload: the settings in force stay; trying again";
+constexpr const char kReadAgainLine[] = "Skyvette.ini can be read again: unchanged, the settings in force stay";
+constexpr uint32_t kKeptLineBytes = 160;
 
 uint32_t modelHashOfName(void* context, const char* name) {
     NativeAccess& natives = static_cast<MainContext*>(context)->natives;
@@ -31,9 +31,35 @@ namespace {
 // Steps 10 to 17, after the reader's steps.
 void runLoadFollowUps(MainContext& context);
 
+// Said once for each run of failed reads, and again when the failure
+// changes (a held file that is then deleted).
+void sayKept(MainContext& context, int32_t failure) {
+    char line[kKeptLineBytes];
+    TextBuilder text(line, sizeof line);
+    if (failure == kSettingsFileAbsent) {
+        text.append("Skyvette.ini missing at reload: the settings in force stay; trying again");
+    } else if (settingsFileGone(failure)) {
+        text.append("Skyvette.ini ").append(settingsFileFailureText(failure));
+        text.append(" at reload: the settings in force stay; trying again");
+    } else {
+        text.append("Skyvette.ini could not be read (").append(settingsFileFailureText(failure));
+        text.append("): the settings in force stay until it can be read");
+    }
+    logText(context, line);
+}
+
+// A file that is there but cannot be read: tried again at every poll until
+// it can, with no time limit.
+void waitUntilReadable(LiveReload& live, int32_t failure) {
+    live.retryPending = true;
+    live.unreadable = true;
+    live.failure = failure;
+}
+
 // The live reload: keeps the settings in force while a file read before is
-// missing or unreadable (see pollLiveReload). With `confirmOnly` an unchanged
-// file is left as it is. True when settings were applied.
+// gone (up to kSettingsGoneAfterMs) or cannot be read (for as long as it
+// stays so; see pollLiveReload). With `confirmOnly` an unchanged file is left
+// as it is. True when settings were applied.
 bool reloadLive(MainContext& context, bool confirmOnly) {
     LiveReload& live = context.tick.live;
     SettingsLoadState& state = context.settingsLoad;
@@ -41,18 +67,33 @@ bool reloadLive(MainContext& context, bool confirmOnly) {
     uint32_t length = 0;
     uint32_t checksum = 0;
     const bool read = readSettingsFileBytes(state, context.platform, &length, &checksum);
+    const int32_t failure = state.readFailure;
+    if (!read && !settingsFileGone(failure)) {
+        // There, but not readable now: nothing is known of its contents.
+        if (!live.retryPending || live.failure != failure) sayKept(context, failure);
+        waitUntilReadable(live, failure);
+        return false;
+    }
     if (!read && state.fileEverRead) {
-        if (!live.retryPending) {
+        if (!live.retryPending || live.unreadable || live.failure != failure) {
+            // Gone now (also after being held): the wait for the defaults starts.
+            sayKept(context, failure);
             live.retryPending = true;
+            live.unreadable = false;
+            live.failure = failure;
             live.missingSinceMs = now;
-            logText(context, kReloadKeptLine);
         }
         if (now - live.missingSinceMs < kSettingsGoneAfterMs) return false;
         // Really gone: the defaults, which the summary says.
     }
+    const bool wasUnreadable = live.retryPending && live.unreadable;
     live.retryPending = false;
+    live.unreadable = false;
+    live.failure = 0;
     // The file as it is in force: nothing to apply.
-    if (confirmOnly && read && !state.fileAbsent && checksum == state.fileChecksum && length == state.fileLength) {
+    const bool unchanged = read && !state.fileAbsent && checksum == state.fileChecksum && length == state.fileLength;
+    if (unchanged && (confirmOnly || wasUnreadable)) {
+        if (wasUnreadable) logText(context, kReadAgainLine);
         return false;
     }
     applySettingsFileBytes(state, context.settings, context.platform, true, !read, length, checksum);
@@ -74,13 +115,22 @@ void pollLiveReload(MainContext& context) {
     if (!live.seen) {
         live.seen = true;
         live.lastSerial = serial;
-        return;
+        // A first load that found the file held waits for it from here.
+        if (!live.retryPending && context.settingsLoad.fileAbsent &&
+            !settingsFileGone(context.settingsLoad.readFailure)) {
+            waitUntilReadable(live, context.settingsLoad.readFailure);
+        }
+        if (!live.retryPending) return;
     }
+    const int32_t previousSerial = live.lastSerial;
     const bool changed = serial != live.lastSerial;
     live.lastSerial = serial;
     if (live.watching && now - live.watchSinceMs >= kReloadWatchMs) live.watching = false;
     if (!changed && !live.retryPending && !live.watching) return;
-    if (!reloadLive(context, !changed && !live.retryPending)) return;
+    const bool applied = reloadLive(context, !changed && !live.retryPending);
+    // The serial of a file that could not be read is no reading of it.
+    if (live.retryPending && live.unreadable) live.lastSerial = previousSerial;
+    if (!applied) return;
     if (context.session.car != 0 && context.tick.player.driver) {
         showMessage(context.hud, context.natives, context.settings, kReloadedMessage, messagesAllowed(context));
     }
@@ -118,7 +168,8 @@ void runLoadFollowUps(MainContext& context) {
         verifyEffectSettings(context.effectChecks, settings, log);
         verifyBlastSettings(context.blast, settings, log);
     }
-    // 16. The game audio alias takes [Audio] Key and Donor here once it is built.
+    // 16. The game audio alias takes [Audio] Key and Donor.
+    takeGameAudioNames(context.gameAudio, settings.audio.key, settings.audio.donor, platform.log);
     // 17.
     publishStateWord(context);
 }

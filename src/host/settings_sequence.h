@@ -9,12 +9,16 @@ struct MainContext;
 void loadSettings(MainContext& context, bool reload);
 
 // Tick step 8: [Live] Serial read at most every 500 ms; a changed value
-// reloads the file. A file read before that is missing or unreadable at the
-// reload (an editor saving by delete and rename, a save in progress) keeps
-// the settings in force, says so once and is tried again at the next poll;
-// only one gone for more than kSettingsGoneAfterMs gives the defaults. For
-// kReloadWatchMs after each reload every poll reads the file again and
-// reloads it when it changed, so that a half-written file ends up applied whole.
+// reloads the file. A file that is there but cannot be read (another program
+// holds it open, its rights refuse it) keeps the settings in force for as
+// long as it stays so: said once with the reason, tried again at each poll,
+// and applied when it can be read and differs from the one in force (a first
+// load that found it so waits for it the same way). A file read before that
+// is gone at the reload (an editor saving by delete and rename) keeps them,
+// says so once and is tried again at each poll; only one gone for more than
+// kSettingsGoneAfterMs gives the defaults. For kReloadWatchMs after each
+// reload every poll reads the file again and reloads it when it changed, so
+// that a half-written file ends up applied whole.
 void pollLiveReload(MainContext& context);
 
 // GET_HASH_KEY for each supported model name into settings.modelHashes.

@@ -153,13 +153,13 @@ void takeSettings(const MainContext& context, StatusSnapshot& s) {
 // The jets' counters of the session and the blast's last whole second.
 void takeEffects(const MainContext& context, StatusSnapshot& s) {
     const EffectsState& effects = context.session.effects;
-    s.jets = liveJetCount(effects);
+    s.jets = wantedJetCount(effects);
     s.puffsPerS = static_cast<int32_t>(effects.puffsLastSecond);
     s.jetStart = effects.session.starts;
     s.jetOk = effects.session.successes;
     s.jetFail = effects.session.failures;
     s.jetRestart = effects.session.restarts;
-    s.jetLive = effects.session.maxLive;
+    s.jetLive = liveJetCount(effects);
     s.trails = liveTrailCount(effects);
     s.puffFail = effects.session.puffFailures;
     s.blastCars = context.blast.lastSecondCars;
@@ -183,13 +183,14 @@ void takeTrouble(const MainContext& context, uint32_t nowMs, StatusSnapshot& s) 
 }
 
 // The sound engine: ready once its thread has opened the device and loaded
-// the bank, until sound goes off. Taking the snapshot also reads and clears
-// the engine's output peak (not rendered).
+// the bank, until sound goes off, and not while its thread is blocked in the
+// wave-out driver. Taking the snapshot also reads and clears the engine's
+// output peak (not rendered).
 void takeSound(const MainContext& context, StatusSound& sound) {
     const AudioShared& audio = context.audio;
     audio.peakPermille.exchange(0, std::memory_order_relaxed);
     sound.ready = audio.soundOn.load(std::memory_order_acquire) == 1 &&
-                  audio.bankReady.load(std::memory_order_acquire) == 1;
+                  audio.bankReady.load(std::memory_order_acquire) == 1 && !context.audioWatch.blocked;
     if (!sound.ready) return;
     sound.loaded = audio.bankStatus.loadedCount;
     sound.failed = audio.bankStatus.failedCount;

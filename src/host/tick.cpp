@@ -237,6 +237,27 @@ void runWithoutSession(MainContext& context) {
     context.tick.pause.menuLatch = context.tick.pause.menuGated;
 }
 
+// The passenger door an attempt opened is the car's change until the attempt
+// shuts it: in the ledger while the attempt runs, shut through the ledger
+// when the attempt ends without shutting it. A car left behind had it shut
+// by the session's end.
+void followBoardingDoor(MainContext& context) {
+    BoardingState& boarding = context.boarding;
+    CarSession& session = context.session;
+    const int32_t door = boardingOpenedDoor(boarding);
+    const bool thisCar = session.car != 0 && boarding.attempt.car == session.car;
+    if (boardingAttemptRunning(boarding)) {
+        if (thisCar) session.changes.boardingDoor = door;
+        return;
+    }
+    if (door < 0) return;
+    if (thisCar) {
+        session.changes.boardingDoor = door;
+        shutBoardingDoor(session.changes, context.natives, session.car);
+    }
+    boardingDoorGivenBack(boarding);
+}
+
 // Step 23: a new validation request while a car session is open, then the
 // adapter's admission and attempt.
 void runBoarding(MainContext& context) {
@@ -248,9 +269,12 @@ void runBoarding(MainContext& context) {
         gate.onGround = session.flight.mode == kModeGround;
         gate.kidsDrive = context.tick.kidsDrive;
         gate.exitInProgress = session.exitInProgress;
+        // The force calibration and a replay drive the car themselves.
+        gate.carOwnedElsewhere = calibrationRunning(context.harness.calibration) || replayRunning(context.harness.replay);
         boardingValidation(context.boarding, context.natives, context.settings, gate, context.platform.log);
     }
     boardingStep(context.boarding, context.natives, context.settings, session.car, false, context.platform.log);
+    followBoardingDoor(context);
 }
 
 // Step 24.
@@ -291,6 +315,7 @@ void runStoppedPath(MainContext& context) {
         (context.settings.boarding.validation ||
          (context.boarding.attempt.phase != kBoardingIdle && context.boarding.attempt.phase != kBoardingDone))) {
         boardingStep(context.boarding, context.natives, context.settings, context.session.car, true, context.platform.log);
+        followBoardingDoor(context);
     }
     // 3. The sound engine's silent frame: the mix fades out on the mute bits.
     UpdateSoundCues(context.soundCues, &context.audio,
@@ -346,6 +371,8 @@ void runTick(MainContext& context) {
     if (!tick.soundStarted) startSoundEngine(context);
     // 6.
     tick.nowMs = context.platform.nowMs ? context.platform.nowMs() : 0;
+    // A wave-out driver that blocks the audio thread is seen from here.
+    watchAudioThread(context.audioWatch, context.audio, tick.nowMs, context.platform.log);
     // 7. The counters were reset before step 3.
     // 8.
     pollLiveReload(context);

@@ -10,8 +10,9 @@
 #include "vehicle/vehicle_context.h"
 
 constexpr uint32_t kLiveSerialPollMs = 500;  // [ms] between two reads of [Live] Serial
-// [ms] a settings file read before may stay missing or unreadable at live
-// reloads (an editor's delete-and-rename save) before the defaults take over.
+// [ms] a settings file read before may stay gone at live reloads (an
+// editor's delete-and-rename save) before the defaults take over. One that is
+// there but cannot be read (held open by another program) never gives them.
 constexpr uint32_t kSettingsGoneAfterMs = 3000;
 // [ms] after a live reload during which the file is read again at each poll
 // and reloaded when it changed: a save caught half-written ends up applied whole.
@@ -27,8 +28,13 @@ struct LiveReload {
     bool seen = false;       // a first value of [Live] Serial has been read
     int32_t lastSerial = 0;  // the value last seen
     uint32_t lastPollMs = 0;  // [ms, nowMs] of the last read
-    bool retryPending = false;  // a reload found no readable file: the settings in force stay, tried again at each poll
-    uint32_t missingSinceMs = 0;  // [ms, nowMs] when that reload first found none
+    bool retryPending = false;  // a read found no usable file: the settings in force stay, tried again at each poll
+    // The pending file is there but cannot be read (held open, refused): it
+    // is waited for without a time limit, and a [Live] Serial read meanwhile
+    // (0 from a file the profile reader cannot open) is not taken.
+    bool unreadable = false;
+    int32_t failure = 0;          // the SettingsFileFailure said for the pending retry
+    uint32_t missingSinceMs = 0;  // [ms, nowMs] when the file was first found gone
     bool watching = false;      // within kReloadWatchMs of the latest reload: a changed file reloads
     uint32_t watchSinceMs = 0;  // [ms, nowMs] of the latest reload
 };

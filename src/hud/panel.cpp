@@ -125,12 +125,16 @@ struct RowScale {
     float capH() const { return 0.02f * s * f; }
     float tx() const { return 0.15f * s * f; }
     float ty() const { return 0.22f * s * f; }
+    float gap() const { return s * f; }  // the unit of the gaps between caps, texts and entries
 };
 
 // Lays one entry out from x; adds its primitives when `list` is given.
-// Returns its width.
+// Returns its width. The gaps shrink with the row's fit factor like the caps
+// and texts they separate: fixed gaps alone would push the last entry (in
+// flight the only way down) out of a row that the factor made fit.
 float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top, const RowScale& r) {
     const float s = r.s;
+    const float gap = r.gap();
     const float textTop = top + (0.02f * s - kPanelTextHeightPerScale * 0.22f * s) * r.f * 0.5f;
     const float start = x;
     if (entry.hold) {
@@ -140,7 +144,7 @@ float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top,
             addPanelText(*list, x, textTop + 0.075f * kPanelTextHeightPerScale * 0.22f * s * r.f, "HOLD", hx, hy,
                          kAmber, false);
         }
-        x += panelTextWidth("HOLD", hx, r.cw) + 0.004f * s;
+        x += panelTextWidth("HOLD", hx, r.cw) + 0.004f * gap;
     }
     const char* glyphs[2] = {entry.glyph1, entry.glyph2};
     const int32_t count = entry.glyphCount == 2 && entry.glyph2 != nullptr ? 2 : 1;
@@ -156,27 +160,27 @@ float layOutEntry(PanelList* list, const ControlHint& entry, float x, float top,
         x += capW;
         if (i + 1 < count) {
             if (entry.separator == ' ') {
-                x += 0.003f * s;
+                x += 0.003f * gap;
             } else {
                 // The separator is a constant text: the list keeps only its address.
                 const char* text = entry.separator == '+' ? "+" : "/";
-                if (list != nullptr) addPanelText(*list, x + 0.003f * s, textTop, text, r.tx(), r.ty(), kLabel, false);
-                x += panelTextWidth(text, r.tx(), r.cw) + 0.006f * s;
+                if (list != nullptr) addPanelText(*list, x + 0.003f * gap, textTop, text, r.tx(), r.ty(), kLabel, false);
+                x += panelTextWidth(text, r.tx(), r.cw) + 0.006f * gap;
             }
         }
     }
-    x += 0.005f * s;
+    x += 0.005f * gap;
     if (list != nullptr) addPanelText(*list, x, textTop, entry.action, r.tx(), r.ty(), kTitle, false);
     x += panelTextWidth(entry.action, r.tx(), r.cw);
     return x - start;
 }
 
-constexpr float kEntryGap = 0.012f;  // x s, between entries
+constexpr float kEntryGap = 0.012f;  // x s x the fit factor, between entries
 
 float rowWidth(const ControlHintList& hints, int32_t count, const RowScale& r) {
     float width = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) width += kEntryGap * r.s;
+        if (i > 0) width += kEntryGap * r.gap();
         width += layOutEntry(nullptr, hints.entries[i], 0.0f, 0.0f, r);
     }
     return width;
@@ -209,7 +213,7 @@ void controlsRow(PanelList& list, const PanelLayout& layout, float s, float left
         r.f = shrink(r.f, available, width);
         width = rowWidth(hints, count, r);
         while (count >= 2 && width > available) {
-            width -= layOutEntry(nullptr, hints.entries[count - 1], 0.0f, 0.0f, r) + kEntryGap * s;
+            width -= layOutEntry(nullptr, hints.entries[count - 1], 0.0f, 0.0f, r) + kEntryGap * r.gap();
             --count;
         }
         width = rowWidth(hints, count, r);
@@ -222,7 +226,7 @@ void controlsRow(PanelList& list, const PanelLayout& layout, float s, float left
     const float top = rowTop + 0.004f * s;
     float x = layout.centreX - width * 0.5f;
     for (int32_t i = 0; i < count; ++i) {
-        x += layOutEntry(&list, hints.entries[i], x, top, r) + kEntryGap * s;
+        x += layOutEntry(&list, hints.entries[i], x, top, r) + kEntryGap * r.gap();
     }
     list.layer = kLayerContent;
 }

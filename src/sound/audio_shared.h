@@ -152,6 +152,10 @@ struct AudioShared {
     std::atomic<uint32_t> droppedCommands{0};
     std::atomic<uint32_t> completedGeneration[kMaxVoices] = {};
     std::atomic<uint32_t> heartbeat{0};
+    // Advanced by the audio thread at every pass of its loop and every wait
+    // of a reopen: a thread blocked inside the wave-out driver stops it, which
+    // the script thread watches (sound/audio_watch.h).
+    std::atomic<uint32_t> threadBeat{0};
     std::atomic<uint32_t> deviceFlags{0};
     std::atomic<uint32_t> activeVoices{0};
     std::atomic<uint32_t> audibleVoices{0};

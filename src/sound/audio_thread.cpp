@@ -66,6 +66,9 @@ void publishDeviceFlags(AudioDevice& device) {
     device.shared->deviceFlags.store(flags, std::memory_order_relaxed);
 }
 
+// The audio thread is alive and between two calls into the device.
+void beat(AudioShared& shared) { shared.threadBeat.fetch_add(1, std::memory_order_release); }
+
 void countVoices(AudioShared& shared) {
     uint32_t active = 0;
     for (const Voice& voice : shared.voices) active += voice.state != kVoiceFree ? 1 : 0;
@@ -215,6 +218,7 @@ bool handleDeviceLoss(AudioDevice& device, TextBuilder& line) {
     line.append(", reopening in 2 s");
     logLine(device, line.c_str());
     for (uint32_t wait = 0; wait < kReopenWaits; ++wait) {
+        beat(*device.shared);
         DrainCommands(*device.shared);
         countVoices(*device.shared);
         sleepMs(device, kIdlePollMs);
@@ -327,6 +331,7 @@ bool audioThreadSetUp(AudioDevice& device) {
 
 bool audioLoopIteration(AudioDevice& device) {
     AudioShared& shared = *device.shared;
+    beat(shared);
     const uint32_t now = nowMs(device);
     const uint32_t elapsedMs = now - device.lastIterationMs;
     device.lastIterationMs = now;

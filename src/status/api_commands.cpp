@@ -49,7 +49,9 @@ void setDownforce(Settings& settings, ApiOverrides& overrides, int32_t mode) {
 ApiCommand findApiCommand(const char* text) {
     if (!text) return kApiNone;
     uint32_t length = 0;
-    while (text[length] && length <= kApiCommandMaxChars) ++length;
+    // The length first: a text may end right before memory that cannot be
+    // read, so at most kApiCommandMaxChars + 1 bytes are looked at.
+    while (length <= kApiCommandMaxChars && text[length]) ++length;
     if (length > kApiCommandMaxChars) return kApiNone;
     for (int32_t k = 0; k < kApiCommandCount; ++k) {
         if (sameText(text, kCommandNames[k])) return static_cast<ApiCommand>(k + 1);

@@ -177,13 +177,13 @@ struct StatusSnapshot {
     uint32_t nativeCalls = 0;
     float fps = 0.0f;             // [1/s] smoothed
     float dt = 0.0f;              // [s] last clamped frame time
-    int32_t jets = 0;
+    int32_t jets = 0;             // nozzles chosen in the last frame, running or waiting for a start
     int32_t puffsPerS = 0;
     uint32_t jetStart = 0;
     uint32_t jetOk = 0;
     uint32_t jetFail = 0;
     uint32_t jetRestart = 0;
-    int32_t jetLive = 0;
+    int32_t jetLive = 0;          // jet effects running on the car now
     int32_t trails = 0;
     uint32_t puffFail = 0;
     float burstPending = 0.0f;    // [s]

@@ -96,6 +96,12 @@ void releaseGameSound(CarChanges& ledger, NativeAccess& natives) {
     ledger.gameSoundId = 0;
 }
 
+void shutBoardingDoor(CarChanges& ledger, NativeAccess& natives, uint32_t car) {
+    if (ledger.boardingDoor < 0) return;
+    callNative<BoardingNative::SHUT_CAR_DOOR>(natives, car, ledger.boardingDoor);
+    ledger.boardingDoor = -1;
+}
+
 void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how) {
     giveDrowningBack(ledger, natives, car, how);
     stopLoopedEffects(ledger, natives, how);
@@ -105,5 +111,10 @@ void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car,
     restoreDriveBy(ledger, natives, how);
     releaseGameSound(ledger, natives);
     stopSoundLoops(ledger, how);
+    // At the session end only: an attempt still under way keeps its door
+    // while the player merely leaves the driver's seat.
+    if (how.moment == CarGiveBackMoment::kSessionEnd && how.carExists && how.nativesReady) {
+        shutBoardingDoor(ledger, natives, car);
+    }
     if (how.moment == CarGiveBackMoment::kSessionEnd) ledger = CarChanges{};
 }

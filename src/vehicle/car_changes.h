@@ -35,6 +35,9 @@ struct CarChanges {
     int32_t loopedEffectCount = 0;
     // The sound cues hold looping sounds on the car; session end and driver lost stop them.
     bool soundLoopsRunning = false;
+    // A passenger door a boarding attempt opened (0 ... 3; -1 none); shut when the
+    // attempt ends without shutting it, and at the session end.
+    int32_t boardingDoor = -1;
 };
 
 // A looping effect the glue started on the car, and one it stopped.
@@ -61,8 +64,8 @@ struct CarGiveBack {
 
 // Gives back every entry due at `how.moment`, in the order drowning, the
 // looping effects, boot door, collision proof, drive-by, game sound, the
-// sound loops (stopped with a short fade and committed at once), and
-// clears what it gave back.
+// sound loops (stopped with a short fade and committed at once), the
+// boarding door, and clears what it gave back.
 // An entry whose natives are missing stays recorded for a later moment. At
 // the session end the whole ledger is cleared afterwards.
 void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car, const CarGiveBack& how);
@@ -70,3 +73,7 @@ void giveBackCarChanges(CarChanges& ledger, NativeAccess& natives, uint32_t car,
 // The game sound alone (STOP_SOUND, RELEASE_SOUND_ID), when one is held: the
 // session's game-sound step when the boost ends or [Sound] Enabled is on.
 void releaseGameSound(CarChanges& ledger, NativeAccess& natives);
+
+// The boarding door alone (SHUT_CAR_DOOR), when one is recorded: the tick's
+// boarding step when an attempt ends and leaves its door open.
+void shutBoardingDoor(CarChanges& ledger, NativeAccess& natives, uint32_t car);

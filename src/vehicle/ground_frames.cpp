@@ -56,6 +56,9 @@ void groundAssistsFrame(VehicleContext& context, const VehicleFrameView& view, b
     // disarmed car on the ground.
     if (!view.armed && session.flight.mode == kModeGround) session.flight.boosting = false;
     if (!view.armed || !settings.features.thrusters || outcome.rescueOwnsFrame) return;
+    // A donut or a boosted pivot holds the boost for its own forward jet: a
+    // ground boost on top of it would drive the car out of its circle.
+    if (outcome.groundTricks.forwardShare > 0.0f) return;
     if (groundBoost(view.car, settings, session.flight.mode, boostHeld, session.gas, *outcome.forces)) {
         session.flight.boosting = true;
     }

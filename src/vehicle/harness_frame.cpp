@@ -167,6 +167,7 @@ ReplayRequestView replayRequestView(VehicleContext& context) {
     view.rescueRunning = session.water.phase != kRescueIdle && session.water.phase != kRescueFloat;
     view.mode = session.flight.mode;
     view.gasAmount = session.gas.infinite ? kGasFull : session.gas.amount;
+    view.gasLocked = session.gas.locked && !session.gas.infinite;
     view.kinematics = &context.vehicle.kinematics;
     return view;
 }
@@ -210,10 +211,16 @@ void replayBookkeeping(VehicleContext& context, const VehicleFrameView& view) {
     ReplayFrameView frame{view.car};
     frame.mode = context.session.flight.mode;
     frame.kickFlip = context.vehicle.outcome.flightEvents.kickFlip;
+    frame.rescueLift = context.vehicle.outcome.rescueLiftStarted;
     frame.inWater = carInWater(context, context.session.car);
     frame.session = context.harness.sessionSerial;
     frame.carHandle = context.session.car;
-    frame.settingsScenario = context.settings.replay.scenario;
+    const auto& request = context.settings.replay;
+    frame.settingsScenario = request.scenario;
+    frame.settingsCar = static_cast<uint32_t>(request.car);
+    frame.settingsPed = static_cast<uint32_t>(request.ped);
+    frame.settingsModel = request.model;
+    frame.settingsOptIn = request.enabled && request.clearanceConfirmed;
     // (The sound cues report their gate mask here once they are built in.)
     frame.soundGates = 0;
     replayFrameStep(replay, frame, view.nowMs);

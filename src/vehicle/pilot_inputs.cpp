@@ -16,6 +16,12 @@ bool stillRunning(bool& timed, uint32_t endMs, uint32_t nowMs) {
 
 }  // namespace
 
+bool dashRuns(const FrameControls& frame, const PilotMemory& memory, uint32_t nowMs) {
+    bool timed = frame.aerial.dash || memory.dashTimed;
+    const uint32_t endMs = frame.aerial.dash ? frame.aerial.dashEndMs : memory.dashEndMs;
+    return stillRunning(timed, endMs, nowMs);
+}
+
 bool skyvetteButtonDown(const ControlState& controls) {
     return controls.buttonKey.edge.down || (controls.buttonPad.edge.down && !controls.buttonPad.consumed);
 }

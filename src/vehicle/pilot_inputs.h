@@ -48,6 +48,10 @@ FlightControls pilotControls(const FrameControls& frame, const ControlState& con
 bool fillPilotRequests(FlightInputs& inputs, const FrameControls& frame, const ControlState& controls,
                        const Settings& settings, uint32_t nowMs, PilotMemory& memory);
 
+// A dash runs at `nowMs`: one this frame's controls start, or one still timed
+// in `memory`. What fillPilotRequests will ask of the flight controller.
+bool dashRuns(const FrameControls& frame, const PilotMemory& memory, uint32_t nowMs);
+
 // The direction of an aerial spin request: -1 or +1; a scheme 3 pair with no
 // side spins right.
 float aerialSpinDirection(int32_t spin);

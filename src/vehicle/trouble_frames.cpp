@@ -11,6 +11,7 @@
 #include "dynamics/righting.h"
 #include "dynamics/unfreeze.h"
 #include "dynamics/vehicle_frame.h"
+#include "harness/test_harness.h"
 #include "natives/native_call.h"
 #include "natives/native_probes.h"
 #include "vehicle/car_session.h"
@@ -89,17 +90,45 @@ CarAxes axesOfCar(VehicleContext& context) {
     return axesFromOffsets(points[0], points[1], points[2], points[3]);
 }
 
+void setUpright(VehicleContext& context, const Vec3& forward, int32_t convention) {
+    if (!nativeGroupReady(context, FeatureGroup::Quaternion)) return;
+    const Quaternion q = uprightKeepingHeading(forward, convention);
+    callNative<MainNative::SET_VEHICLE_QUATERNION>(context.natives, context.session.car, q.x, q.y, q.z, q.w);
+}
+
 void lastResortRighting(VehicleContext& context) {
     checkQuaternionConvention(context);
-    CarSession& session = context.session;
-    const int32_t convention = session.quaternion.convention;
-    const char* line = lastResortLine(convention);
-    if ((convention == kConventionSame || convention == kConventionConjugate) &&
-        nativeGroupReady(context, FeatureGroup::Quaternion)) {
-        const Quaternion q = uprightKeepingHeading(axesOfCar(context).forward, convention);
-        callNative<MainNative::SET_VEHICLE_QUATERNION>(context.natives, session.car, q.x, q.y, q.z, q.w);
+    QuaternionCheck& check = context.session.quaternion;
+    const int32_t convention = check.convention;
+    const Vec3 forward = axesOfCar(context).forward;
+    if (convention == kConventionSame || convention == kConventionConjugate) {
+        setUpright(context, forward, convention);
+        reportEvent(context, lastResortLine(convention));
+        return;
     }
-    reportEvent(context, line);
+    if (convention == kConventionUnconfirmed && check.sameOrConjugate) {
+        // A car flat on its roof is a half turn, the same in both conventions.
+        // Set as the same convention, the car stands upright either way, with
+        // its heading or its mirror image; upright, the next frame's check
+        // tells the two apart and mends the heading.
+        setUpright(context, forward, kConventionSame);
+        check.verifyPending = true;
+        check.keptForward = forward;
+        reportEvent(context, righting_text::kLastResortUndecided);
+        return;
+    }
+    reportEvent(context, lastResortLine(convention));
+}
+
+// The frame after a last resort set without a decided convention.
+void verifyLastResort(VehicleContext& context) {
+    QuaternionCheck& check = context.session.quaternion;
+    check.verifyPending = false;
+    checkQuaternionConvention(context);
+    if (check.convention == kConventionConjugate) setUpright(context, check.keptForward, kConventionConjugate);
+    // Still undecided, the heading was north or south, which both conventions keep.
+    reportEvent(context, check.convention == kConventionDifferent ? righting_text::kLastResortDiffers
+                                                                   : righting_text::kLastResortDone);
 }
 
 // ---- Unfreeze ----
@@ -109,7 +138,8 @@ UnfreezeConditions unfreezeConditions(const VehicleContext& context, const Vehic
     c.enabled = context.settings.rules.unfreeze && context.tick.ready;
     c.groupAvailable = nativeGroupReady(context, FeatureGroup::Unfreeze);
     c.driving = view.driving;
-    c.harnessRunning = false;  // the test harness joins here once it runs
+    // The M1 self-test freezes the car for its jets stages: that freeze is its own.
+    c.harnessRunning = context.harness.m1.test.state == kM1TestRunning;
     c.onMission = context.tick.missionFlag;
     c.missionJustEnded = context.tick.missionEnded;
     c.exitInProgress = view.exitInProgress;
@@ -226,6 +256,7 @@ void checkQuaternionConvention(VehicleContext& context) {
     const float lengthSquared = qn.x * qn.x + qn.y * qn.y + qn.z * qn.z + qn.w * qn.w;
     const ConventionVerdict verdict = decideConvention(qa, qn, lengthSquared);
     check.convention = verdict.convention;
+    check.sameOrConjugate = verdict.sameOrConjugate;
     if (!context.settings.debug.log) return;
     FixedText<256> line;
     TextBuilder text = line.builder();
@@ -235,6 +266,7 @@ void checkQuaternionConvention(VehicleContext& context) {
 
 void rightingFrame(VehicleContext& context, const VehicleFrameView& view) {
     QuaternionCheck& check = context.session.quaternion;
+    if (check.verifyPending) verifyLastResort(context);
     if (check.convention == kConventionUnconfirmed) {
         check.checkTimerS -= view.dt;
         if (check.checkTimerS <= 0.0f) checkQuaternionConvention(context);

@@ -267,14 +267,16 @@ struct FlightRequestLists {
 };
 
 void flightRequestsFromControls(const FrameControls& controls, const Settings& settings, const FlightInputs& in,
-                                bool refirePress, FlightRequestLists& lists) {
+                                bool refirePress, bool buttonTaken, FlightRequestLists& lists) {
     FlightFrameRequests& requests = lists.requests;
     const auto& ground = controls.groundTrickEvents;
     for (int32_t i = 0; i < ground.count && i < kGroundTrickEventCapacity; ++i) {
         lists.kickFlips[requests.kickFlipCount++] = TrickRequest{ground.events[i].steer, ground.events[i].lean};
     }
     requests.kickFlips = lists.kickFlips;
-    requests.jumpCount = jumpEventsFromControls(controls, settings, lists.jumps);
+    // The button's events of a frame in which an earlier step acted on them
+    // (the water rescue's take-over) are not the flight's as well.
+    requests.jumpCount = buttonTaken ? 0 : jumpEventsFromControls(controls, settings, lists.jumps);
     requests.jumps = lists.jumps;
     requests.refirePress = refirePress;
     const auto& tricks = controls.trickEvents;
@@ -295,7 +297,8 @@ void flightRequestsFromControls(const FrameControls& controls, const Settings& s
 // 19.2 Flight and 19.3 stunts, in the flight controller's order.
 void flightAndStunts(VehicleContext& context, FlightInputs& in, bool refirePress) {
     FlightRequestLists lists;
-    flightRequestsFromControls(context.vehicle.controls, context.settings, in, refirePress, lists);
+    flightRequestsFromControls(context.vehicle.controls, context.settings, in, refirePress,
+                               context.vehicle.outcome.buttonTaken, lists);
     runFlightFrame(context.session.flight, in, lists.requests);
 }
 
@@ -551,6 +554,7 @@ VehicleFrameView vehicleFrameView(const VehicleContext& context, bool permitted,
     view.hudSuppressed = hudSuppressed(context);
     view.switchPlatform = isSwitchPlatform(context);
     view.usesPad = context.inputPrompt.usesPad;
+    view.dashing = dashRuns(frame.controls, session.pilot, now);
     view.platform = &context.platform;
     return view;
 }

@@ -48,6 +48,9 @@ constexpr float kResearchPeriodS = 1.5f;
 constexpr float kCatchProbePeriodS = 0.1f;
 constexpr float kRightingGiveUpS = 4.0f;
 constexpr float kHandOffEndS = 0.5f;          // [s] out of water before a hand-off ends
+constexpr float kLiftStallS = 3.0f;           // [s] a lift that gains no height this long is too weak
+constexpr float kLiftProgressM = 0.25f;       // [m] height a lift must gain to count as progress
+constexpr float kTippedUpZ = 0.5f;            // up.z below which a lifted car is righted first
 constexpr float kSpareDecelG = (kLiftMaxG - 1.0f) * 0.8f * 2.0f;  // [g] twice the cushion's spare lift
 
 const char* const kPhaseNames[] = {"IDLE", "CATCH", "RIGHT", "POP", "CARRY", "SETDOWN", "FLOAT", "HANDOFF"};
@@ -66,6 +69,7 @@ struct RescueInputs {
     bool modeLandingOrCatch = false;
     bool buttonEvent = false;      // a Skyvette-button event this frame
     bool doubleTap = false;        // a double-tapped one
+    bool mayFly = false;           // the player can be handed the car flying
     GasTank* gas = nullptr;
     ForceAccumulator* forces = nullptr;
     const RescueProbes* probes = nullptr;
@@ -91,6 +95,10 @@ RescueInputs rescueInputs(const VehicleFrameView& view, const WaterRescueGame& g
     in.gas = game.gas;
     in.forces = forces;
     in.probes = game.probes;
+    // A hand-off starts the player's flight: without it, or without gas for
+    // it, the car would only fall back into the water.
+    const bool flightPermitted = view.settings.features.flight && view.permitted && in.driving && !view.exitInProgress;
+    in.mayFly = flightPermitted && in.armed && !in.kidsDrive && (game.gas == nullptr || isGasUsable(*game.gas));
     return in;
 }
 
@@ -282,34 +290,87 @@ void enterCarry(RescueFrame& f) {
     f.state.obstacleZ = -1e9f;
 }
 
+// The lift out of the water; its progress is watched from here on.
+void startPop(RescueFrame& f) {
+    setPhase(f, kRescuePop);
+    f.state.liftBestM = -1e9f;
+    f.state.liftStallS = 0.0f;
+}
+
+// Out of the water: righting first when the car lies tipped.
+void enterLift(RescueFrame& f) {
+    if (f.car.axes.up.z < kTippedUpZ) {
+        setPhase(f, kRescueRight);
+    } else {
+        startPop(f);
+    }
+}
+
+// The car fell back into the water during the carry or the set-down: lifted
+// again, the target and the search kept.
+bool backInTheWater(RescueFrame& f) {
+    if (!f.in.inWater || !(f.depthM > kCatchToPopDepthM)) return false;
+    enterLift(f);
+    say(f, f.in.kidsDrive ? rescue_text::kKidsShort : rescue_text::kLifting);
+    return true;
+}
+
+// The rescue cannot help the car here: it floats, and the automatic lift
+// waits for a tap of the button (or for the car to leave the water).
+void floatHeld(RescueFrame& f) {
+    f.state.autoLiftHeld = true;
+    f.state.floats += 1;
+}
+
 bool hoverHandOffOn(const RescueFrame& f) {
     return f.in.settings->features.flight && f.in.settings->water.hoverAfterRescue;
 }
 
+// Nothing dry was found: a weak target 200 m from the car toward the world's
+// origin, at the height of the water, searched again on the way there.
+void takeFallback(RescueFrame& f) {
+    WaterRescueState& s = f.state;
+    const Vec3 toOrigin = normalise(Vec3{-f.car.position.x, -f.car.position.y, 0.0f});
+    const float x = f.car.position.x + toOrigin.x * kFallbackTargetM;
+    const float y = f.car.position.y + toOrigin.y * kFallbackTargetM;
+    s.target = RescueTarget{x, y, s.waterKnown ? s.waterZ : f.car.position.z, true, true,
+                            horizontalDistance(f.car, x, y)};
+    s.target.fallback = true;
+}
+
+// The fallback reached and nothing dry on the way: the player flies the car
+// on, or, when he cannot, it goes down onto the water to float.
+void fallbackReached(RescueFrame& f) {
+    WaterRescueState& s = f.state;
+    // Back in the water, the car floats: another carry would only end the same way.
+    s.autoLiftHeld = true;
+    if (f.in.mayFly) {
+        enterHandOff(f, rescue_text::kNoDryGround);
+        return;
+    }
+    setPhase(f, kRescueSetDown);
+    s.onWheelsS = 0.0f;
+    s.setDownToRefuel = true;
+    s.floats += 1;
+    say(f, rescue_text::kNoDryGroundFloat);
+}
+
 // A catch or a lift that is complete moves on: a hovering hand-off, or the
-// carry once the search has found its target.
+// carry once the search has found its target (or its fallback).
 void afterLift(RescueFrame& f) {
-    if (hoverHandOffOn(f) && f.available && !f.in.missionCar) {
+    if (hoverHandOffOn(f) && f.available && !f.in.missionCar && f.in.mayFly) {
         enterHandOff(f, rescue_text::kHoverHandOff);
         return;
     }
     WaterRescueState& s = f.state;
     if (s.searchIndex != kSearchDone) return;
-    // Nothing dry found at all is out of reach as much as a target beyond 300 m.
-    const bool outOfReach =
-        !s.target.found || horizontalDistance(f.car, s.target.x, s.target.y) > kLargestCarryM;
-    if (outOfReach && f.in.armed && !f.in.kidsDrive) {
+    if (!s.target.found) takeFallback(f);
+    s.target.distanceM = horizontalDistance(f.car, s.target.x, s.target.y);
+    // Only a road node can lie that far; one the player cannot fly to is carried to.
+    if (s.target.distanceM > kLargestCarryM && f.in.mayFly) {
         enterHandOff(f, rescue_text::kNoDryGround);
         return;
     }
-    if (!s.target.found) {
-        // Kids Drive is carried on: a weak target 200 m toward the world's origin.
-        const Vec3 toOrigin = normalise(Vec3{-f.car.position.x, -f.car.position.y, 0.0f});
-        s.target = RescueTarget{f.car.position.x + toOrigin.x * kFallbackTargetM,
-                                f.car.position.y + toOrigin.y * kFallbackTargetM,
-                                s.waterKnown ? s.waterZ : f.car.position.z, true, true, kFallbackTargetM};
-    }
-    s.target.distanceM = horizontalDistance(f.car, s.target.x, s.target.y);
     enterCarry(f);
     if (!f.in.kidsDrive) say(f, rescue_text::kToDryGround);
 }
@@ -320,8 +381,10 @@ void liftOut(RescueFrame& f) {
     if (f.in.gas != nullptr) takeOnce(*f.in.gas, std::fmin(kLiftGas, f.in.gas->amount));
     f.out.liftStarted = true;
     f.state.rescuesStarted += 1;
+    f.state.autoLiftHeld = false;
+    f.state.target = RescueTarget{};  // a new lift looks for its ground from where the car is now
     resetSearch(f.state);
-    setPhase(f, f.car.axes.up.z < 0.5f ? kRescueRight : kRescuePop);
+    enterLift(f);
     say(f, f.in.kidsDrive ? rescue_text::kKidsShort : rescue_text::kLifting);
 }
 
@@ -363,14 +426,20 @@ void idleOrFloat(RescueFrame& f) {
             setPhase(f, kRescueIdle);
             s.target = RescueTarget{};
         }
+        // On its wheels on dry ground the car is out of that trouble.
+        if (!f.in.inWater && car.onAllWheels && !car.inAir) s.autoLiftHeld = false;
     }
     // 2. A lift: automatic, or on the button.
     const bool afterDelay = s.inWaterS > kTimeBeforeLiftS;
-    const bool automatic = f.in.settings->water.rescue == 1 && f.in.inputAllowed && !f.in.missionCar;
-    // A tap of the button lifts a car that sits in water at all, however long
-    // and however deep (a car resting on its wheels in shallow water too).
-    const bool onButton = f.in.buttonEvent && f.in.inWater && f.depthM > kButtonLiftDepthM;
+    const bool automatic =
+        f.in.settings->water.rescue == 1 && f.in.inputAllowed && !f.in.missionCar && !s.autoLiftHeld;
+    // A tap lifts a floating or tipped car out at once, from any depth above
+    // 0.2 m; a car upright on its wheels in shallow water (a ford) hops on
+    // it instead, and is lifted by it only as deep as the automatic lift.
+    const bool carried = !car.onAllWheels || car.axes.up.z < kTippedUpZ;
+    const bool onButton = f.in.buttonEvent && f.in.inWater && f.depthM > kButtonLiftDepthM && (carried || afterDelay);
     if (f.available && s.reliftCooldownS <= 0.0f && ((afterDelay && automatic) || onButton)) {
+        if (onButton) f.out.buttonTaken = true;
         liftOut(f);
         return;
     }
@@ -378,7 +447,7 @@ void idleOrFloat(RescueFrame& f) {
     if (s.phase == kRescueIdle && afterDelay) {
         setPhase(f, kRescueFloat);
         s.floats += 1;
-        say(f, f.in.settings->water.rescue == 2 ? rescue_text::kFloatTap
+        say(f, f.in.settings->water.rescue == 2 || s.autoLiftHeld ? rescue_text::kFloatTap
                : f.in.missionCar              ? rescue_text::kFloatMission
                                               : rescue_text::kFloatArm);
         return;
@@ -398,10 +467,29 @@ void idleOrFloat(RescueFrame& f) {
     predictFall(f);
 }
 
+// A lift that gains no height for a while cannot raise the car (its pushes
+// are too weak for it): the car floats and the player has it again.
+bool liftStalled(RescueFrame& f, float above) {
+    WaterRescueState& s = f.state;
+    if (!(above < kLiftHeightM - 0.1f)) return false;
+    if (above > s.liftBestM + kLiftProgressM) {
+        s.liftBestM = above;
+        s.liftStallS = 0.0f;
+        return false;
+    }
+    s.liftStallS += f.car.dt;
+    if (s.liftStallS <= kLiftStallS) return false;
+    setPhase(f, kRescueFloat);
+    floatHeld(f);
+    say(f, rescue_text::kLiftTooWeak);
+    return true;
+}
+
 void catchOrPop(RescueFrame& f) {
     WaterRescueState& s = f.state;
     const CarKinematics& car = f.car;
     const float above = heightAboveWater(f);
+    if (s.phase == kRescuePop && liftStalled(f, above)) return;
     float climb = 0.0f;
     float brake = 0.0f;
     if (s.phase == kRescuePop) {
@@ -416,7 +504,7 @@ void catchOrPop(RescueFrame& f) {
     useGas(f, kRescueGasPerS);
     searchStep(f);
     if (s.phase == kRescueCatch && f.in.inWater && f.depthM > kCatchToPopDepthM) {
-        setPhase(f, kRescuePop);
+        startPop(f);
         return;
     }
     const bool complete = s.phase == kRescuePop
@@ -433,7 +521,7 @@ void righting(RescueFrame& f) {
     addAngular(*f.in.forces, level.pitchRadS, level.rollRadS, yaw);
     useGas(f, kRescueGasPerS);
     searchStep(f);
-    if (car.axes.up.z > 0.8f || f.state.phaseTimeS > kRightingGiveUpS) setPhase(f, kRescuePop);
+    if (car.axes.up.z > 0.8f || f.state.phaseTimeS > kRightingGiveUpS) startPop(f);
 }
 
 // Every 0.25 s: the highest ground or water a little ahead along the carry.
@@ -458,6 +546,7 @@ void lookAhead(RescueFrame& f, const Vec3& direction, float distance) {
 void carry(RescueFrame& f) {
     WaterRescueState& s = f.state;
     const CarKinematics& car = f.car;
+    if (backInTheWater(f)) return;
     // 1.
     const Vec3 toTarget{s.target.x - car.position.x, s.target.y - car.position.y, 0.0f};
     const float distance = vectorLength(toTarget);
@@ -488,14 +577,19 @@ void carry(RescueFrame& f) {
         float along = (wanted - closing) / 0.6f;
         const Vec3 sideways = velocity - direction * closing;
         const float headingError = std::fabs(std::remainder(heading - headingRad(car), kTwoPi));
-        if (headingError > 0.6f && along > 0.0f) along *= 0.1f;  // turn before speeding up
+        if (headingError > 0.6f && along > 0.0f) {
+            // The car turns before it speeds up toward the target; braking a
+            // motion away from the target is not held back.
+            const float braking = std::fmin(along, std::fmax(-closing, 0.0f) / 0.6f);
+            along = braking + 0.1f * (along - braking);
+        }
         accel = direction * along - sideways * (1.0f / 0.6f);
     }
     const GuidedHoverResult pushed = hover(f, climb, accel.x, accel.y, heading, steer);
     // 5.
     useGas(f, kRescueGasPerS + kSpeedUpGasPerS * pushed.pushShare);
-    // 6. A weak target far away is looked for again now and then.
-    if (s.target.weak && distance > 30.0f) {
+    // 6. A weak target far away, and the fallback all the way, is looked for again now and then.
+    if (s.target.weak && (distance > 30.0f || s.target.fallback)) {
         s.researchTimerS -= car.dt;
         if (s.researchTimerS <= 0.0f) {
             s.researchTimerS = kResearchPeriodS;
@@ -503,9 +597,15 @@ void carry(RescueFrame& f) {
         }
     }
     searchStep(f);
+    // A search that ended with nothing (again) heads for the fallback.
+    if (s.searchIndex == kSearchDone && !s.target.found) takeFallback(f);
     // Arrived above the target at the carry height.
     const Vec3 hoverPoint{s.target.x, s.target.y, s.target.z + kCarryClearanceM + kCarClearanceM};
     if (s.searchIndex == kSearchDone && distance < 1.5f && vectorLength(hoverPoint - car.position) < 2.0f) {
+        if (s.target.fallback) {
+            fallbackReached(f);
+            return;
+        }
         setPhase(f, kRescueSetDown);
         s.onWheelsS = 0.0f;
         s.setDownToRefuel = false;
@@ -521,16 +621,21 @@ void setDown(RescueFrame& f) {
     const float floorZ = s.setDownToRefuel && s.waterKnown ? s.waterZ : groundZ;
     const bool high = car.inAir && car.position.z - kCarClearanceM - floorZ > 1.2f;
     const float climb = high ? -kSetDownSinkMps * f.factor : -1.0f;
-    hover(f, climb, accel.x, accel.y, headingRad(car), false);
-    useGas(f, kRescueGasPerS);
     if (s.setDownToRefuel && f.in.inWater) {
         setPhase(f, kRescueFloat);
         return;
     }
+    if (!s.setDownToRefuel && backInTheWater(f)) return;
+    hover(f, climb, accel.x, accel.y, headingRad(car), false);
+    useGas(f, kRescueGasPerS);
     if (!s.setDownToRefuel && s.waterKnown && car.groundValid && s.waterZ > car.groundZ + kDryAboveWaterM) {
-        enterCarry(f);  // the target was not dry after all
+        // The ground under the car is not dry after all: a new search at once,
+        // from here. The carry holds its course meanwhile and takes what the
+        // search finds, or its fallback.
+        enterCarry(f);
+        s.target.found = false;
         resetSearch(s);
-        s.target = RescueTarget{};
+        searchStep(f);
         return;
     }
     s.onWheelsS = car.onAllWheels && !car.inAir ? s.onWheelsS + car.dt : 0.0f;
@@ -548,6 +653,13 @@ void handOff(RescueFrame& f) {
     const CarKinematics& car = f.car;
     if (f.in.inWater) {
         s.outOfWaterS = 0.0f;
+        // A car in the water that the player is not flying is the rescue's
+        // again: it floats or is lifted by the rules of a car in water.
+        if (!f.in.modeFlight) {
+            setPhase(f, kRescueIdle);
+            s.target = RescueTarget{};
+            idleOrFloat(f);
+        }
         return;
     }
     s.outOfWaterS += car.dt;
@@ -557,7 +669,7 @@ void handOff(RescueFrame& f) {
     const bool overWater = s.waterKnown && car.groundValid && car.groundZ < s.waterZ - 0.5f &&
                            car.position.z - s.waterZ < 4.0f;
     if (f.in.settings->water.rescue == 1 && !f.in.missionCar && f.in.modeLandingOrCatch && overWater && f.available) {
-        setPhase(f, kRescuePop);
+        startPop(f);
         resetSearch(s);
         s.target = RescueTarget{};
         say(f, rescue_text::kLandingOverWater);
@@ -638,8 +750,9 @@ void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, cons
     // The player takes over a rescue in the air with a double tap.
     const bool takeOverPhase = state.phase == kRescueCatch || state.phase == kRescuePop ||
                                state.phase == kRescueCarry || state.phase == kRescueSetDown;
-    if (takeOverPhase && inputs.doubleTap && inputs.armed && !inputs.inWater && !inputs.kidsDrive) {
+    if (takeOverPhase && inputs.doubleTap && inputs.armed && !inputs.inWater && !inputs.kidsDrive && inputs.mayFly) {
         enterHandOff(f, rescue_text::kYouFly);
+        result.buttonTaken = true;  // the tap that hands the car over is not also the flight's drop
     }
 
     if (settings.water.rescue == 0) {
@@ -658,5 +771,7 @@ void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, cons
         }
     }
     outcome.rescueOwnsFrame = activePhase(state.phase);
+    outcome.buttonTaken = outcome.buttonTaken || result.buttonTaken;
+    outcome.rescueLiftStarted = result.liftStarted;
     hudText(f);
 }

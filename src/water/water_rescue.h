@@ -62,6 +62,7 @@ struct RescueTarget {
     bool found = false;
     bool weak = false;       // a fallback: a road node, or a point toward the world's origin
     float distanceM = 0.0f;  // [m] horizontal, as the HUD shows it
+    bool fallback = false;   // the point toward the world's origin: nothing dry was found, searched on the way
 };
 
 // One per car session; cleared when a session starts.
@@ -83,7 +84,10 @@ struct WaterRescueState {
     float airborneS = 0.0f;       // [s] in the air
     float onWheelsS = 0.0f;       // [s] on all wheels while setting down
     float outOfWaterS = 0.0f;     // [s] out of water while handed off
-    bool setDownToRefuel = false; // the set-down goes into water to refill
+    bool setDownToRefuel = false; // the set-down goes into water to refill (or to float: nothing dry in reach)
+    float liftBestM = 0.0f;       // [m] the most the lift has raised the car above the water
+    float liftStallS = 0.0f;      // [s] since the lift last gained height
+    bool autoLiftHeld = false;    // the rescue could not help here: the car floats until the button is tapped
     uint32_t rescuesStarted = 0;  // for the status file
     uint32_t catches = 0;
     uint32_t handOffs = 0;
@@ -108,13 +112,17 @@ struct WaterRescueResult {
     float pushShare = 0.0f;
     FixedText<49> hud;           // up to 48 characters, empty in IDLE
     int32_t probesUsed = 0;      // probes asked this frame
+    bool buttonTaken = false;    // the rescue acted on this frame's Skyvette-button events (a take-over)
 };
 
 // One frame. The view's flags give who drives and may act (the player drives
 // with [Features] Thrusters on, input allowed when the HUD is not suppressed
 // and no exit runs, armed and permitted) and the Skyvette-button events; the
-// rescue sets outcome.rescueOwnsFrame while it holds the car and adds its
-// velocity changes to *outcome.forces.
+// rescue sets outcome.rescueOwnsFrame while it holds the car, sets
+// outcome.buttonTaken when the button's events were its own (the flight
+// controller must not read them again) and adds its velocity changes to
+// *outcome.forces. The car is handed to the player only when he can fly it
+// ([Features] Flight, flying permitted, armed, no Kids Drive, gas usable).
 void waterRescueStep(WaterRescueState& state, const VehicleFrameView& view, const WaterRescueGame& game,
                      VehicleFrameOutcome& outcome, WaterRescueResult& result);
 
@@ -127,6 +135,8 @@ inline constexpr const char* kFloatArm = "Floating: turn the systems on to lift 
 inline constexpr const char* kCatching = "Water rescue: catching the fall";
 inline constexpr const char* kHoverHandOff = "Water hover: steer to travel, RT climbs";
 inline constexpr const char* kNoDryGround = "No dry ground in reach: you fly";
+inline constexpr const char* kNoDryGroundFloat = "No dry ground in reach: floating";
+inline constexpr const char* kLiftTooWeak = "Lift too weak: floating, tap the Skyvette button to retry";
 inline constexpr const char* kToDryGround = "Water rescue: to dry ground";
 inline constexpr const char* kRescued = "Rescued";
 inline constexpr const char* kLandingOverWater = "Landing over water: to dry ground";

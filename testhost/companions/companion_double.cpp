@@ -41,6 +41,8 @@ struct Flood {
     volatile LONG accepted[kMaxCommands] = {};
     volatile LONG refused = 0;
     volatile LONG gaveUp = 0;
+    volatile LONG calls = 0;   // SV_Command calls that returned
+    volatile LONG stop = 0;    // asked to stop before the count is sent
     volatile LONG ready = 0;
     HANDLE handles[kMaxThreads] = {};
 };
@@ -53,9 +55,11 @@ DWORD WINAPI sendCommands(LPVOID parameter) {
     InterlockedIncrement(&gFlood.ready);
     while (gFlood.ready < gFlood.threads) Sleep(0);
     const DWORD start = GetTickCount();
-    for (int i = 0; i < gFlood.perThread; ++i) {
+    for (int i = 0; i < gFlood.perThread && !gFlood.stop; ++i) {
         for (;;) {
-            if (gFlood.command(gFlood.names[name]) == 1) {
+            const int queued = gFlood.command(gFlood.names[name]);
+            InterlockedIncrement(&gFlood.calls);
+            if (queued == 1) {
                 InterlockedIncrement(&gFlood.accepted[name]);
                 break;
             }
@@ -132,6 +136,13 @@ __declspec(dllexport) int TestCommandFloodStart(int threads, int perThread, int 
                                          nullptr);
     }
     return 1;
+}
+
+// The SV_Command calls that have returned so far; with `stop` the senders
+// are also asked to stop at their next call.
+__declspec(dllexport) int TestCommandFloodCalls(int stop) {
+    if (stop) InterlockedExchange(&gFlood.stop, 1);
+    return gFlood.calls;
 }
 
 // Waits for the senders; "NAME=ACCEPTED ... refused=R gave-up=G".

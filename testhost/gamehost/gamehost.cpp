@@ -32,10 +32,16 @@
 //   sleep:MS       wait MS milliseconds (the plug-in's own threads run on)
 //   delete:NAME    delete the file NAME in the folder
 //   rename:A,B     rename the file A to B (replacing B)
+//   hold:NAME      open the file NAME sharing nothing, as an editor or a sync
+//                  tool may, until release:NAME
 //   command:TEXT   call Skyvette.asi's SV_Command and print its result
+//   command-before-noaccess:TEXT  the same with TEXT's bytes, without a
+//                  terminating zero, ending right before a page that cannot
+//                  be read
+//   command-at-page-end:TEXT  the same with TEXT and its terminating zero
 //   state          call SV_GetState and print the state string
 //   load:PATH      load a companion module double (LoadLibrary); it is then
-//                  known by its file name
+//                  known by its file name; prints where it was mapped
 //   unload:NAME    unload it again (FreeLibrary)
 //   set:NAME,KEY=V a double's answer (TestCompanionSet: menu, prompt, overlay)
 //   report:NAME    print what a double saw (TestCompanionReport)
@@ -43,6 +49,8 @@
 //                  N commands each through SV_Command (thread t the (t mod n)-th
 //                  command), sending a refused one again when RETRY is 1
 //   flood-wait:NAME  wait for them and print what got in
+//   flood-calls:NAME print how many of their calls have returned so far
+//   flood-stop:NAME  the same, and ask them to stop
 //   game-audio:VARIANT  (first) lay out the synthetic game's audio metadata
 //                  and carry its build's header (synthetic_audio_game.h)
 //   game-audio-table  print the synthetic game's count, table and lookups
@@ -463,6 +471,37 @@ bool renameFile(const char* names) {
     return true;
 }
 
+// Files held open by hold:NAME, sharing nothing.
+struct HeldFile {
+    std::string name;
+    HANDLE file;
+};
+HeldFile gHeld[4];
+unsigned gHeldCount = 0;
+
+bool holdFile(const char* name) {
+    const HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE || gHeldCount == sizeof gHeld / sizeof gHeld[0]) {
+        std::printf("hold: %s not opened (error %lu)\n", name, GetLastError());
+        return false;
+    }
+    gHeld[gHeldCount++] = HeldFile{name, file};
+    std::printf("hold: %s open, shared with nobody\n", name);
+    return true;
+}
+
+bool releaseFile(const char* name) {
+    for (unsigned i = 0; i < gHeldCount; ++i) {
+        if (gHeld[i].name != name) continue;
+        CloseHandle(gHeld[i].file);
+        gHeld[i] = gHeld[--gHeldCount];
+        std::printf("release: %s closed\n", name);
+        return true;
+    }
+    std::printf("release: %s was not held\n", name);
+    return false;
+}
+
 bool printThreadCount() {
     const ShdThreadCount count = hookFunction<ShdThreadCount>(SHD_THREAD_COUNT);
     if (!count) {
@@ -526,6 +565,29 @@ bool sendCommand(const char* text) {
     return true;
 }
 
+// Another module's text that ends where its memory does: the bytes of
+// `text` (with its terminator when `terminated`), the next page reserved
+// without access.
+bool sendCommandBeforeNoAccess(const char* text, bool terminated) {
+    using Command = int(__cdecl*)(const char*);
+    const auto command = moduleFunction<Command>(gPlugin, "SV_Command");
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const DWORD page = system.dwPageSize;
+    const size_t length = std::strlen(text) + (terminated ? 1 : 0);
+    char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
+    if (!command || !pages || length > page || !VirtualAlloc(pages, page, MEM_COMMIT, PAGE_READWRITE)) {
+        std::printf("command: %s\n", command ? "no pages" : "SV_Command not available");
+        return false;
+    }
+    char* at = pages + page - length;
+    std::memcpy(at, text, length);
+    std::printf("command: %u byte(s) before a page without access, %s -> %d\n", static_cast<unsigned>(length),
+                terminated ? "the last one zero" : "no zero among them", command(at));
+    VirtualFree(pages, 0, MEM_RELEASE);
+    return true;
+}
+
 bool printState() {
     using GetState = int(__cdecl*)(char*, int);
     const auto getState = moduleFunction<GetState>(gPlugin, "SV_GetState");
@@ -562,7 +624,7 @@ bool loadCompanion(const char* path) {
         return false;
     }
     gLoaded[gLoadedCount++] = LoadedModule{baseName(path), module};
-    std::printf("load: %s\n", baseName(path));
+    std::printf("load: %s at 0x%08lX\n", baseName(path), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(module)));
     return true;
 }
 
@@ -641,6 +703,15 @@ bool waitFlood(const char* name) {
     return true;
 }
 
+bool countFloodCalls(const char* name, bool stop) {
+    using Calls = int (*)(int);
+    const char* rest = nullptr;
+    const auto calls = moduleFunction<Calls>(companionOf(name, &rest, "flood-calls"), "TestCommandFloodCalls");
+    if (!calls) return false;
+    std::printf("flood-calls: %d returned%s\n", calls(stop ? 1 : 0), stop ? ", asked to stop" : "");
+    return true;
+}
+
 bool runStep(const char* step) {
     if (std::strcmp(step, "hook") == 0) return loadHook();
     if (std::strcmp(step, "plugin") == 0) return loadPlugin();
@@ -663,7 +734,11 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "sleep:", 6) == 0) return sleepFor(step + 6);
     if (std::strncmp(step, "delete:", 7) == 0) return deleteFile(step + 7);
     if (std::strncmp(step, "rename:", 7) == 0) return renameFile(step + 7);
+    if (std::strncmp(step, "hold:", 5) == 0) return holdFile(step + 5);
+    if (std::strncmp(step, "release:", 8) == 0) return releaseFile(step + 8);
     if (std::strncmp(step, "command:", 8) == 0) return sendCommand(step + 8);
+    if (std::strncmp(step, "command-before-noaccess:", 24) == 0) return sendCommandBeforeNoAccess(step + 24, false);
+    if (std::strncmp(step, "command-at-page-end:", 20) == 0) return sendCommandBeforeNoAccess(step + 20, true);
     if (std::strcmp(step, "state") == 0) return printState();
     if (std::strncmp(step, "load:", 5) == 0) return loadCompanion(step + 5);
     if (std::strncmp(step, "unload:", 7) == 0) return unloadCompanion(step + 7);
@@ -671,6 +746,8 @@ bool runStep(const char* step) {
     if (std::strncmp(step, "report:", 7) == 0) return reportCompanion(step + 7);
     if (std::strncmp(step, "flood:", 6) == 0) return startFlood(step + 6);
     if (std::strncmp(step, "flood-wait:", 11) == 0) return waitFlood(step + 11);
+    if (std::strncmp(step, "flood-calls:", 12) == 0) return countFloodCalls(step + 12, false);
+    if (std::strncmp(step, "flood-stop:", 11) == 0) return countFloodCalls(step + 11, true);
     if (std::strncmp(step, "game-audio:", 11) == 0) return layOutSyntheticAudioGame(step + 11);
     if (std::strcmp(step, "game-audio-table") == 0) return printSyntheticAudioTable();
     bool known = false;
@@ -686,8 +763,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::printf("usage: gamehost.exe STEP... (hook plugin init frames:N id entry3:A,B,C destroy threads "
                     "natives-by:HOW world:NAME run status serial:N edit game-audio:VARIANT game-audio-table "
-                    "unload sleep:MS delete:NAME rename:A,B command:TEXT state load:PATH unload:NAME "
-                    "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME, and with a world "
+                    "unload sleep:MS delete:NAME rename:A,B hold:NAME release:NAME command:TEXT command-before-noaccess:TEXT command-at-page-end:TEXT state load:PATH unload:NAME "
+                    "set:NAME,KEY=V report:NAME flood:NAME,T,N,RETRY,CMDS flood-wait:NAME flood-calls:NAME flood-stop:NAME, and with a world "
                     "until-log:N,TEXT dt:S drive change pause:0|1 pace:0|1 pad:B[,LX,LY,LT,RT] car misuse "
                     "script-thread effects screen[:FILE])\n");
         return 2;

@@ -22,6 +22,7 @@
 #include "host/host_binding.h"
 #include "sim/frame_step.h"
 #include "sim/host/plugin_host.h"
+#include "sim/host/scenario_run.h"
 #include "sim/world.h"
 
 namespace sim_plugin {
@@ -103,6 +104,30 @@ inline sim::Car* worldWithPlayerInCar(sim::World& world) {
     sim::buildTestGround(world);
     return sim::spawnPlayerInCar(world, "skyvette", Vec3{0.0f, 0.0f, 0.0f}, 0.0f);
 }
+
+// A built-in scenario played through the plug-in in a folder of its own,
+// with its track; set `options` (not the folder) before playing:
+//   sim_plugin::ScenarioInFolder lake("lake");
+//   ASSERT_TRUE(lake.play("lake-rescue"));
+//   lake.run.result, lake.track, lake.folder.read(sim::kTrackSvgName)
+struct ScenarioInFolder {
+    explicit ScenarioInFolder(const char* label, uint32_t trackSamples = 4000)
+        : folder(label), samples(trackSamples), track{samples.data(), trackSamples, 0, 0} {}
+    bool play(const sim::BuiltinScenario& scenario) {
+        options.outputFolder = folder.c_str();
+        return sim::runPluginScenario(world, scenario, options, track, run);
+    }
+    bool play(const char* name) {
+        const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(name);
+        return scenario && play(*scenario);
+    }
+    sim::World world;
+    GameFolder folder;
+    std::vector<sim::TrackSample> samples;
+    sim::TrackRecorder track;
+    sim::ScenarioRunOptions options;
+    sim::ScenarioRun run;
+};
 
 // Settings for runs without companion modules.
 inline const char kRunSettings[] = "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=1\n";

@@ -6,6 +6,7 @@
 """
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -118,6 +119,130 @@ def failures(tool, work):
         f.write("x")
     result = run(tool, "demo", "--out", os.path.join(blocker, "run"), cwd=work)
     expect(result.returncode == 1 and "cannot prepare the output folder" in result.stderr, result.stderr)
+
+
+FIGURES = ("peak height", "top speed", "air time", "time to hover", "gas used", "landings", "rescues", "settings")
+
+
+def printed_summary(stdout):
+    """The figures of the summary a run printed: {label: text}; the
+    settings' text is its count followed by each setting listed under it."""
+    lines = stdout.splitlines()
+    expect("summary:" in lines, stdout)
+    figures = {}
+    at = lines.index("summary:") + 1
+    while at < len(lines) and lines[at].startswith("  "):
+        line = lines[at]
+        if line.startswith(" " * 20):
+            figures["settings"] += " " + line.strip()
+        else:
+            label, text = line[2:18].strip(), line[18:]
+            figures[label] = text
+        at += 1
+    expect(tuple(figures) == FIGURES, f"the figures in order: {list(figures)}")
+    return figures, lines[at:]
+
+
+@case("a-run-ends-with-its-summary-then-the-checks-in-short")
+def summary_then_checks(tool, work):
+    result = run(tool, "demo", cwd=work)
+    expect(result.returncode == 0, result.stdout + result.stderr)
+    expect(result.stdout.index("outputs in ") < result.stdout.index("summary:"), "the outputs come first")
+    figures, rest = printed_summary(result.stdout)
+    expect(rest == ["checks:", "all 11 checks passed"], f"only the verdict after the summary: {rest}")
+    expect(re.fullmatch(r"\d+\.\d m at \d+\.\d\d s", figures["peak height"]), figures["peak height"])
+    expect(figures["landings"].startswith("2: at "), figures["landings"])
+    expect(figures["settings"].startswith("4 differ from the defaults [Rules] ArmedOnEnter=0 (default 1)"),
+           figures["settings"])
+    # A run that fails says which checks failed, one line each, and nothing of those that passed.
+    ini = os.path.join(work, "weak.ini")
+    with open(ini, "w") as f:
+        f.write("[Hop]\nUpDv=1\n[Flight]\nClimbSpeed=0\n")
+    result = run(tool, "demo", "--ini", ini, "--out", os.path.join(work, "weak"), cwd=work)
+    expect(result.returncode == 1, result.stdout)
+    _, rest = printed_summary(result.stdout)
+    expect(rest[0] == "checks:" and all(line.startswith("  FAIL ") for line in rest[1:-1]) and len(rest) > 2, rest)
+    expect(re.fullmatch(r"\d+ of 11 checks failed", rest[-1]) and rest[-1].startswith(f"{len(rest) - 2} "), rest)
+
+
+@case("the-shipped-ini-runs-every-scenario")
+def shipped_ini(tool, work):
+    shipped = os.path.join(work, "Skyvette.ini")
+    generated = subprocess.run([tool, "gen-ini", shipped], capture_output=True, text=True, timeout=60)
+    expect(generated.returncode == 0, generated.stderr)
+    listing = run(tool, "--list", cwd=work).stdout.splitlines()
+    scenarios = [line.split()[0] for line in listing if line.strip()]
+    expect(len(scenarios) >= 9 and "fly-by" in scenarios, listing)
+    with open(shipped, newline="") as f:
+        original = f.read()
+    for scenario in scenarios:
+        result = run(tool, scenario, "--ini", shipped, "--out", os.path.join(work, scenario), cwd=work)
+        expect(result.returncode == 0, f"{scenario}: exit {result.returncode}\n{result.stdout}{result.stderr}")
+        notes = [line for line in result.stdout.splitlines() if line.startswith("settings: ")]
+        expect(notes and all(re.match(r"settings: forced \[\w+\] \w+=\S+ over the file's \S+ \(line \d+\): ", line)
+                             for line in notes), f"{scenario}: {notes}")
+        with open(os.path.join(work, scenario, "Skyvette.ini"), newline="") as f:
+            used = f.read()
+        expect(used.count("\n") == original.count("\n"), f"{scenario}: every line kept in its place")
+    with open(shipped, newline="") as f:
+        expect(f.read() == original, "the modder's own file is never changed")
+
+
+def compare_cells(svg_path):
+    """The compare picture's table, {(run, figure key): text}, and its tracks."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(svg_path).getroot()
+    ns = "{http://www.w3.org/2000/svg}"
+    cells = {}
+    for text in root.iter(ns + "text"):
+        if text.get("class") == "figure":
+            cells[(text.get("data-run"), text.get("data-figure"))] = " ".join(
+                (span.text or "") for span in text.iter(ns + "tspan"))
+    tracks = [(line.get("data-run"), line.get("data-value")) for line in root.iter(ns + "polyline")
+              if line.get("class") == "track"]
+    return cells, tracks
+
+
+@case("compare-draws-both-runs-and-tabulates-the-single-runs-figures")
+def compare(tool, work):
+    a = os.path.join(work, "a.ini")
+    b = os.path.join(work, "b.ini")
+    with open(a, "w") as f:
+        f.write("[Debug]\nLogNatives=0\n")
+    with open(b, "w") as f:
+        f.write("[Hop]\nUpDv=4\n[Flight]\nHoldGain=3\n")
+    out = os.path.join(work, "both")
+    result = run(tool, "demo", "--compare", a, b, "--out", out, cwd=work)
+    expect(result.returncode == 0, result.stdout + result.stderr)
+    picture = os.path.join(out, "compare.svg")
+    expect(f"picture: {os.path.realpath(picture)} " in result.stdout, result.stdout)
+    for folder in ("a", "b"):
+        for name in ("Skyvette.log", "track.svg", "sound.wav"):
+            expect(os.path.getsize(os.path.join(out, folder, name)) > 0, f"{folder}/{name}")
+    expect(result.stdout.rstrip().endswith("A: all 11 checks passed\nB: all 11 checks passed"), result.stdout)
+    cells, tracks = compare_cells(picture)
+    expect(sorted(tracks) == [("A", "height"), ("A", "speed"), ("B", "height"), ("B", "speed")], tracks)
+    keys = {label: label.replace(" ", "-") for label in FIGURES}
+    for name, ini in (("A", a), ("B", b)):
+        single = run(tool, "demo", "--ini", ini, "--out", os.path.join(work, "single-" + name), cwd=work)
+        expect(single.returncode == 0, single.stdout)
+        figures, _ = printed_summary(single.stdout)
+        for label in FIGURES:
+            expect(cells.get((name, keys[label])) == figures[label],
+                   f"{name} {label}: the picture has {cells.get((name, keys[label]))!r}, the run printed {figures[label]!r}")
+    expect(cells[("A", "peak-height")] != cells[("B", "peak-height")], "the weaker hop and the stiffer hold show")
+
+
+@case("compare-refuses-ini-and-names-an-unreadable-file")
+def compare_errors(tool, work):
+    a = os.path.join(work, "a.ini")
+    with open(a, "w") as f:
+        f.write("")
+    result = run(tool, "hop", "--compare", a, a, "--ini", a, cwd=work)
+    expect(result.returncode == 2 and "leave out --ini" in result.stderr, result.stderr)
+    result = run(tool, "hop", "--compare", a, os.path.join(work, "absent.ini"), cwd=work)
+    expect(result.returncode == 1 and "cannot read" in result.stderr, result.stderr)
+    expect(not os.path.exists(os.path.join(work, "skyvette-sim", "hop-compare", "a")), "no run before both files are read")
 
 
 def main():

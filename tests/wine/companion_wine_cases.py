@@ -227,6 +227,48 @@ def panel_to_overlay(ctx):
     expect(any(line.endswith('"SKYVETTE"') for line in out), "and its title")
 
 
+@case("companions-overlay-module-loaded-again-elsewhere")
+def overlay_loaded_again(ctx):
+    """SlimPanel unloaded between two frames, the squatter (the same code under another name) mapped at its
+    old base, SlimPanel loaded again elsewhere: the next frames go to the new SlimPanel's own export, never
+    to the squatter through the export kept from the first load."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n[Features]\r\nHint=0\r\n"
+                                "[Hud]\r\nStyle=PANEL\r\n")
+    shutil.copy(os.path.join(ctx.binary("testhost", "companions", "squatter"), "Squatter.asi"),
+                os.path.join(game, "full"))
+    out = ctx.world(game, "load:full\\SlimPanel.asi", "drive", "frames:10", "report:SlimPanel.asi",
+                    "unload:SlimPanel.asi", "load:full\\Squatter.asi", "load:full\\SlimPanel.asi", "frames:10",
+                    "report:Squatter.asi", "report:SlimPanel.asi", "screen")
+    bases = [tuple(line.split()[1::2]) for line in out if re.fullmatch(r"load: \S+ at 0x[0-9A-F]{8}", line)]
+    expect_equal([name for name, _ in bases], ["SlimPanel.asi", "Squatter.asi", "SlimPanel.asi"], "the loads")
+    expect_equal(bases[1][1], bases[0][1], "the squatter took SlimPanel's old base")
+    expect(bases[2][1] != bases[0][1], "SlimPanel came back elsewhere")
+    reports = {line.split()[1]: dict(item.split("=", 1) for item in line.split()[2:]) for line in out
+               if line.startswith("report: ")}
+    expect_equal(reports["Squatter.asi"]["overlay-calls"], "0", "nothing reached the squatter")
+    expect_equal(int(reports["SlimPanel.asi"]["overlay-calls"]), 10, "the new SlimPanel took every frame")
+    expect_equal(log_texts(game).count("Systems panel: SlimPanel HC_SetOverlayV1 found; the panel is drawn by "
+                                       "SlimPanel (D3DX)."), 2, "found in each load, said each time")
+    expect("screen: 0 rectangles, 0 texts" in out, "the module draws the panel, the plug-in draws nothing")
+
+
+@case("companions-command-text-at-the-end-of-readable-memory")
+def command_at_memory_end(ctx):
+    """A text with no zero in its first 33 bytes is refused on its length, without a look past them; a text
+    whose zero is the last readable byte is taken."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")
+    long_text = "hud:off" + "x" * 26
+    out = ctx.world(game, "frames:2", f"command-before-noaccess:{long_text}", "command-at-page-end:" + "hud:off",
+                    "command-at-page-end:" + "w" * 32, "frames:2", "state")
+    expect(f"command: 33 byte(s) before a page without access, no zero among them -> 0" in out,
+           "33 bytes without a zero: refused, and nothing read past them")
+    expect("command: 8 byte(s) before a page without access, the last one zero -> 1" in out, "a command taken")
+    expect("command: 33 byte(s) before a page without access, the last one zero -> 0" in out,
+           "32 characters are no command")
+    state = [line for line in out if line.startswith("state: ")][-1]
+    expect(";hud=0;" in state, f"the command ran: {state}")
+
+
 @case("companions-commands-from-four-threads")
 def commands_from_threads(ctx):
     game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")
@@ -257,6 +299,34 @@ def commands_from_threads(ctx):
            "the export refuses what is not a command")
     state = [line for line in out if line.startswith("state: ")][-1]
     expect(";hud=0;" in state, f"hud:off shows in the state string: {state}")
+
+
+
+@case("api-example-module-reads-the-state-and-sends-a-command")
+def api_example_module(ctx):
+    """docs/API.md's example, built with the mingw toolchain, in gamehost beside the real Skyvette.asi: its
+    own thread finds the exports, logs each new state string, and once the player sits in the car sends
+    "hud:off", which the next tick carries out."""
+    game = ctx.companion_folder(SETTINGS + "[Rules]\r\nRequireHostMenuState=0\r\n")
+    shutil.copy(ctx.binary("tests", "wine", "SkyvetteWatch.asi"), game)
+    # The module polls twice a second on its own thread: the sleeps give it the time.
+    out = ctx.world(game, "frames:4", "load:SkyvetteWatch.asi", "sleep:1500", "drive", "frames:4", "sleep:1500",
+                    "frames:2", "state", "sleep:1500")
+    state = [line for line in out if line.startswith("state: ")][-1]
+    expect(";inCar=1;" in state and ";hud=0;" in state, f"the module's hud:off ran: {state}")
+    path = os.path.join(game, "SkyvetteWatch.log")
+    expect(os.path.exists(path), "the module wrote SkyvetteWatch.log beside itself")
+    with open(path) as f:
+        lines = f.read().splitlines()
+    expect(len(lines) >= 4, f"the module's log: {lines}")
+    expect(all(l.startswith("ver=") or l == "sent hud:off" for l in lines), f"only states and the command: {lines}")
+    expect(";inCar=0;" in lines[0] and ";hud=1;" in lines[0], f"first the player on foot: {lines[0]}")
+    sent = lines.index("sent hud:off") if "sent hud:off" in lines else -1
+    expect(sent > 0 and ";inCar=1;" in lines[sent - 1] and ";hud=1;" in lines[sent - 1],
+           f"the command followed the first state in the car: {lines}")
+    expect(any(";inCar=1;" in l and ";hud=0;" in l for l in lines[sent + 1:]), f"then the HUD off: {lines}")
+    expect(lines.count("sent hud:off") == 1, "sent once")
+    expect_equal([t for t in log_texts(game) if t.startswith("API ")], ["API hud:off"], "the tick ran it")
 
 
 if __name__ == "__main__":

@@ -85,7 +85,8 @@ def package_tool(ctx):
     ctx.same_as_the_host(folder, 1, "check-ini", "--quiet", "mistakes.ini")
     with open(os.path.join(folder, "utf16.ini"), "wb") as f:
         f.write("[Rules]\r\nArmedOnEnter = off\r\n".encode("utf-16"))
-    ctx.same_as_the_host(folder, 1, "check-ini", "utf16.ini")
+    # Read as the plug-in reads it: [Rules] ArmedOnEnter is a key, no finding.
+    ctx.same_as_the_host(folder, 0, "check-ini", "utf16.ini")
     _, windows_error, host_error = ctx.same_as_the_host(folder, 2, "check-ini", "absent.ini")
     expect(windows_error and windows_error[0].startswith("skyvette check-ini: cannot read absent.ini: "),
            f"the unreadable file is said: {windows_error}")
@@ -134,6 +135,22 @@ def package_sim(ctx):
     with open(os.path.join(run, "sound.wav"), "rb") as f:
         head = f.read(44)
     expect(head[:4] == b"RIFF" and head[8:16] == b"WAVEfmt ", "sound.wav is a WAV file")
+    expect("summary:" in out and text.index("summary:") < text.index("all 4 checks passed"),
+           "the run ends with its summary, then the checks")
+    # The package's own settings beside a tuned copy, in one picture.
+    with open(os.path.join(folder, "tuned.ini"), "w", newline="") as f:
+        f.write("[Gas]\r\nHop=4\r\n")
+    code, out = ctx.run(folder, "skyvette.exe", "sim", "hop", "--compare", "Skyvette.ini", "tuned.ini", timeout=240)
+    expect_equal(code, 0, "skyvette.exe sim hop --compare exit code")
+    text = "\n".join(out)
+    expect("A: all 4 checks passed" in text and "B: all 4 checks passed" in text, "both runs passed")
+    expect(any(line.startswith("settings: forced [Rules] RequireHostMenuState=0 over the file's on (line ")
+               for line in out), "the shipped file's RequireHostMenuState was forced")
+    with open(os.path.join(folder, "skyvette-sim", "hop-compare", "compare.svg"), encoding="utf-8") as f:
+        picture = f.read()
+    expect(picture.rstrip().endswith("</svg>") and picture.count('class="track"') == 4, "compare.svg: two tracks")
+    expect(any(line.strip() == "B 4.0 % (100.0 % at the start, 100.0 % at the end, lowest 96.0 % at 1.12 s)"
+               for line in out), "the tuned hop's gas")
 
 
 if __name__ == "__main__":

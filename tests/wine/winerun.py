@@ -41,7 +41,10 @@ def wine_environment(build_dir):
         "WINEPREFIX": os.path.join(build_dir, "wineprefix"),
         "WINEARCH": "win32",
         "WINEDEBUG": "-all",
-        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        # No PulseAudio driver: with no sound server it fails to connect, and
+        # Wine's sound goes to ALSA anyway; but its dead context sometimes
+        # aborts the process on exit (a pa_context_disconnect assertion).
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv=d",
         "ALSA_CONFIG_PATH": alsa_config(build_dir),
     })
     return env

@@ -631,12 +631,13 @@ std::string summaryOf(const char* fileName, const std::vector<IniFinding>& findi
 
 IniCheck checkIniText(const char* fileName, const std::string& bytes) {
     IniCheck check;
-    if (!diagnoseIniEncoding(bytes, check.findings)) {
+    const std::string text = iniTextOf(bytes);
+    if (!diagnoseIniEncoding(text, check.findings)) {
         auto reader = std::make_unique<SettingsReader>();
         std::vector<LineRecord> lines;
         const SettingsLineObserver observer{&collectLine, &lines};
-        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(bytes.size(), kSettingsUsedBytes + 1));
-        parseSettingsText(*reader, bytes.data(), length, &observer);
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), kSettingsUsedBytes + 1));
+        parseSettingsText(*reader, text.data(), length, &observer);
         Checker checker{*reader, check.findings, {}, {}, {}};
         checker.walk(lines);
         checkBindings(*reader, checker);

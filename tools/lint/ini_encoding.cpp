@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "config/settings_encoding.h"
+
 namespace {
 
 constexpr size_t kNulLinesReported = 5;  // a binary file would give thousands
@@ -25,12 +27,24 @@ bool looksLikeUtf16(const std::string& bytes) {
 
 }  // namespace
 
+std::string iniTextOf(const std::string& bytes) {
+    const SettingsEncoding encoding = detectSettingsEncoding(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!isUtf16(encoding)) return bytes;
+    // At most three UTF-8 bytes for each two of UTF-16.
+    std::string text(bytes.size() / 2 * 3 + 1, '\0');
+    bool cut = false;
+    const uint32_t length = utf16ToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        static_cast<uint32_t>(bytes.size()), encoding == SettingsEncoding::kUtf16Be,
+                                        &text[0], static_cast<uint32_t>(text.size()), &cut);
+    text.resize(length);
+    return text;
+}
+
 bool diagnoseIniEncoding(const std::string& bytes, std::vector<IniFinding>& findings) {
-    const bool utf16Mark = startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2);
-    if (utf16Mark || looksLikeUtf16(bytes)) {
+    if (looksLikeUtf16(bytes)) {
         findings.push_back({0, IniFindingKind::Encoding,
-                            "the file is saved as UTF-16 text, which the plug-in cannot read: every key keeps "
-                            "its default; save it as UTF-8 or ANSI"});
+                            "the file looks like UTF-16 text without its byte-order mark, which the plug-in cannot "
+                            "read: every key keeps its default; save it as UTF-8, or as UTF-16 with its mark"});
         return true;
     }
 
@@ -64,7 +78,7 @@ bool diagnoseIniEncoding(const std::string& bytes, std::vector<IniFinding>& find
             if (++nulLines <= kNulLinesReported) {
                 findings.push_back({line, IniFindingKind::Encoding,
                                     "a NUL byte at column " + std::to_string(column) +
-                                        ": the plug-in reads the line only up to it"});
+                                        ": the plug-in does not use the line"});
             }
         }
         if (bytes.compare(i, 3, "\xEF\xBB\xBF") == 0) {

@@ -7,6 +7,12 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(module);
+        // Pinned before anything hands out a pointer into the module: the
+        // script thread the binding registers (its table and storage are
+        // here), the exports other modules' threads may be inside when a
+        // loader frees the module. The plug-in has no orderly stop, so the
+        // code stays mapped until the process ends.
+        win32PinModule(module);
         win32AttachSetup(module);
         setPlatformServicesFiller(fillWin32PlatformServices);
         runAttachRoad(processHostBinding(), win32ScriptHookAccess(), win32HostTargets());

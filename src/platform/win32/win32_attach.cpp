@@ -28,6 +28,12 @@ const ClockSource kWin32Clock = {counterFrequency, counterValue, tickCountMs};
 
 }  // namespace
 
+bool win32PinModule(HMODULE module) {
+    HMODULE pinned = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCSTR>(module), &pinned) != 0;
+}
+
 void win32AttachSetup(HMODULE module) {
     char fileName[kPathCapacity] = {};
     const DWORD length = GetModuleFileNameA(module, fileName, kPathCapacity);

@@ -1,5 +1,6 @@
 #include "win32_platform.h"
 
+#include "host/platform_services.h"
 #include "host/status_file.h"
 
 namespace {
@@ -101,20 +102,38 @@ int32_t win32WriteStatusFile(const char* bytes, uint32_t length) {
                                                                                                               : 0;
 }
 
+namespace {
+
+// Why the settings file could not be opened or read, from the error the
+// system gave and what is at the path.
+int32_t settingsFailure(DWORD error, const char* path) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return kSettingsFileHeld;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSettingsFileIsFolder;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || attributes == INVALID_FILE_ATTRIBUTES) {
+        return kSettingsFileAbsent;
+    }
+    return error == ERROR_ACCESS_DENIED ? kSettingsFileDenied : kSettingsFileReadFailed;
+}
+
+}  // namespace
+
 int32_t win32ReadSettingsFile(char* buffer, int32_t capacity) {
-    if (!buffer || capacity <= 0) return -1;
+    if (!buffer || capacity <= 0) return kSettingsFileReadFailed;
     buffer[0] = 0;
-    const HANDLE file = CreateFileA(win32ModulePaths().settingsFile.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
+    const char* path = win32ModulePaths().settingsFile.c_str();
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return settingsFailure(GetLastError(), path);
     const DWORD wanted = static_cast<DWORD>(capacity - 1);
     DWORD total = 0;
     bool failed = false;
+    DWORD error = 0;
     while (total < wanted) {
         DWORD got = 0;
         if (!ReadFile(file, buffer + total, wanted - total, &got, nullptr)) {
             failed = true;
+            error = GetLastError();
             break;
         }
         if (got == 0) break;
@@ -122,7 +141,9 @@ int32_t win32ReadSettingsFile(char* buffer, int32_t capacity) {
     }
     CloseHandle(file);
     buffer[failed ? 0 : total] = 0;
-    return failed ? -1 : static_cast<int32_t>(total);
+    // A range another program locked reads as a lock violation.
+    if (failed) return error == ERROR_LOCK_VIOLATION ? kSettingsFileHeld : kSettingsFileReadFailed;
+    return static_cast<int32_t>(total);
 }
 
 int32_t win32ReadLiveSerial() {

@@ -18,6 +18,9 @@ struct PlatformServices;
 // reads the clock's frequency and attach-time counter, and prepares the log.
 void win32AttachSetup(HMODULE module);
 
+// Pins `module` in the process: a later FreeLibrary leaves it mapped.
+bool win32PinModule(HMODULE module);
+
 // The paths composed by win32AttachSetup.
 ModulePaths& win32ModulePaths();
 

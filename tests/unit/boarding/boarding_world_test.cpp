@@ -32,7 +32,13 @@ struct BoardingWorld {
     }
     ~BoardingWorld() { sim::stopPlugin(); }
 
-    std::string settings(bool validation, int32_t serial, int32_t seat = 0, const std::string& more = "") const {
+    // `more` may name the car and the player as {car} and {player}.
+    std::string settings(bool validation, int32_t serial, int32_t seat = 0, std::string more = "") const {
+        for (const auto& [name, handle] : {std::pair<std::string, uint32_t>{"{car}", car->handle},
+                                           std::pair<std::string, uint32_t>{"{player}", world.player.character}}) {
+            for (size_t at = more.find(name); at != std::string::npos; at = more.find(name))
+                more.replace(at, name.size(), std::to_string(handle));
+        }
         const bool exclusive = more.find("ExclusiveWriter=0") == std::string::npos;
         const bool rear = more.find("RearPlacement=0") == std::string::npos;
         // Without downforce: the fans of the car armed on entry would squat it
@@ -42,7 +48,7 @@ struct BoardingWorld {
                (validation ? "1" : "0") + "\nExclusiveWriter=" + (exclusive ? "1" : "0") +
                "\nRearPlacement=" + (rear ? "1" : "0") + "\nPed=" + std::to_string(ped->handle) +
                "\nCar=" + std::to_string(car->handle) + "\nSeat=" + std::to_string(seat) +
-               "\nRequestSerial=" + std::to_string(serial) + "\n";
+               "\nRequestSerial=" + std::to_string(serial) + "\n" + (more.find("[Boarding]") == 0 ? "" : more);
     }
     void start(const std::string& ini) {
         folder.write("Skyvette.ini", ini);
@@ -178,6 +184,12 @@ const RefusalCase kRefusals[] = {
     {"a boarding native missing", true, 0, "",
      [](BoardingWorld& w) { sim::setNativeAvailability(w.world, "OPEN_CAR_DOOR", sim::NativeAvailability::Missing); },
      "adapter-refused", 2},
+    // The force calibration and a replay own the car while they run.
+    {"a calibration runs", true, 0, "[Debug]\nCalibrate=1\n", nullptr, "safety-gate", 1},
+    {"a replay runs", true, 0,
+     "[Replay]\nEnabled=1\nClearanceConfirmed=1\nRequestSerial=1\nScenario=1\nCar={car}\nPed={player}\n"
+     "Model=skyvette\n",
+     nullptr, "safety-gate", 1},
 };
 
 TEST(BoardingWorld, RefusedRequestsLeaveThePedestrianAlone) {
@@ -188,7 +200,7 @@ TEST(BoardingWorld, RefusedRequestsLeaveThePedestrianAlone) {
         w.start(w.settings(c.validation, 1, c.seat, c.more));
         w.play(3.0f);
         const auto lines = w.boardingLines();
-        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
         EXPECT_NE(lines[1].find(std::string(" reason=") + c.refusal), std::string::npos) << lines[1];
         EXPECT_NE(lines[1].find(" gate=" + std::to_string(c.gate) + " "), std::string::npos) << lines[1];
         const auto status = w.status();
@@ -249,14 +261,15 @@ struct FailureCase {
     sim::BoardingFailure failAt;
     const char* result;  // the RESULT line's start
     int32_t code;        // the status file's result
+    bool doorLeftOpen;   // the passenger door a second later: open only where the game refuses to shut it
 };
 
 const FailureCase kFailures[] = {
-    {sim::BoardingFailure::Walk, "Boarding RESULT failed in route: its time limit ran out", 12},
-    {sim::BoardingFailure::DoorOpen, "Boarding RESULT failed in door-open: its time limit ran out", 14},
-    {sim::BoardingFailure::Animation, "Boarding RESULT failed in animation: its time limit ran out", 15},
-    {sim::BoardingFailure::Seat, "Boarding RESULT failed in seat: its time limit ran out", 16},
-    {sim::BoardingFailure::DoorShut, "Boarding RESULT failed in door-shut: its time limit ran out", 18},
+    {sim::BoardingFailure::Walk, "Boarding RESULT failed in route: its time limit ran out", 12, false},
+    {sim::BoardingFailure::DoorOpen, "Boarding RESULT failed in door-open: its time limit ran out", 14, false},
+    {sim::BoardingFailure::Animation, "Boarding RESULT failed in animation: its time limit ran out", 15, false},
+    {sim::BoardingFailure::Seat, "Boarding RESULT failed in seat: its time limit ran out", 16, false},
+    {sim::BoardingFailure::DoorShut, "Boarding RESULT failed in door-shut: its time limit ran out", 18, true},
 };
 
 TEST(BoardingWorld, EachStepThatFailsEndsTheAttemptThere) {
@@ -268,6 +281,7 @@ TEST(BoardingWorld, EachStepThatFailsEndsTheAttemptThere) {
         w.play(45.0f, [&] { return w.logged("Boarding RESULT"); });
         ASSERT_TRUE(w.logged(c.result));
         w.play(1.2f);
+        EXPECT_EQ(w.door(1) > 0.5f, c.doorLeftOpen) << "door ratio " << w.door(1);
         EXPECT_EQ(w.status().value("boarding.result"), std::to_string(c.code));
         EXPECT_EQ(w.status().value("boarding.validationConsumed"), "true");
         const bool seated = c.failAt == sim::BoardingFailure::DoorShut;
@@ -285,6 +299,59 @@ TEST(BoardingWorld, APedestrianWhoDiesOnTheWayCancelsTheAttempt) {
     w.play(2.0f, [&] { return w.logged("Boarding RESULT"); });
     EXPECT_TRUE(w.logged("Boarding RESULT cancelled in route"));
     EXPECT_EQ(w.world.boarding.doorCommands, 0u) << "no door was touched";
+}
+
+// The settings file of `w` with its [Live] Serial moved on, so that the
+// plug-in reloads it.
+std::string reloaded(std::string ini, int32_t liveSerial) {
+    ini.replace(ini.find("\nSerial=1\n"), 10, "\nSerial=" + std::to_string(liveSerial) + "\n");
+    return ini;
+}
+
+TEST(BoardingWorld, ValidationSwitchedOffByAReloadCancelsTheAttemptAndShutsItsDoor) {
+    BoardingWorld w;
+    w.start(w.settings(true, 1));
+    // The door is open and the get-in animation plays.
+    w.play(30.0f, [&] { return w.door(1) >= 0.98f && w.task().kind == sim::PedTaskKind::PlayAnim; });
+    ASSERT_EQ(w.task().kind, sim::PedTaskKind::PlayAnim);
+    w.folder.write("Skyvette.ini", reloaded(w.settings(false, 1), 2));
+    w.play(3.0f, [&] { return w.logged("Boarding RESULT"); });
+    EXPECT_TRUE(w.logged("Boarding RESULT cancelled in ")) << "cancelled, not seated";
+    w.play(20.0f);
+    EXPECT_FALSE(w.logged("Boarding RESULT seated"));
+    EXPECT_EQ(w.car->passengers[0], 0u);
+    EXPECT_EQ(w.ped->car, 0u);
+    EXPECT_LE(w.door(1), 0.02f) << "the door the attempt opened is shut";
+    EXPECT_EQ(w.world.diag.misuseCount, 0u) << w.world.diag.misuse[0].c_str();
+}
+
+TEST(BoardingWorld, AnArmedRequestIsNotAdmittedOnceValidationIsOff) {
+    BoardingWorld w;
+    // A mission holds the armed request back.
+    w.world.frame.missionFlag = true;
+    w.start(w.settings(true, 1));
+    w.play(2.0f);
+    ASSERT_EQ(w.status().value("boarding.refusal"), "\"armed-awaiting-guarded-admission\"");
+    w.folder.write("Skyvette.ini", reloaded(w.settings(false, 1), 2));
+    w.play(2.0f);
+    // The mission ends within the arming window: nothing is admitted.
+    w.world.frame.missionFlag = false;
+    w.play(5.0f);
+    expectUntouched(w);
+    EXPECT_EQ(w.status().value("boarding.refusal"), "\"cancelled-or-expired\"");
+    EXPECT_EQ(sim_plugin::countLogLinesStartingWith("Boarding STEP"), 0u);
+}
+
+TEST(BoardingWorld, LeavingTheCarShutsTheDoorOfAnAttemptUnderWay) {
+    BoardingWorld w;
+    w.start(w.settings(true, 1));
+    w.play(30.0f, [&] { return w.door(1) >= 0.98f && w.task().kind == sim::PedTaskKind::PlayAnim; });
+    ASSERT_GE(w.door(1), 0.98f);
+    sim::unseatPed(w.world, sim::playerPed(w.world));
+    w.play(2.0f);
+    EXPECT_TRUE(w.logged("Boarding RESULT cancelled in "));
+    EXPECT_LE(w.door(1), 0.02f);
+    EXPECT_EQ(w.world.diag.misuseCount, 0u) << w.world.diag.misuse[0].c_str();
 }
 
 TEST(BoardingWorld, APauseHoldsThePedestrianAndTheBoardingGoesOnAfter) {

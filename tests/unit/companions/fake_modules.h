@@ -116,11 +116,16 @@ struct Process {
         modules.push_back(Module{name, std::move(exports), std::move(image), 0});
         return modules.back();
     }
+    // The image is kept until the test ends, so that a module loaded later
+    // never gets the unloaded one's handle by chance.
     void unload(const std::string& name) {
         for (size_t i = 0; i < modules.size(); ++i) {
-            if (modules[i].name == name) modules.erase(modules.begin() + static_cast<long>(i));
+            if (modules[i].name != name) continue;
+            retired.push_back(std::move(modules[i].image));
+            modules.erase(modules.begin() + static_cast<long>(i));
         }
     }
+    std::vector<std::vector<uint8_t>> retired;
     int heldReferences() const {
         int n = 0;
         for (const Module& m : modules) n += m.references;

@@ -179,7 +179,24 @@ TEST(InputPrompt, HelmInputElseHarborCoreElseZero) {
         // A loaded HelmInput is the one asked, even without the export.
         process.load("HelmInput.asi");
         EXPECT_EQ(companionInputPromptState(modules), 0);
+        EXPECT_EQ(process.heldReferences(), 0);
     }
+}
+
+// The module answering the prompt query must not unload in the middle of
+// the call: it is held for the call, as the menu query and the overlay are.
+int gReferencesDuringCall = -1;
+int32_t promptCountingReferences() {
+    gReferencesDuringCall = fake_modules::byName("HelmInput.asi")->references;
+    return 1;
+}
+
+TEST(InputPrompt, TheModuleIsHeldForTheCall) {
+    Process process;
+    process.load("HelmInput.asi", {{"HC_GetInputPromptStateV1", reinterpret_cast<void*>(promptCountingReferences)}});
+    EXPECT_EQ(companionInputPromptState(fake_modules::access()), 1);
+    EXPECT_EQ(gReferencesDuringCall, 1) << "a reference taken for the call";
+    EXPECT_EQ(process.heldReferences(), 0) << "and given back after it";
 }
 
 std::vector<const void*> gFrames;
@@ -220,6 +237,45 @@ TEST(OverlayHandOff, LooksUpAtMostEveryFiveSecondsAndLogsTheFindOnce) {
     EXPECT_EQ(passOverlayFrame(link, modules, 9000, recordLine, &frame), 0) << "5 s after the last lookup";
     EXPECT_EQ(passOverlayFrame(link, modules, 10100, recordLine, &frame), 1);
     EXPECT_EQ(gLines.size(), 2u) << "found again, said again";
+}
+
+// SlimPanel unloaded and loaded again (elsewhere, with another module
+// perhaps at its old base) between two frames: the export kept from the
+// first load belongs to memory that is no longer SlimPanel's.
+std::vector<const void*> gSecondFrames;
+int32_t secondOverlay(const void* frame) {
+    gSecondFrames.push_back(frame);
+    return 1;
+}
+
+TEST(OverlayHandOff, AModuleLoadedAgainIsAskedForItsOwnExport) {
+    Process process;
+    gFrames.clear();
+    gLines.clear();
+    gSecondFrames.clear();
+    gOverlayAnswer = 1;
+    const CompanionModules modules = fake_modules::access();
+    OverlayLink link;
+    const int frame = 0;
+    process.load("SlimPanel.asi", {{"HC_SetOverlayV1", reinterpret_cast<void*>(overlay)}});
+    ASSERT_EQ(passOverlayFrame(link, modules, 0, recordLine, &frame), 1);
+    process.unload("SlimPanel.asi");
+    process.load("Other.asi");
+    process.load("SlimPanel.asi", {{"HC_SetOverlayV1", reinterpret_cast<void*>(secondOverlay)}});
+    EXPECT_EQ(passOverlayFrame(link, modules, 16, recordLine, &frame), 1);
+    EXPECT_EQ(passOverlayFrame(link, modules, 32, recordLine, &frame), 1);
+    EXPECT_EQ(gFrames.size(), 1u) << "nothing more through the first load's export";
+    EXPECT_EQ(gSecondFrames.size(), 2u) << "the new load's own export takes the frames at once";
+    EXPECT_EQ(gLines.size(), 2u) << "found again, said again";
+    EXPECT_EQ(process.heldReferences(), 0);
+
+    // Loaded again without the export: nothing is called, the plug-in draws.
+    process.unload("SlimPanel.asi");
+    process.load("SlimPanel.asi");
+    EXPECT_EQ(passOverlayFrame(link, modules, 48, recordLine, &frame), 0);
+    EXPECT_EQ(gSecondFrames.size(), 2u);
+    EXPECT_EQ(link.setOverlay, nullptr);
+    EXPECT_EQ(process.heldReferences(), 0);
 }
 
 TEST(OverlayHandOff, SlimPanelWithoutTheExportDrawsNothing) {

@@ -151,13 +151,20 @@ TEST_F(SettingsReaderTest, ReparsingStartsFromScratch) {
     EXPECT_EQ(reader->stats.duplicates, 0);
 }
 
+// A NUL byte never ends the parse; the line holding it is not taken (a
+// value cut at it would read as another one) and is counted with its number.
 TEST_F(SettingsReaderTest, OddBytesNeverEndTheParse) {
-    std::string text = "[A]\nk=1\0junk\n", more = "j=2\n";
+    std::string text = "[A]\nk=1", more = "j=2\n";
     text.append(1, '\0');
-    text += "\n[B\0\n]\nx=\xFF\xFE\n" + more;
+    text += "junk\n[B";
+    text.append(1, '\0');
+    text += "\n]\nx=\xFF\xFE\n" + more;
     parse(text);
-    EXPECT_STREQ(lookup("A", "k"), "1");
-    EXPECT_NE(reader->stats.entries, 0);
+    EXPECT_EQ(lookup("A", "k"), nullptr);
+    EXPECT_STREQ(lookup("A", "x"), "\xFF\xFE") << "the header with the NUL is not taken either";
+    EXPECT_STREQ(lookup("A", "j"), "2");
+    EXPECT_EQ(reader->stats.nulLines, 2);
+    EXPECT_EQ(reader->stats.firstNulLine, 2);
 }
 
 TEST_F(SettingsReaderTest, TypedReadsCountMissingAndInvalidButNotEmpty) {

@@ -58,20 +58,27 @@ TEST(QuaternionConvention, DecidesFromTheGamesAnswerAndTheAxes) {
     const Quaternion level = quaternionFromAxes(makeAxes(0));
     const Quaternion turned = quaternionFromAxes(makeAxes(40));
     const Quaternion swapped{tilted.w, tilted.x, tilted.y, tilted.z};
+    const Quaternion onItsRoof = quaternionFromAxes(makeAxes(35, 0, 180));
+    const Quaternion onItsRoofSwapped{onItsRoof.w, onItsRoof.x, onItsRoof.y, onItsRoof.z};
     const float nan = std::nanf("");
     struct Case {
         const char* what;
         Quaternion axes, native;
         float lengthSquared;
         int32_t expected;
+        bool sameOrConjugate = false;
     };
     const Case cases[] = {
         {"same convention, tilted car", tilted, tilted, 1.0f, kConventionSame},
         {"the negated quaternion is the same rotation", tilted, Quaternion{-tilted.x, -tilted.y, -tilted.z, -tilted.w},
          1.0f, kConventionSame},
         {"conjugate convention", tilted, conjugateOf(tilted), 1.0f, kConventionConjugate},
-        {"level car: both conventions look alike", level, level, 1.0f, kConventionUnconfirmed},
-        {"level car, conjugate: still undecided", level, conjugateOf(level), 1.0f, kConventionUnconfirmed},
+        {"level car: both conventions look alike", level, level, 1.0f, kConventionUnconfirmed, true},
+        {"level car, conjugate: still undecided", level, conjugateOf(level), 1.0f, kConventionUnconfirmed, true},
+        {"flat on its roof, a half turn: undecided", onItsRoof, onItsRoof, 1.0f, kConventionUnconfirmed, true},
+        {"flat on its roof, conjugate: undecided", onItsRoof, conjugateOf(onItsRoof), 1.0f, kConventionUnconfirmed,
+         true},
+        {"flat on its roof, components in another order", onItsRoof, onItsRoofSwapped, 1.0f, kConventionDifferent},
         {"level but turned: the heading tells them apart", turned, turned, 1.0f, kConventionSame},
         {"level, turned, conjugate", turned, conjugateOf(turned), 1.0f, kConventionConjugate},
         {"components in another order", tilted, swapped, 1.0f, kConventionDifferent},
@@ -80,7 +87,9 @@ TEST(QuaternionConvention, DecidesFromTheGamesAnswerAndTheAxes) {
         {"a native that answers not a number", tilted, Quaternion{nan, 0, 0, 1}, nan, kConventionUnconfirmed},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decideConvention(c.axes, c.native, c.lengthSquared).convention, c.expected) << c.what;
+        const ConventionVerdict verdict = decideConvention(c.axes, c.native, c.lengthSquared);
+        EXPECT_EQ(verdict.convention, c.expected) << c.what;
+        EXPECT_EQ(verdict.sameOrConjugate, c.sameOrConjugate) << c.what;
     }
 }
 

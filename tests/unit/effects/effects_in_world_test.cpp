@@ -1,11 +1,13 @@
 // The jets, trails, lights and the blast of the real plug-in in the simulated
 // game: what the world's effect record, its cars and its pedestrians show.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "sim/native_table.h"
+#include "sound/sound_cues.h"
 #include "unit/flight_scenarios/scenario_support.h"
 
 namespace {
@@ -77,6 +79,74 @@ TEST_F(FlightScenario, InFlightTheLiftJetsBurnUnderTheCar) {
     });
     EXPECT_EQ(liftSeen, 4) << "T5 ... T8 hold the hover";
     EXPECT_EQ(processContext().session.effects.session.failures, 0u);
+}
+
+TEST_F(FlightScenario, ASidewaysDashLightsTheSideThrustersAndTheirSound) {
+    // Aerial scheme 2 on the Trick key: a second quick press with the stick to the right dashes right.
+    // The stick also turns the car, whose couple alone shows T9 at less than half.
+    start("[Thrusters]\nArmVentSeconds=0\n[Pad]\nAerial=16384\n[Input]\nAerialScheme=2\n[Boost]\nTapS=0\n");
+    std::vector<sim::TimelineEvent> events;
+    takeOff(events);
+    tap(events, 2.0f, kKeyTrick);
+    events.push_back(sim::keyDown(2.1f, kKeyRight));
+    tap(events, 2.2f, kKeyTrick);
+    events.push_back(sim::keyUp(2.6f, kKeyRight));
+    float leftNozzle = 0.0f;  // T9 points left: it pushes the car to the right
+    bool leftJet = false;
+    bool lateralReason = false;
+    float lateralSound = 0.0f;  // the loudest side thruster family
+    run("dash", 3.2f, events, {modeSometime("flies", kModeFlight, 0.7f, 1.2f)}, 1.0f / 60.0f, [&] {
+        if (scenarioTimeS < 2.2f || scenarioTimeS > 3.0f) return;
+        const VehicleFrameOutcome& outcome = processContext().vehicle.outcome;
+        leftNozzle = std::max(leftNozzle, outcome.jetDemands[8]);
+        lateralReason = lateralReason || processContext().session.effects.jets[8].reason == kJetReasonLateral;
+        for (const sim::LoopedEffect& e : world.loopedEffects)
+            leftJet = leftJet || (e.handle != 0 && e.car == car->handle && e.offset.x < -0.9f);
+        for (int32_t family : {kFamilyLateralLeft, kFamilyLateralRight})
+            lateralSound = std::max(lateralSound, processContext().soundCues.families[family].level);
+    });
+    EXPECT_GT(leftNozzle, 0.95f) << "the dash to the right shows in full on T9";
+    EXPECT_TRUE(leftJet) << "a jet burns on the left side thruster";
+    EXPECT_TRUE(lateralReason) << "it burns for the sideways push, not only for the turn's couple";
+    EXPECT_GT(lateralSound, 0.97f) << "the side thrusters are heard in full";
+}
+
+// The status file's "jets" and "jetLive" as the world saw the car in the
+// frame the file was written.
+struct JetCounts {
+    std::string status;
+    int worldLive = -1;  // jet effects (not trails) live on the car then
+};
+
+TEST_F(FlightScenario, TheStatusFileCountsTheJetsWantedAndLiveNow) {
+    struct Case {
+        const char* name;
+        uint32_t pool;        // looping effects the game's pool holds
+        const char* expected;  // the jets wanted, then those live
+    };
+    // The vent lit all ten before the hover; with a pool of two, two of the four lift jets run.
+    const Case cases[] = {{"after the vent, hovering", 48, "\"jets\":4,"}, {"a small pool", 2, "\"jets\":4,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        world.options.loopedEffectLimit = c.pool;
+        start("[Thrusters]\nTrailEffect=\n");
+        std::vector<sim::TimelineEvent> events;
+        takeOff(events);
+        JetCounts last;
+        run("jet-counts", 5.0f, events, {modeSometime("flies", kModeFlight, 0.7f, 1.2f)}, 1.0f / 60.0f, [&] {
+            const std::string status = sim::pluginOutput().status;
+            if (scenarioTimeS < 3.0f || status == last.status) return;
+            last.status = status;
+            last.worldLive = liveLoops(world, car->handle);
+        });
+        ASSERT_GE(last.worldLive, 1);
+        EXPECT_EQ(last.worldLive, c.pool < 4 ? static_cast<int>(c.pool) : 4);
+        EXPECT_NE(last.status.find(c.expected), std::string::npos) << last.status;
+        EXPECT_NE(last.status.find("\"jetLive\":" + std::to_string(last.worldLive) + ","), std::string::npos)
+            << last.status;
+    }
 }
 
 TEST_F(FlightScenario, WithVaporOffNoEffectIsEverStarted) {

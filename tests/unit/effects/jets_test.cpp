@@ -36,6 +36,16 @@ protected:
         jetsStep(state, checks, f, game.effectCalls(), game.effectLog());
         lastFrame = f;
     }
+    // The pops' frame: the settings verified, the car 1 m above known ground.
+    void popFrameNearTheGround() {
+        verifyEffectSettings(checks, settings, game.effectLog());
+        lastFrame.settings = &settings;
+        lastFrame.dt = kDt;
+        lastFrame.carValid = true;
+        lastFrame.puffsAvailable = true;
+        lastFrame.groundValid = true;
+        lastFrame.position = {0, 0, 1.0f};
+    }
     void frames(int count, const std::vector<float>& demands) {
         for (int i = 0; i < count; ++i) frame(demands);
     }
@@ -268,6 +278,46 @@ TEST_F(Jets, RefusedOneShotsPauseAndTheThirdInARowSwitchesTheKindOff) {
     }
 }
 
+TEST_F(Jets, ARefusedPuffPausesPuffsForTwoSecondsOnly) {
+    strcpy(settings.thrusters.puffEffect, "bang_dusty");
+    verifyEffectSettings(checks, settings, game.effectLog());
+    speed = 30.0f;
+    game.refuseOneShots = 1;
+    int frameOfRefusal = -1;
+    for (int i = 0; i < 60 && frameOfRefusal < 0; ++i) {
+        frame({1.0f});
+        if (game.count("trigger") > 0) frameOfRefusal = i;
+    }
+    ASSERT_GE(frameOfRefusal, 0);
+    ASSERT_EQ(game.linesStartingWith("PUFF FAIL fx=bang_dusty"), 1u);
+    frames(114, {1.0f});  // 1.9 s
+    EXPECT_EQ(game.count("trigger"), 1u) << "paused";
+    frames(30, {1.0f});
+    EXPECT_GE(game.count("trigger"), 2u) << "puffs come again once the pause has run out";
+    EXPECT_FALSE(checks.puffs.off);
+}
+
+TEST_F(Jets, ARefusedPopPausesPopsForTwoSecondsOnly) {
+    popFrameNearTheGround();
+    // A hop: its pop timer runs, then runs out.
+    auto hop = [&] {
+        popsStep(state, checks, lastFrame, 0.2f, game.effectCalls(), game.effectLog());
+        popsStep(state, checks, lastFrame, 0.0f, game.effectCalls(), game.effectLog());
+    };
+    auto wait = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i)
+            popsStep(state, checks, lastFrame, 0.0f, game.effectCalls(), game.effectLog());
+    };
+    game.refuseOneShots = 1;
+    hop();
+    ASSERT_EQ(game.count("trigger bang_dusty"), 1u);
+    ASSERT_EQ(game.linesStartingWith("POP FAIL fx=bang_dusty"), 1u);
+    wait(3.0f);  // past the pause and the effect's 2.5 s lifetime
+    hop();
+    EXPECT_EQ(game.count("trigger bang_dusty"), 2u) << "the next hop pops again";
+    EXPECT_EQ(game.linesStartingWith("POP FAIL"), 1u);
+}
+
 TEST_F(Jets, OnlyVerifiedOneShotsMayTrigger) {
     const OneShotKind kPuff{"PUFF", "puffs"};
     OneShotTracker tracker;
@@ -287,13 +337,7 @@ TEST_F(Jets, OnlyVerifiedOneShotsMayTrigger) {
 }
 
 TEST_F(Jets, ThePopComesOnceWhenTheHopsTimerRunsOutNearTheGround) {
-    verifyEffectSettings(checks, settings, game.effectLog());
-    lastFrame.settings = &settings;
-    lastFrame.dt = kDt;
-    lastFrame.carValid = true;
-    lastFrame.puffsAvailable = true;
-    lastFrame.groundValid = true;
-    lastFrame.position = {0, 0, 1.0f};
+    popFrameNearTheGround();
     popsStep(state, checks, lastFrame, 0.2f, game.effectCalls(), game.effectLog());
     EXPECT_EQ(game.count("trigger"), 0u);
     popsStep(state, checks, lastFrame, 0.0f, game.effectCalls(), game.effectLog());

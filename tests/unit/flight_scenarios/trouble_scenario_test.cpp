@@ -44,40 +44,63 @@ TEST_F(TroubleScenario, ACarOnItsRoofRightsItselfAndSaysSoOnce) {
     EXPECT_TRUE(messageShown("Self-righting"));
 }
 
-TEST_F(TroubleScenario, TheLastResortStandsAStuckCarUprightOnlyInAConfirmedConvention) {
+// The last resort stands a stuck car upright with its heading, in the
+// game's convention, and never by a quaternion it cannot trust. A car flat on
+// its roof is a half turn, which looks the same in both conventions: when
+// nothing settled the convention before (the car stood level facing north
+// since it was entered), the convention is checked on the upright car.
+class LastResort : public TroubleScenario, public ::testing::WithParamInterface<float> {};
+
+TEST_P(LastResort, StandsAStuckCarUprightOnlyInAConventionItCanTrust) {
     struct Case {
+        const char* what;
+        float rollDeg;  // 90 on its side, 180 on its roof
         sim::QuaternionConvention convention;
-        const char* line;
         bool upright;
+        const char* line;
     };
+    const char* const done = "Self-righting: last resort SET_VEHICLE_QUATERNION (heading kept)";
+    const char* const differs = "Self-righting: last resort skipped (quaternion convention differs)";
     const Case cases[] = {
-        {sim::QuaternionConvention::Same, "Self-righting: last resort SET_VEHICLE_QUATERNION (heading kept)", true},
-        {sim::QuaternionConvention::Conjugate, "Self-righting: last resort SET_VEHICLE_QUATERNION (heading kept)",
-         true},
-        {sim::QuaternionConvention::Swapped, "Self-righting: last resort skipped (quaternion convention differs)",
-         false},
+        {"on its side, same", 90.0f, sim::QuaternionConvention::Same, true, done},
+        {"on its side, conjugate", 90.0f, sim::QuaternionConvention::Conjugate, true, done},
+        {"on its side, swapped", 90.0f, sim::QuaternionConvention::Swapped, false, differs},
+        {"on its roof, same", 180.0f, sim::QuaternionConvention::Same, true, done},
+        {"on its roof, conjugate", 180.0f, sim::QuaternionConvention::Conjugate, true, done},
+        {"on its roof, swapped", 180.0f, sim::QuaternionConvention::Swapped, false, differs},
     };
+    const float dt = 1.0f / GetParam();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
         world.options.quaternion = c.convention;
         // No pop and no couple: the righting cannot turn the car, and times out.
         start("[Debug]\nLog=1\n[Flips]\nRightingUpDv=0\nRightingTimeout=1\n[Flight]\nAttKp=0\nAttKd=0\n");
         arm();
-        layCar(car, 35.0f, 90.0f);
+        // Swapped components are told apart from a level car already.
+        if (c.upright) {
+            ASSERT_EQ(processContext().session.quaternion.convention, kConventionUnconfirmed);
+        }
+        layCar(car, 35.0f, c.rollDeg);
         const float headingBefore = sim::headingOf(*car);
-        run("stuck", 5.0f, {}, {});
+        run("stuck", 5.0f, {}, {}, dt);
+        EXPECT_FALSE(logHas("last resort skipped (quaternion convention not confirmed yet)"));
         if (c.upright) {
             EXPECT_EQ(logCount(c.line), 1u);
+            EXPECT_EQ(logHas("quaternion convention undecided on the roof"), c.rollDeg > 135.0f);
             EXPECT_GT(up().z, 0.99f);
             EXPECT_NEAR(std::remainder(sim::headingOf(*car) - headingBefore, 360.0f), 0.0f, 1.0f);
+            EXPECT_EQ(processContext().session.quaternion.convention,
+                      c.convention == sim::QuaternionConvention::Same ? kConventionSame : kConventionConjugate);
         } else {
             EXPECT_GE(logCount(c.line), 1u);  // each timed-out attempt says why
             EXPECT_LT(up().z, 0.5f);  // never turned over by a quaternion it cannot trust
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fps, LastResort, ::testing::Values(30.0f, 60.0f, 144.0f));
 
 // ---- Water rescue ----
 

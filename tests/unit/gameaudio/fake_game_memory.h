@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gameaudio/game_audio.h"
+#include "support/synthetic_game_exe.h"
 #include "gameaudio/game_builds.h"
 #include "gameaudio/name_hash.h"
 
@@ -146,10 +147,6 @@ constexpr uint32_t kTableAddress = 0x01340000u;
 constexpr uint32_t kHeapAddress = 0x01380000u;
 constexpr uint32_t kChainAddress = 0x013C0000u;
 constexpr uint32_t kObjectStride = 0x200u;  // room for a whole car object (350 bytes)
-
-// The byte the synthetic game's code holds at an address; the test
-// signature set expects exactly these.
-inline uint8_t codeByte(uint32_t address) { return static_cast<uint8_t>((address * 2654435761u) >> 24); }
 
 // Expected bytes of both builds as the synthetic game lays its code out.
 inline SignatureSet syntheticSignatures() {

@@ -423,6 +423,63 @@ TEST(GameAudioAlias, UpkeepLooksUpEveryTwoSecondsWhileWaiting) {
     EXPECT_TRUE(gameAudioMissing(f.alias));
 }
 
+// A reload's [Audio] Key and Donor (settings load step 16).
+const std::string kBansheeFound =
+    "Audio: BANSHEE CarAudioSettings found (data+0x00200, engine bank 00D0A5BA SUPERCAR_1, horn A5DBFF33 "
+    "TURISMO_MULTI_HORN)";
+
+// The standard layout, verified and looked up once with a car held.
+void lookUpOnce(Fixture& f) {
+    f.game.layOut();
+    logged().clear();
+    verifyGameBuild(f.alias, captureLog);
+    gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+}
+
+TEST(GameAudioAlias, ANewKeyFromAReloadIsLookedUpAgain) {
+    Fixture f(kCe, 1);
+    lookUpOnce(f);
+    ASSERT_EQ(f.alias.state, AliasState::Missing);
+    takeGameAudioNames(f.alias, "BANSHEE", "TURISMO", captureLog);
+    EXPECT_EQ(logged().back(), "Audio: [Audio] Key BANSHEE taken from the reloaded settings; looked up again");
+    gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+    EXPECT_EQ(f.alias.state, AliasState::Found);
+    EXPECT_EQ(logged().back(), kBansheeFound);
+    // The same names again change nothing.
+    const size_t lines = logged().size();
+    takeGameAudioNames(f.alias, "BANSHEE", "TURISMO", captureLog);
+    gameAudioUpkeep(f.alias, true, 2.5f, captureLog);
+    EXPECT_EQ(logged().size(), lines);
+}
+
+TEST(GameAudioAlias, ANewDonorAfterAFailedPublishIsTried) {
+    Fixture f(kCe, 2);
+    f.alias.donor.set("NOSUCHCAR");
+    lookUpOnce(f);
+    ASSERT_EQ(f.alias.state, AliasState::Error);
+    takeGameAudioNames(f.alias, "SKYVETTE", "TURISMO", captureLog);
+    gameAudioUpkeep(f.alias, true, 0.016f, captureLog);
+    EXPECT_EQ(f.alias.state, AliasState::Alias);
+    EXPECT_EQ(logged().back(), kAliased);
+}
+
+// The published alias points at the old donor's object, which the game may
+// hold: it stays, and the line says the new donor waits for a restart.
+TEST(GameAudioAlias, ANewDonorLeavesAPublishedAliasAsItIs) {
+    Fixture f(kCe, 2);
+    lookUpOnce(f);
+    ASSERT_EQ(f.alias.state, AliasState::Alias);
+    const uint32_t writes = f.alias.writes;
+    takeGameAudioNames(f.alias, "SKYVETTE", "BANSHEE", captureLog);
+    EXPECT_EQ(logged().back(),
+              "Audio: [Audio] Donor BANSHEE takes effect at the next game start: SKYVETTE keeps its runtime alias of "
+              "TURISMO");
+    for (int i = 0; i < 3; ++i) gameAudioUpkeep(f.alias, true, 2.5f, captureLog);
+    EXPECT_EQ(f.alias.state, AliasState::Alias);
+    EXPECT_STREQ(f.alias.donor.c_str(), "TURISMO");
+    EXPECT_EQ(f.alias.writes, writes);
+}
+
 TEST(GameAudioAlias, ModeZeroIsOffAndReadsNothing) {
     FakeGameMemory memory;
     GameAudioAlias alias;

@@ -41,4 +41,21 @@ TEST_F(TickFixture, AnUnknownExecutableIsRefusedWithItsHeader) {
     EXPECT_EQ(lastStatus().value("audio"), "\"refused\"");
 }
 
+// A live reload hands the alias the file's [Audio] Key and Donor as the
+// other keys are applied.
+TEST_F(TickFixture, AReloadHandsTheAliasItsKeyAndDonor) {
+    game.settings += "[Audio]\nKey=SKYVETTE\nDonor=TURISMO\n";
+    runFor(1.0f);
+    EXPECT_STREQ(context().gameAudio.key.c_str(), "SKYVETTE");
+    std::string edited = game.settings;
+    edited.replace(edited.find("Serial=1"), 8, "Serial=2");
+    edited.replace(edited.find("Key=SKYVETTE"), 12, "Key=SKYVETTE2");
+    edited.replace(edited.find("Donor=TURISMO"), 13, "Donor=BANSHEE");
+    game.settings = edited;
+    runFor(1.0f);
+    ASSERT_EQ(game.linesStartingWith("Config reloaded from Skyvette.ini").size(), 1u);
+    EXPECT_STREQ(context().gameAudio.key.c_str(), "SKYVETTE2");
+    EXPECT_STREQ(context().gameAudio.donor.c_str(), "BANSHEE");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,6 +98,38 @@ TEST(PeSignatures, TheShippedDataFileIncludesNoBuild) {
     // No game executable was at hand when the plug-in was built: both builds
     // are refused until a maintainer fills the file.
     for (const GameBuildDescriptor& build : kGameBuilds) EXPECT_EQ(findSignatureBytes(compiledSignatures(), build), nullptr);
+}
+
+// The synthetic game's own executables are known builds whose signature
+// bytes are the synthetic game's code, and they are the signature fuzzer's
+// seeds: the checked-in files are exactly these (SKYVETTE_UPDATE_FUZZ_SEEDS=1
+// writes them anew).
+TEST(PeSignatures, TheSyntheticGamesExecutablesAreReadAndSeedTheFuzzer) {
+    const char* sources = std::getenv("SKYVETTE_SOURCE_DIR");
+    const bool update = std::getenv("SKYVETTE_UPDATE_FUZZ_SEEDS") != nullptr;
+    for (const GameBuildDescriptor& build : kGameBuilds) {
+        const std::vector<uint8_t> exe = syntheticGameExe(build);
+        SignatureBytesEntry entry;
+        char reason[200];
+        TextBuilder error(reason, sizeof reason);
+        ASSERT_EQ(extractSignatureBytes(exe.data(), exe.size(), entry, error), &build) << reason;
+        const SignatureSet synthetic = syntheticSignatures();
+        const SignatureBytesEntry* expected = findSignatureBytes(synthetic, build);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(std::memcmp(entry.bytes, expected->bytes, sizeof entry.bytes), 0) << build.name;
+        EXPECT_LT(exe.size(), 2048u) << "small enough to seed a fuzzer";
+        if (!sources) continue;
+        std::string name = build.name;
+        for (char& c : name) c = c == ' ' ? '-' : c;
+        const std::string path = std::string(sources) + "/fuzz/corpus/pe_signatures/synthetic-" + name + ".exe";
+        if (update) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(exe.data()),
+                                                                 static_cast<std::streamsize>(exe.size()));
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> checkedIn((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(checkedIn, exe) << path << " is not the synthetic game's executable: run this test with "
+                                  << "SKYVETTE_UPDATE_FUZZ_SEEDS=1";
+    }
+    if (!sources) GTEST_SKIP() << "SKYVETTE_SOURCE_DIR names the source tree (ctest sets it)";
 }
 
 // The synthetic game of the Wine runs (gamehost's game-audio layout) and the

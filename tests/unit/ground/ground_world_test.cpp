@@ -2,6 +2,7 @@
 // world, measured where a player sees them: how far the car turned, where it
 // went, how fast it slid, how long it flew and where it stopped.
 #include <cstdio>
+#include <functional>
 
 #include "sim/terrain.h"
 #include "unit/flight_scenarios/scenario_support.h"
@@ -20,6 +21,18 @@ constexpr const char* kGroundSettings = "[Pad]\nAerial=16384\n[Input]\nAerialSch
 
 // A long empty straight east of the test ground, heading north.
 const Vec3 kStraight{300.0f, -500.0f, 0.0f};
+
+// Integrates the heading through its wraps.
+struct HeadingTurn {
+    float last = 0.0f;
+    float turned = 0.0f;  // [rad] counter-clockwise positive
+    bool started = false;
+    void add(float heading) {
+        if (started) turned += std::remainder(heading - last, 2.0f * 3.14159265f);
+        last = heading;
+        started = true;
+    }
+};
 
 class GroundWorld : public FlightScenario {
 protected:
@@ -45,17 +58,28 @@ protected:
         TearDown();
         SetUp();
     }
-};
-
-// Integrates the heading through its wraps.
-struct HeadingTurn {
-    float last = 0.0f;
-    float turned = 0.0f;  // [rad] counter-clockwise positive
-    bool started = false;
-    void add(float heading) {
-        if (started) turned += std::remainder(heading - last, 2.0f * 3.14159265f);
-        last = heading;
-        started = true;
+    // The car standing on the straight, the handbrake and a steering key held
+    // from `fromS` to `toS`: the heading it turned and how far it strayed.
+    struct SpotTurn {
+        HeadingTurn turn;
+        float farthestM = 0.0f;
+    };
+    SpotTurn turnOnTheSpot(const char* name, int32_t key, float fromS, float toS, float durationS, float dtS,
+                           const std::vector<sim::ScenarioCheck>& checks = {},
+                           const std::function<void(const HeadingTurn&)>& also = nullptr) {
+        std::vector<sim::TimelineEvent> events{toStraight()};
+        events.push_back(sim::keyDown(fromS, kKeyHover));
+        events.push_back(sim::keyDown(fromS, key));
+        events.push_back(sim::keyUp(toS, key));
+        events.push_back(sim::keyUp(toS, kKeyHover));
+        SpotTurn spot;
+        run(name, durationS, events, checks, dtS, [&] {
+            spot.turn.add(heading());
+            const Vec3 d = origin() - kStraight;
+            spot.farthestM = std::fmax(spot.farthestM, std::hypot(d.x, d.y));
+            if (also) also(spot.turn);
+        });
+        return spot;
     }
 };
 
@@ -63,50 +87,31 @@ struct HeadingTurn {
 
 TEST_F(GroundWorld, AStepTurnTurnsTheCarByItsAngleOnTheSpot) {
     startOn("[Drift]\nStandstillSpeed=1\nStandTurnDeg=90\nStandTurnS=0.3\n");
-    std::vector<sim::TimelineEvent> events{toStraight()};
-    events.push_back(sim::keyDown(0.5f, kKeyHover));
-    events.push_back(sim::keyDown(0.5f, kKeyRight));
-    events.push_back(sim::keyUp(0.8f, kKeyRight));
-    events.push_back(sim::keyUp(0.8f, kKeyHover));
-    HeadingTurn turn;
-    float farthestM = 0.0f;
-    run("step-turn", 2.5f, events, {logged("logs the turn", "Step turn right", 0.5f, 0.6f)}, 1.0f / 60.0f, [&] {
-        turn.add(heading());
-        const Vec3 d = origin() - kStraight;
-        farthestM = std::fmax(farthestM, std::hypot(d.x, d.y));
-    });
-    EXPECT_NEAR(-turn.turned * kRadToDeg, 90.0f, 6.0f);
-    EXPECT_LT(farthestM, 0.6f);
+    const SpotTurn spot = turnOnTheSpot("step-turn", kKeyRight, 0.5f, 0.8f, 2.5f, 1.0f / 60.0f,
+                                        {logged("logs the turn", "Step turn right", 0.5f, 0.6f)});
+    EXPECT_NEAR(-spot.turn.turned * kRadToDeg, 90.0f, 6.0f);
+    EXPECT_LT(spot.farthestM, 0.6f);
     EXPECT_EQ(logCount("Step turn right"), 1u);
 }
 
 TEST_F(GroundWorld, AStandTurnKeepsTurningWhileHeldAndCostsGasAtItsRate) {
     startOn("[Drift]\nStandstillSpeed=1\nStandTurnRateDeg=90\n[Gas]\nRegenGround=0\n");
-    std::vector<sim::TimelineEvent> events{toStraight()};
-    events.push_back(sim::keyDown(0.5f, kKeyHover));
-    events.push_back(sim::keyDown(0.5f, kKeyLeft));
-    events.push_back(sim::keyUp(3.5f, kKeyLeft));
-    events.push_back(sim::keyUp(3.5f, kKeyHover));
-    HeadingTurn turn;
     float gasAtStart = 0.0f;
     float gasAtRelease = 0.0f;
     float turnedAt15 = 0.0f;
-    float farthestM = 0.0f;
-    run("stand-turn", 5.0f, events, {logged("logs the turn", "Pivot left", 0.5f, 0.6f)}, 1.0f / 60.0f, [&] {
-        turn.add(heading());
-        if (at(0.5f)) gasAtStart = gas().amount;
-        if (at(1.5f)) turnedAt15 = turn.turned;
-        if (at(3.5f)) gasAtRelease = gas().amount;
-        const Vec3 d = origin() - kStraight;
-        farthestM = std::fmax(farthestM, std::hypot(d.x, d.y));
-    });
-    // It keeps turning to the left all the while it is held: the fans and the
-    // tyres' scrub hold a standing car back from the full 90 deg/s, so the
-    // check is that the second half of the hold turns it as far as the first.
+    const SpotTurn spot = turnOnTheSpot("stand-turn", kKeyLeft, 0.5f, 3.5f, 5.0f, 1.0f / 60.0f,
+                                        {logged("logs the turn", "Pivot left", 0.5f, 0.6f)},
+                                        [&](const HeadingTurn& turn) {
+                                            if (at(0.5f)) gasAtStart = gas().amount;
+                                            if (at(1.5f)) turnedAt15 = turn.turned;
+                                            if (at(3.5f)) gasAtRelease = gas().amount;
+                                        });
+    // It keeps turning to the left all the while it is held: the second half
+    // of the hold turns it as far as the first (its rate: AStandTurnReachesItsSetRate).
     EXPECT_GT(turnedAt15 * kRadToDeg, 20.0f);
-    EXPECT_GT((turn.turned - turnedAt15) * kRadToDeg, 2.0f * turnedAt15 * kRadToDeg * 0.9f);
+    EXPECT_GT((spot.turn.turned - turnedAt15) * kRadToDeg, 2.0f * turnedAt15 * kRadToDeg * 0.9f);
     EXPECT_NEAR(gasAtStart - gasAtRelease, 3.0f * 3.0f, 0.5f);
-    EXPECT_LT(farthestM, 1.0f);
+    EXPECT_LT(spot.farthestM, 1.0f);
     EXPECT_FALSE(processContext().session.groundTricks.standTurn.turning);  // stopped after the release
 }
 
@@ -238,6 +243,94 @@ TEST_F(GroundDrift, DriftAndDonutComeOutAlikeAt30_60And144Fps) {
     std::printf("drift slip at 30, 60, 144 fps: %.2f %.2f %.2f deg; donut: %.3f %.3f %.3f turns\n", slips[0], slips[1],
                 slips[2], turns[0], turns[1], turns[2]);
 }
+
+// ---- The same tricks at the frame rates a player's game runs at ----
+
+class GroundAtRate : public GroundWorld, public ::testing::WithParamInterface<float> {
+protected:
+    float dt() const { return 1.0f / GetParam(); }
+};
+
+// A right donut from standstill held 5 s: it circles about where it began,
+// at a donut's pace, without draining the tank.
+TEST_P(GroundAtRate, ADonutStaysOnItsSpot) {
+    startOn();
+    std::vector<sim::TimelineEvent> events{toStraight()};
+    events.push_back(sim::padButtons(0.5f, 0, kPadRB | kPadX));
+    events.push_back(sim::padSticks(0.5f, 0, 1.0f, 0.0f, 0.0f, 0.0f));
+    events.push_back(sim::padButtons(5.5f, 0, 0));
+    events.push_back(sim::padSticks(5.5f, 0, 0.0f, 0.0f, 0.0f, 0.0f));
+    HeadingTurn turn;
+    float farthestM = 0.0f;
+    float fastestMps = 0.0f;
+    bool donutThroughout = true;
+    run("donut-5s", 5.5f, events, {}, dt(), [&] {
+        if (scenarioTimeS < 0.5f) return;
+        turn.add(heading());
+        const Vec3 d = origin() - kStraight;
+        farthestM = std::fmax(farthestM, std::hypot(d.x, d.y));
+        fastestMps = std::fmax(fastestMps, std::hypot(car->velocity.x, car->velocity.y));
+        if (scenarioTimeS > 0.7f) donutThroughout = donutThroughout && processContext().session.groundTricks.donut;
+    });
+    std::printf("donut at %.0f fps: within %.1f m, at most %.1f m/s, %.2f turns, gas left %.1f\n", GetParam(),
+                farthestM, fastestMps, -turn.turned / (2.0f * 3.14159265f), gas().amount);
+    EXPECT_TRUE(donutThroughout);
+    EXPECT_GT(-turn.turned / (2.0f * 3.14159265f), 1.5f);
+    EXPECT_LT(farthestM, 12.0f);
+    EXPECT_LT(fastestMps, 12.0f);
+    EXPECT_GT(gas().amount, 20.0f);  // 8 a second for 5 s
+}
+
+// A 90 degree step turn in the shortest time the settings allow ends at its
+// angle, at every frame rate.
+TEST_P(GroundAtRate, AShortStepTurnEndsAtItsAngle) {
+    startOn("[Drift]\nStandstillSpeed=1\nStandTurnDeg=90\nStandTurnS=0.1\n");
+    const SpotTurn spot = turnOnTheSpot("short-step-turn", kKeyRight, 0.5f, 0.7f, 2.5f, dt());
+    const float overshootDeg = -spot.turn.turned * kRadToDeg - 90.0f;
+    std::printf("step turn 90 deg in 0.1 s at %.0f fps: %+.1f deg past the angle\n", GetParam(), overshootDeg);
+    EXPECT_NEAR(overshootDeg, 0.0f, 6.0f);
+    EXPECT_LT(std::fabs(carRates().z), 0.05f) << "at rest when it is over";
+    EXPECT_LT(spot.farthestM, 0.6f);
+    EXPECT_EQ(logCount("Step turn right"), 1u);
+}
+
+// A continuous stand turn at [Drift] StandTurnRateDeg 120 turns at that rate.
+TEST_P(GroundAtRate, AStandTurnReachesItsSetRate) {
+    startOn("[Drift]\nStandstillSpeed=1\nStandTurnRateDeg=120\n");
+    float turnedAt15 = 0.0f;
+    float turnedAt35 = 0.0f;
+    const SpotTurn spot =
+        turnOnTheSpot("stand-turn-rate", kKeyLeft, 0.5f, 3.5f, 4.5f, dt(), {}, [&](const HeadingTurn& turn) {
+            if (at(1.5f, dt())) turnedAt15 = turn.turned;
+            if (at(3.5f, dt())) turnedAt35 = turn.turned;
+        });
+    const float rateDegS = (turnedAt35 - turnedAt15) * kRadToDeg / 2.0f;
+    std::printf("stand turn at %.0f fps: %.1f deg/s of the set 120\n", GetParam(), rateDegS);
+    EXPECT_NEAR(rateDegS, 120.0f, 12.0f);
+    EXPECT_LT(spot.farthestM, 1.0f);
+}
+
+// [Wing] AirbrakeDeg 0 is no air brake: a car coasting at 30 m/s with the
+// wing in AUTO slows as it does with the air brake at its default angle,
+// which the coasting wing does not reach.
+TEST_P(GroundAtRate, AnAirbrakeAngleOfZeroIsNoAirbrake) {
+    float speedAfter[2] = {};
+    const char* settings[2] = {"", "[Wing]\nAirbrakeDeg=0\n"};
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0) restart();
+        startOn(std::string("[Features]\nDownforce=0\n") + settings[i]);
+        std::vector<sim::TimelineEvent> events{toStraight(), sim::carVelocity(0.5f, Vec3{0.0f, 30.0f, 0.0f})};
+        run("coast", 2.5f, events, {}, dt(), [&] {
+            if (at(2.5f, dt())) speedAfter[i] = car->velocity.y;
+        });
+    }
+    std::printf("coasting 2 s from 30 m/s at %.0f fps: %.2f m/s, with AirbrakeDeg=0 %.2f m/s\n", GetParam(),
+                speedAfter[0], speedAfter[1]);
+    EXPECT_GT(speedAfter[0], 25.0f);
+    EXPECT_NEAR(speedAfter[1], speedAfter[0], 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fps, GroundAtRate, ::testing::Values(30.0f, 60.0f, 144.0f));
 
 // ---- Downforce and anti-roll in a corner ----
 

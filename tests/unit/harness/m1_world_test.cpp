@@ -152,9 +152,9 @@ TEST_F(M1World, AutoTestWithoutWarpIntoNeverStarts) {
 TEST_F(M1World, TheArmKeyCancelsARunningStage) {
     start(kFullRun);
     ASSERT_TRUE(runUntil("M1 STAGE wing_sweep", 60.0f));
-    world.devices.keyDown['K'] = true;
+    world.devices.keyDown[static_cast<uint8_t>('K')] = true;
     for (int i = 0; i < 3; ++i) sim::runGameFrame(1.0f / 60.0f);
-    world.devices.keyDown['K'] = false;
+    world.devices.keyDown[static_cast<uint8_t>('K')] = false;
     for (int i = 0; i < 30; ++i) sim::runGameFrame(1.0f / 60.0f);
     const std::string cancelled = find("M1 AutoTest cancelled:");
     EXPECT_EQ(cancelled.rfind("M1 AutoTest cancelled: the player pressed the arm input (stage wing_sweep, t=", 0), 0u)
@@ -177,5 +177,37 @@ TEST_F(M1World, LeavingTheCarAbortsTheTestAndLetsAFrozenCarGo) {
     EXPECT_FALSE(car->frozen);
     EXPECT_EQ(count("M1 VAPOR: FREEZE_CAR_POSITION false"), 1u);
 }
+
+// The harness freezes the car for its jets stages; the unfreeze watch
+// ([Rules] Unfreeze) leaves a car the harness holds alone, at every frame rate.
+class M1Frozen : public M1World, public ::testing::WithParamInterface<float> {};
+
+TEST_P(M1Frozen, TheUnfreezeWatchLeavesTheHarnessFrozenCarAlone) {
+    start(kFullRun, "[Rules]\nUnfreeze=1\n");
+    const float dt = 1.0f / GetParam();
+    bool frozen = false;
+    int frames = 0;
+    for (; frames < static_cast<int>(120.0f / dt) && !frozen; ++frames) {
+        sim::runGameFrame(dt);
+        frozen = !find("M1 VAPOR: FREEZE_CAR_POSITION true").empty();
+    }
+    ASSERT_TRUE(frozen);
+    const sim::Car* car = sim::findCar(world, harness().warpedCar);
+    ASSERT_NE(car, nullptr);
+    bool stayedFrozen = true;
+    // The vapor stage holds the car 8 s; a mission starts and ends meanwhile.
+    for (int i = 0; i < static_cast<int>(7.5f / dt); ++i) {
+        const float t = static_cast<float>(i) * dt;
+        world.frame.missionFlag = t > 2.0f && t < 3.0f;
+        sim::runGameFrame(dt);
+        stayedFrozen = stayedFrozen && car->frozen;
+    }
+    EXPECT_TRUE(stayedFrozen);
+    EXPECT_EQ(count("Unfreeze:"), 0u);
+    ASSERT_TRUE(runUntil("M1 RESULT vapor", 2.0f));
+    EXPECT_EQ(find("M1 RESULT vapor"), "M1 RESULT vapor pass jets=4 rear=4/4 fail=0 not restarted=0 frozen 8 s");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fps, M1Frozen, ::testing::Values(30.0f, 60.0f, 144.0f));
 
 }  // namespace

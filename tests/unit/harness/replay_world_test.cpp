@@ -23,6 +23,7 @@ std::string lineStarting(const std::string& prefix, int nth = 0) {
 class ReplayWorld : public VehicleWorld {
 protected:
     std::string extraSettings;
+    float frameS = 1.0f / 60.0f;  // [s] the run's frame time
     // The settings with the request of `serial` for the player's car.
     std::string requestText(int serial, int scenario, bool clearance = true) {
         return "[Rules]\nRequireHostMenuState=0\n[Live]\nSerial=" + std::to_string(serial + 1) +
@@ -43,7 +44,7 @@ protected:
                 sent = true;
             }
         };
-        run("replay", seconds, events);
+        run("replay", seconds, events, {}, frameS);
     }
     const ReplayState& replay() { return context().harness.replay; }
     static std::string report(int nth) { return lineStarting("REPLAY synthetic-input ", nth); }
@@ -121,15 +122,21 @@ TEST_F(ReplayWorld, TheWaterScenarioRunsOnlyInManualRescueMode) {
         << report(0);
 }
 
-TEST_F(ReplayWorld, TheWaterScenarioRunsInManualModeUntilItsDeadline) {
+class ReplayInWater : public ReplayWorld, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ReplayInWater, TheWaterScenarioPassesInManualModeWhenTheTapLiftsTheCar) {
+    frameS = 1.0f / GetParam();
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
+    // The default [Water] HoverAfterRescue=0: the lifted car is carried ashore, never in FLIGHT.
     extraSettings = "[Water]\nRescue=2\n";
     requestAt(1.0f, 16, 5, 13.0f);
     EXPECT_NE(report(0).find(" scenario=5 state=running "), std::string::npos) << report(0);
-    // The test lake's floating car is not lifted by the tap (the rescue's button lift needs the car
-    // deeper): the run ends at its deadline, with the out-of-water bit of the tap's hop.
-    EXPECT_NE(report(1).find(" state=failed reason=deadline-missing-transition "), std::string::npos) << report(1);
+    // The tap lifts the floating car out: the rescue's lift and the car out of the water.
+    EXPECT_NE(report(1).find(" state=passed reason=required-transitions-observed "), std::string::npos) << report(1);
+    EXPECT_EQ(replay().observed & 1088u, 1088u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fps, ReplayInWater, ::testing::Values(30.0f, 60.0f, 144.0f));
 
 TEST_F(ReplayWorld, ADryScenarioIsRefusedInTheWater) {
     sim::placeCar(*car, Vec3{100.0f, 0.0f, 0.2f}, sim::headingQuat(0.0f));
@@ -184,6 +191,74 @@ TEST_F(ReplayWorld, TheWaterScenarioNeedsTheCarInTheWater) {
     extraSettings = "[Water]\nRescue=2\n";
     requestAt(1.0f, 10, 5, 2.0f);
     EXPECT_NE(report(0).find(" state=refused reason=already-in-water-required "), std::string::npos) << report(0);
+}
+
+// The request's settings with one line replaced and the [Live] Serial moved
+// on, so that the plug-in reloads it.
+std::string changed(std::string settings, const std::string& key, const std::string& value) {
+    const size_t at = settings.find("\n" + key + "=") + 1;
+    settings.replace(at, settings.find('\n', at) - at, key + "=" + value);
+    const size_t live = settings.find("[Live]\nSerial=") + 14;
+    settings.replace(live, settings.find('\n', live) - live, "90");
+    return settings;
+}
+
+TEST_F(ReplayWorld, AReloadThatChangesTheRequestStopsTheRun) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Car", "12345", "request-changed"},
+        {"Ped", "12345", "request-changed"},
+        {"Model", "taxi", "request-changed"},
+        {"Enabled", "0", "opt-in-or-clearance-missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        gLog.clear();
+        // Scenario 2 runs for up to 8 s from the reload that takes it (1.5 s); the change comes at 2 s.
+        requestAt(1.0f, 20, 2, 2.0f);
+        ASSERT_NE(report(0).find(" state=running "), std::string::npos) << report(0);
+        folder.write("Skyvette.ini", changed(requestText(20, 2), c.key, c.value));
+        each = nullptr;
+        run("changed", 2.5f, {});
+        EXPECT_NE(report(1).find(std::string(" state=stopped reason=") + c.reason + " "), std::string::npos)
+            << report(1);
+        EXPECT_EQ(replay().state, kReplayStopped);
+    }
+}
+
+TEST_F(ReplayWorld, ARequestWhoseSystemsOrGasAreMissingIsRefused) {
+    struct Case {
+        const char* name;
+        int scenario;
+        const char* settings;
+        std::vector<sim::TimelineEvent> events;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"flight switched off", 2, "[Features]\nFlight=0\n", {}, "systems-or-gas-prerequisite"},
+        {"flips switched off", 6, "[Features]\nFlips=0\n[Input]\nGroundRBTricks=1\n", {}, "systems-or-gas-prerequisite"},
+        // A hop by hand first leaves less gas than the scenario's hop takes.
+        {"too little gas for the hop", 1, "[Gas]\nHop=60\n", {sim::keyDown(0.3f, 'E'), sim::keyUp(0.38f, 'E')},
+         "systems-or-gas-prerequisite"},
+        // The travel steers with the keys' axes; the game's controls alone cannot be driven.
+        {"the game's controls only", 7, "[Controls]\nSource=0\n", {}, "physical-axis-source-required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        gLog.clear();
+        extraSettings = c.settings;
+        requestAt(3.0f, 21, c.scenario, 4.0f, true, nullptr, c.events);
+        EXPECT_NE(report(0).find(std::string(" state=refused reason=") + c.reason + " "), std::string::npos)
+            << report(0);
+    }
 }
 
 TEST_F(ReplayWorld, TheStatusFileCarriesTheReplay) {

@@ -11,7 +11,7 @@ namespace {
 
 using tick_test::TickFixture;
 
-constexpr char kKeptLine[] = "Skyvette.ini missing or unreadable at reload: the settings in force stay; trying again";
+constexpr char kKeptLine[] = "Skyvette.ini missing at reload: the settings in force stay; trying again";
 
 class SettingsSave : public TickFixture {
 protected:
@@ -67,6 +67,84 @@ TEST_F(SettingsSave, AFileGoneForMoreThanAFewSecondsGivesTheDefaultsAndSaysSo) {
     EXPECT_EQ(game.linesStartingWith("Config reloaded (Skyvette.ini absent; defaults): ").size(), 1u);
     // Not again while it stays gone.
     runFor(2.0f);
+    EXPECT_EQ(reloads(), 1u);
+}
+
+constexpr char kHeldLine[] =
+    "Skyvette.ini could not be read (another program holds it open): the settings in force stay until it can be read";
+constexpr char kReadAgainLine[] = "Skyvette.ini can be read again: unchanged, the settings in force stay";
+
+// An editor or a sync tool holds the file open without sharing it for
+// longer than the grace a deleted file gets: the profile reader answers 0
+// for the serial meanwhile, which is no edit, and the file is still there.
+TEST_F(SettingsSave, AFileHeldOpenLongerThanTheGraceKeepsTheSettingsInForce) {
+    runFor(1.0f);
+    game.settingsUnreadable = true;
+    runFor(6.0f);
+    EXPECT_FALSE(context().settings.rules.requireHostMenuState) << "never the defaults while the file is there";
+    EXPECT_EQ(reloads(), 0u);
+    EXPECT_EQ(game.linesStartingWith(kHeldLine).size(), 1u) << "said once, with the reason";
+    game.settingsUnreadable = false;
+    runFor(1.0f);
+    EXPECT_EQ(game.linesStartingWith(kReadAgainLine).size(), 1u);
+    EXPECT_EQ(reloads(), 0u) << "the same file: nothing to apply";
+    runFor(2.0f);
+    EXPECT_EQ(game.linesStartingWith(kReadAgainLine).size(), 1u);
+    EXPECT_EQ(game.linesStartingWith(kHeldLine).size(), 1u);
+}
+
+TEST_F(SettingsSave, AnEditSavedWhileTheFileWasHeldIsAppliedOnceItCanBeRead) {
+    runFor(1.0f);
+    game.settingsUnreadable = true;
+    game.settings = fileWith(2, "[Hud]\nShow=0\n");
+    runFor(5.0f);
+    EXPECT_TRUE(context().settings.hud.show);
+    game.settingsUnreadable = false;
+    runFor(1.0f);
+    EXPECT_FALSE(context().settings.hud.show);
+    EXPECT_FALSE(context().settings.rules.requireHostMenuState);
+    EXPECT_EQ(game.linesStartingWith("Config reloaded from Skyvette.ini: ").size(), 1u);
+    EXPECT_TRUE(game.linesStartingWith(kReadAgainLine).empty());
+}
+
+// Held, then deleted: from the deletion on it is a file gone, whose grace
+// starts then.
+TEST_F(SettingsSave, AHeldFileThatIsThenDeletedGivesTheDefaultsAfterTheGrace) {
+    runFor(1.0f);
+    game.settingsUnreadable = true;
+    runFor(5.0f);
+    game.settingsUnreadable = false;
+    game.settingsPresent = false;
+    runFor(2.0f);
+    EXPECT_FALSE(context().settings.rules.requireHostMenuState);
+    EXPECT_EQ(game.linesStartingWith(kKeptLine).size(), 1u);
+    runFor(2.0f);
+    EXPECT_TRUE(context().settings.rules.requireHostMenuState);
+    EXPECT_EQ(game.linesStartingWith("Config reloaded (Skyvette.ini absent; defaults): ").size(), 1u);
+}
+
+TEST_F(SettingsSave, AFolderInTheFilesPlaceIsSaidToBeOne) {
+    runFor(1.0f);
+    game.settingsFolder = true;
+    runFor(1.0f);
+    EXPECT_EQ(game.linesStartingWith("Skyvette.ini is a folder at reload: the settings in force stay; trying again").size(),
+              1u);
+    runFor(3.0f);
+    EXPECT_EQ(game.linesStartingWith("Config reloaded (Skyvette.ini is a folder; defaults): ").size(), 1u);
+}
+
+// Held when the game starts: the defaults for now, and the file once it can
+// be read, without a new serial.
+TEST_F(SettingsSave, AFileHeldAtTheFirstLoadIsAppliedOnceItCanBeRead) {
+    game.settingsUnreadable = true;
+    runFor(2.0f);
+    EXPECT_EQ(game.linesStartingWith("Config loaded (Skyvette.ini could not be read: another program holds it open; "
+                                     "defaults): ").size(),
+              1u);
+    EXPECT_TRUE(context().settings.rules.requireHostMenuState);
+    game.settingsUnreadable = false;
+    runFor(1.0f);
+    EXPECT_FALSE(context().settings.rules.requireHostMenuState);
     EXPECT_EQ(reloads(), 1u);
 }
 

@@ -91,7 +91,8 @@ struct TickGame {
     std::vector<std::string> log;
     std::vector<std::string> statusWrites;
     bool settingsPresent = false;
-    bool settingsUnreadable = false;  // present but refused (a save in progress)
+    bool settingsUnreadable = false;  // present but held open by another program (a save in progress)
+    bool settingsFolder = false;      // a folder where the file should be
     bool statusRefused = false;       // writeStatusFile fails
     uint32_t logLinesLost = 0;        // what the log service reports lost
     std::string settings;
@@ -270,7 +271,9 @@ inline int32_t serviceWriteStatus(const char* bytes, uint32_t length) {
 }
 inline uint32_t serviceLogLinesLost() { return activeGame->logLinesLost; }
 inline int32_t serviceReadSettings(char* buffer, int32_t capacity) {
-    if (!activeGame->settingsPresent || activeGame->settingsUnreadable || capacity <= 0) return -1;
+    if (!activeGame->settingsPresent || capacity <= 0) return kSettingsFileAbsent;
+    if (activeGame->settingsFolder) return kSettingsFileIsFolder;
+    if (activeGame->settingsUnreadable) return kSettingsFileHeld;
     const size_t n = std::min(activeGame->settings.size(), static_cast<size_t>(capacity - 1));
     std::memcpy(buffer, activeGame->settings.data(), n);
     buffer[n] = 0;
@@ -278,7 +281,8 @@ inline int32_t serviceReadSettings(char* buffer, int32_t capacity) {
 }
 // [Live] Serial as a profile reader finds it: the first Serial= in [Live].
 inline int32_t serviceReadLiveSerial() {
-    if (!activeGame->settingsPresent) return 0;
+    // The profile reader answers 0 for a file it cannot open.
+    if (!activeGame->settingsPresent || activeGame->settingsFolder || activeGame->settingsUnreadable) return 0;
     const std::string& text = activeGame->settings;
     const size_t section = text.find("[Live]");
     if (section == std::string::npos) return 0;

@@ -305,6 +305,43 @@ TEST(PanelList, LongControlsRowShrinksThenDropsEntries) {
     EXPECT_FALSE(hasText(list, "DROP"));
 }
 
+// The entries of the controls row that the panel drew, by their action texts.
+std::vector<std::string> rowActions(const PanelList& list, const ControlHintList& hints) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < hints.count; ++i)
+        if (hasText(list, hints.entries[i].action)) out.emplace_back(hints.entries[i].action);
+    return out;
+}
+
+TEST(PanelList, AtTheDefaultScaleTheFlightRowKeepsItsWayDown) {
+    struct Case {
+        const char* name;
+        bool pad;
+        bool switchPlatform;
+    };
+    const Case cases[] = {{"keyboard", false, false}, {"pad", true, false}, {"Switch", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        s.hud.style = kHudStylePanel;
+        PanelView v = armedOnGround();
+        v.mode = kModeFlight;
+        v.inAir = true;
+        v.padPrompts = c.pad;
+        v.switchPlatform = c.switchPlatform;
+        ControlHintList hints;
+        buildControlHints(v, s, hints);
+        ASSERT_GE(hints.count, 1);
+        PanelList list;
+        buildPanel(list, layoutFor(s), v, s);
+        std::vector<std::string> all;
+        for (int32_t i = 0; i < hints.count; ++i) all.emplace_back(hints.entries[i].action);
+        EXPECT_EQ(rowActions(list, hints), all) << "every entry fits, the drop included";
+        EXPECT_TRUE(hasText(list, "DROP"));
+        expectOnScreen(list, s.hud.charWidth, c.name);
+    }
+}
+
 TEST(PanelList, RefusesWhatCannotBeDrawnAndStopsAt128) {
     PanelList list;
     EXPECT_FALSE(addPanelRect(list, 0, 0, 0.0f, 0.1f, {1, 1, 1, 255}));

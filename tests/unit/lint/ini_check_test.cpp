@@ -131,18 +131,20 @@ TEST(IniCheck, EachMistakeIsNamedWithItsLine) {
         {"a model name outside ASCII",
          "[Model]\nName = sk\xC3\xBDvette\n",
          {"Skyvette.ini:2: [Model] Name holds a character outside plain ASCII: the game's names are plain ASCII"}},
-        {"a UTF-16 file",
-         std::string("\xFF\xFE[\0R\0u\0l\0e\0s\0]\0\r\0\n\0", 20),
-         {"Skyvette.ini: the file is saved as UTF-16 text, which the plug-in cannot read: every key keeps its "
-          "default; save it as UTF-8 or ANSI"}},
+        {"a UTF-16 file with its mark is read as the plug-in reads it",
+         std::string("\xFF\xFE[\0R\0u\0l\0e\0s\0]\0\r\0\n\0A\0r\0m\0=\0o\0n\0\r\0\n\0", 36),
+         {"Skyvette.ini:2: unknown key Arm in [Rules] (did you mean [Keys] Arm?)"}},
+        {"a UTF-16 file without its mark",
+         std::string("[\0R\0u\0l\0e\0s\0]\0\r\0\n\0", 18),
+         {"Skyvette.ini: the file looks like UTF-16 text without its byte-order mark, which the plug-in cannot read: "
+          "every key keeps its default; save it as UTF-8, or as UTF-16 with its mark"}},
         {"lines that end in CR alone",
          "[Rules]\rArmedOnEnter = off\r",
          {"Skyvette.ini: the lines end in CR alone, so the plug-in reads the whole file as one line and finds no "
           "settings; save it with Windows (CR LF) line ends"}},
         {"a NUL byte",
          std::string("[Rules]\nArmed\0OnEnter = off\n", 27),
-         {"Skyvette.ini:2: a NUL byte at column 6: the plug-in reads the line only up to it",
-          "Skyvette.ini:2: unknown key Armed in [Rules] (did you mean [Keys] Arm?)"}},
+         {"Skyvette.ini:2: a NUL byte at column 6: the plug-in does not use the line"}},
         {"two files joined",
          "\xEF\xBB\xBF[Rules]\nArmedOnEnter = off\n\xEF\xBB\xBF[Flight]\nClimbSpeed = 9\n",
          {"Skyvette.ini:3: a byte-order mark in the middle of the file (two files joined?): the line is not read as "

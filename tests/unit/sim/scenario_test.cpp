@@ -1,5 +1,6 @@
 // Scenarios against a stand-in for the plug-in's tick: the timeline, frame
 // timings, checks, the track and its CSV and SVG forms.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -347,6 +348,27 @@ TEST_F(TrackOutput, TheSvgDrawsHeightAndSpeedAndAModeBandWithItsLegend) {
     EXPECT_NE(text.find("hop &lt;test&gt; &amp; more"), std::string::npos);
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_GE(count(text, "<rect"), 3u + 2u) << "background, GROUND-HOP-GROUND runs, two legend squares";
+}
+
+TEST_F(TrackOutput, TheRescueLaneDrawsEachPhaseByTheNameItIsPublishedUnder) {
+    const std::string plain = svg("hop");
+    EXPECT_EQ(plain.find(">rescue<"), std::string::npos) << "no rescue, no lane";
+    EXPECT_NE(plain.find("height=\"540\""), std::string::npos);
+    // Phases as a plug-in publishes them, one the picture has no colour of its own for.
+    const char* const phases[] = {"IDLE", "POP", "LIFTOFF", "IDLE"};
+    const uint32_t frames = track_.count;
+    track_.count = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        ++track_.count;
+        sim::notePublishedState(track_, NAN, phases[i * 4 / frames]);
+    }
+    const std::string text = svg("hop");
+    EXPECT_NE(text.find(">rescue<"), std::string::npos);
+    EXPECT_EQ(count(text, "data-phase=\"POP\""), 1u);
+    EXPECT_EQ(count(text, "data-phase=\"LIFTOFF\""), 1u);
+    EXPECT_EQ(count(text, "data-phase=\"IDLE\""), 0u);
+    EXPECT_NE(text.find(">LIFTOFF<"), std::string::npos) << "named in the legend";
+    EXPECT_EQ(text.find("height=\"540\""), std::string::npos) << "the picture grew by the lane";
 }
 
 TEST_F(TrackOutput, AnEmptyTrackStillMakesAPicture) {

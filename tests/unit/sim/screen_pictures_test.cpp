@@ -106,4 +106,70 @@ TEST(ScreenPictures, EachAskedMomentOnceInTimeOrder) {
               std::string::npos);
 }
 
+// What the panel scenario's pictures must show, moment by moment: the title
+// row's status (none on the compact panel, which shows the message instead),
+// the other texts that tell the state, and the charge line.
+struct PanelMoment {
+    const char* name;                   // the scenario's name for the moment
+    const char* status;                 // the title row's status; null: the compact panel
+    std::vector<std::string> texts;     // more texts the picture holds
+    bool chargeLine;
+};
+
+// The charge line: an amber rectangle 0.0016 of the screen high (1.15 px of 720).
+bool hasChargeLine(const std::string& svg) {
+    return svg.find("height=\"1.15\" fill=\"rgb(255,190,60)\"") != std::string::npos;
+}
+
+bool hasText(const std::string& svg, const std::string& text) { return svg.find(">" + text + "</text>") != std::string::npos; }
+
+TEST(ScreenPictures, ThePanelScenarioShowsEachStateItNames) {
+    const std::vector<PanelMoment> expected = {
+        {"systems off", "SYSTEMS OFF", {"HOLD", "R3", "SYSTEMS ON"}, false},
+        {"the systems-on message: the compact panel", nullptr, {"Skyvette systems ON", "THRUST"}, false},
+        {"ready", "READY", {"HOP", "FLY"}, false},
+        {"charging a jump: JUMP and the charge line", "JUMP", {"HOP"}, true},
+        {"jumping: HOP", "HOP", {"HOVER"}, false},
+        {"the flight message: the compact panel", nullptr, {"Flight ON - double tap to DROP"}, false},
+        {"climbing: FLYING", "FLYING", {"UP/DOWN", "DROP"}, false},
+        {"hovering", "HOVERING", {"DROP"}, false},
+        {"dropping: FREE FALL", "FREE FALL", {"CATCH"}, false},
+        {"caught: AUTO CATCH", "AUTO CATCH", {"CATCH"}, false},
+        {"the tank ran dry: LANDING, the tank refilling", "LANDING", {"DRIVE OFF"}, false},
+        {"landed: ready, the tank still refilling", "READY", {"HOP"}, false},
+    };
+    const sim::BuiltinScenario& scenario = *sim::findBuiltinScenario("panel");
+    ASSERT_EQ(scenario.screenTimeCount, expected.size());
+    ASSERT_NE(scenario.screenNames, nullptr);
+    sim_plugin::GameFolder folder("panel-screens");
+    sim::ScenarioRunOptions options;
+    options.outputFolder = folder.c_str();
+    sim::World world;
+    std::vector<sim::TrackSample> samples(2000);
+    sim::TrackRecorder track{samples.data(), 2000, 0, 0};
+    sim::ScenarioRun run;
+    ASSERT_TRUE(sim::runPluginScenario(world, scenario, options, track, run));
+    EXPECT_TRUE(run.result.passed);
+    ASSERT_EQ(run.screenCount, expected.size());
+    for (uint32_t i = 0; i < run.screenCount; ++i) {
+        const PanelMoment& moment = expected[i];
+        SCOPED_TRACE(moment.name);
+        ASSERT_TRUE(run.screens[i].written);
+        EXPECT_STREQ(run.screens[i].name, moment.name);
+        const std::string svg = readFile(folder.file(run.screens[i].fileName.c_str()));
+        EXPECT_NE(svg.find(std::string(": ") + moment.name + "</text>"), std::string::npos) << "the caption names it";
+        if (moment.status) {
+            EXPECT_TRUE(hasText(svg, "SKYVETTE"));
+            EXPECT_TRUE(hasText(svg, moment.status)) << svg;
+        } else {
+            EXPECT_FALSE(hasText(svg, "SKYVETTE")) << "compact: no title row";
+        }
+        for (const std::string& text : moment.texts) EXPECT_TRUE(hasText(svg, text)) << text;
+        EXPECT_EQ(hasChargeLine(svg), moment.chargeLine);
+        // The tank refills after it ran dry: its value says so.
+        const bool refilling = i + 2 >= run.screenCount;
+        EXPECT_EQ(svg.find(">REFILL ") != std::string::npos, refilling);
+    }
+}
+
 }  // namespace

@@ -90,7 +90,7 @@ struct ScenarioSound {
     std::string log;
     uint32_t startNowMs = 0;                // capture frame 0 sounds at this nowMs
     std::vector<sim::SentCommand> commands;  // what the engine took from the ring
-    std::vector<sim::TrackSample> track;     // the car, frame by frame
+    std::vector<sim::TrackSample> track;     // the car's track
     bool ran = false;
 };
 
@@ -530,6 +530,63 @@ TEST(SoundInWorldFrames, LeavingTheCarStopsItsLoopsAndTheDriversSeatLostDoesToo)
         game.frames(0.3f);
         EXPECT_LT(game.captured(game.nowS() - 0.2, game.nowS()), kSilentRms) << (passenger ? "passenger" : "on foot");
     }
+}
+
+// ---- The fly-by: the camera stays where it is while the car flies past ----
+
+// (R - L) / (R + L) of the RMS over [fromS, toS): -1 all left, +1 all right.
+double balance(const Wav& wav, double fromS, double toS) {
+    const size_t from = static_cast<size_t>(std::max(0.0, fromS) * kRate);
+    const size_t to = std::min(wav.left.size(), static_cast<size_t>(std::max(0.0, toS) * kRate));
+    double left = 0.0, right = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        left += double(wav.left[i]) * wav.left[i];
+        right += double(wav.right[i]) * wav.right[i];
+    }
+    left = std::sqrt(left);
+    right = std::sqrt(right);
+    return left + right > 0.0 ? (right - left) / (right + left) : 0.0;
+}
+
+// The strongest frequency between lowHz and highHz [Hz] of both channels
+// over [fromS, toS).
+double strongestHz(const Wav& wav, double fromS, double toS, double lowHz, double highHz) {
+    std::vector<float> x;
+    const size_t to = std::min(wav.left.size(), static_cast<size_t>(toS * kRate));
+    for (size_t i = static_cast<size_t>(std::max(0.0, fromS) * kRate); i < to; ++i) {
+        x.push_back((wav.left[i] + wav.right[i]) / 65536.0f);
+    }
+    return sound_measure::peakHz(x, lowHz, highHz);
+}
+
+TEST(SoundInWorldFlyBy, TheJetsPanFromLeftToRightAndTheirPitchFallsAsTheCarPasses) {
+    const ScenarioSound flyBy = runWithSound("fly-by", soundPack());
+    ASSERT_TRUE(flyBy.ran);
+    // The moment it passes: the frame it crosses the camera's line of sight,
+    // 15 m west of the camera, which looks west.
+    double passS = -1.0;
+    for (size_t i = 1; i < flyBy.track.size(); ++i) {
+        if (flyBy.track[i - 1].position.y < 0.0f && flyBy.track[i].position.y >= 0.0f) passS = flyBy.track[i].timeS;
+    }
+    ASSERT_GT(passS, 4.0) << "the car passes the camera";
+    ASSERT_LT(passS, 18.0);
+    const double pass = captureTime(flyBy, static_cast<uint32_t>(passS * 1000.0));
+    // Heard from the left while it comes, from the right as it goes, across
+    // the middle as it passes.
+    const double coming = balance(flyBy.wav, pass - 3.0, pass - 2.0);
+    const double near = balance(flyBy.wav, pass - 1.0, pass - 0.5);
+    const double going = balance(flyBy.wav, pass + 2.0, pass + 3.0);
+    EXPECT_LT(coming, -0.4);
+    EXPECT_LT(near, -0.2);
+    EXPECT_GT(going, 0.4);
+    EXPECT_LT(std::fabs(balance(flyBy.wav, pass - 0.1, pass + 0.1)), 0.35) << "in the middle as it passes";
+    EXPECT_GT(balance(flyBy.wav, pass + 0.5, pass + 1.0), 0.2);
+    // The hover loop's turbine whine, near 1.2 kHz: higher while the car
+    // comes than while it goes, by about what its speed (some 20 m/s) gives.
+    const double comingHz = strongestHz(flyBy.wav, pass - 3.0, pass - 1.0, 1100.0, 1260.0);
+    const double goingHz = strongestHz(flyBy.wav, pass + 1.0, pass + 3.0, 1100.0, 1260.0);
+    EXPECT_GT(comingHz / goingHz, 1.03) << comingHz << " Hz coming, " << goingHz << " Hz going";
+    EXPECT_LT(comingHz / goingHz, 1.12) << comingHz << " Hz coming, " << goingHz << " Hz going";
 }
 
 }  // namespace

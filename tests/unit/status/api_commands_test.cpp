@@ -1,6 +1,8 @@
 // The command names SV_Command takes, and the settings half of each command.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "config/api_overrides.h"
@@ -33,6 +35,19 @@ TEST(ApiCommandNames, AnythingButAnExactNameIsRefused) {
     for (const char* text : refused) EXPECT_EQ(findApiCommand(text), kApiNone) << (text ? text : "(null)");
     // 32 characters are read; a 32-character text that is no command is just unknown.
     EXPECT_EQ(findApiCommand(std::string(32, 'a').c_str()), kApiNone);
+}
+
+// Another module's text may end right before memory it cannot read: a text
+// of 33 bytes with no terminator is refused on its length alone, reading no
+// byte past them (the address sanitizer build sees a read beyond the block).
+TEST(ApiCommandNames, AnOverlongTextIsRefusedWithoutReadingPastItsLimit) {
+    const std::unique_ptr<char[]> text(new char[kApiCommandMaxChars + 1]);
+    std::memcpy(text.get(), "arm:onxxxxxxxxxxxxxxxxxxxxxxxxxxx", kApiCommandMaxChars + 1);
+    EXPECT_EQ(findApiCommand(text.get()), kApiNone);
+    // A command that fills the whole block with its terminator still gets in.
+    const std::unique_ptr<char[]> exact(new char[7]);
+    std::memcpy(exact.get(), "arm:on", 7);
+    EXPECT_EQ(findApiCommand(exact.get()), kApiArmOn);
 }
 
 struct Fixture {

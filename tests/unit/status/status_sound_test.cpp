@@ -34,4 +34,18 @@ TEST(StatusSound, ReadyWithTheBankCountsOnlyWhileTheEngineRuns) {
     EXPECT_EQ(snapshot.sound.failed, 0u);
 }
 
+// A thread blocked in the wave-out driver plays nothing: not ready while the
+// tick's watch says so, ready again once it runs.
+TEST(StatusSound, NotReadyWhileTheAudioThreadIsBlocked) {
+    auto context = std::make_unique<MainContext>();
+    context->audio.bankReady.store(1);
+    context->audioWatch.blocked = true;
+    StatusSnapshot snapshot;
+    takeStatusSnapshot(*context, 0, snapshot);
+    EXPECT_FALSE(snapshot.sound.ready);
+    context->audioWatch.blocked = false;
+    takeStatusSnapshot(*context, 0, snapshot);
+    EXPECT_TRUE(snapshot.sound.ready);
+}
+
 }  // namespace

@@ -131,9 +131,10 @@ TEST_F(PanelWorld, SelfDrawnPanelFlyingTick) {
     ASSERT_GT(panel.counted, 60u);
     EXPECT_EQ(panel.otherCalls, text.otherCalls + 2u);  // GET_SCREEN_RESOLUTION, IS_MESSAGE_BEING_DISPLAYED
     // Continuous bars: the frame (9), the status tag and the armed dot, two
-    // per bar at most, and the controls row's line and key caps.
-    EXPECT_LE(panel.rects, 9u + 2u + 6u + 1u + 2u * 5u);
-    for (const char* shown : {"SKYVETTE", "FLYING", "SYSTEMS ON", "THRUST", "WING", "DF CRAZY", "UP/DOWN"}) {
+    // per bar at most, and the controls row's line and key caps (a cap and
+    // its shadow each): W / S, HOLD Q, Q Q and E E, the drop included.
+    EXPECT_LE(panel.rects, 9u + 2u + 6u + 1u + 2u * 7u);
+    for (const char* shown : {"SKYVETTE", "FLYING", "SYSTEMS ON", "THRUST", "WING", "DF CRAZY", "UP/DOWN", "DROP"}) {
         EXPECT_NE(std::find(panel.shown.begin(), panel.shown.end(), shown), panel.shown.end()) << shown;
     }
 }

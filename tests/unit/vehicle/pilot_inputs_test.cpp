@@ -117,11 +117,15 @@ TEST(PilotRequests, SchemeTwoBoostTapsAndDashesLastTheirTime) {
     tap.aerial.boostTapEndMs = 1300;
     tap.aerial.dash = true;
     tap.aerial.dashEndMs = 1200;
+    // The frame's view reads the dash before the flight inputs take it.
+    EXPECT_TRUE(dashRuns(tap, memory, 1000));
     fillPilotRequests(in, tap, holding(0, 0), settings, 1000, memory);
     EXPECT_TRUE(in.boostHeld);
     EXPECT_TRUE(in.dash);
+    EXPECT_TRUE(dashRuns(FrameControls{}, memory, 1199));
     fillPilotRequests(in, FrameControls{}, holding(0, 0), settings, 1199, memory);
     EXPECT_TRUE(in.dash);
+    EXPECT_FALSE(dashRuns(FrameControls{}, memory, 1200));
     fillPilotRequests(in, FrameControls{}, holding(0, 0), settings, 1200, memory);
     EXPECT_FALSE(in.dash);
     EXPECT_TRUE(in.boostHeld);

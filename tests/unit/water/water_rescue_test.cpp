@@ -196,19 +196,48 @@ TEST(WaterRescue, SwitchedOffItNeitherLiftsNorSpeaks) {
     EXPECT_EQ(rig.messages, "");
 }
 
-TEST(WaterRescue, WithNoDryGroundInReachThePlayerFlies) {
-    RescueRig rig;
-    rig.shore.waterX1 = 5000.0f;  // open sea
-    rig.car.position = {1000.0f, 0.0f, -0.2f};
-    rig.run(60, [&] { return rig.state.phase == kRescuePop; });
-    rig.run(60, [&] { return rig.state.searchIndex == kSearchDone; });
-    EXPECT_FALSE(rig.state.target.found);
-    rig.car.position.z = 1.2f;
-    rig.in.inWater = false;
-    rig.run(1, [] { return true; });
-    EXPECT_EQ(rig.state.phase, kRescueHandOff);
-    EXPECT_TRUE(rig.out.handOff);
-    EXPECT_STREQ(rig.out.message.c_str(), rescue_text::kNoDryGround);
+TEST(WaterRescue, WithNoDryGroundInReachTheCarIsCarriedTowardTheOriginThenHandedOverOrFloated) {
+    for (bool flight : {true, false}) {
+        SCOPED_TRACE(flight ? "flight on" : "flight off");
+        RescueRig rig;
+        rig.settings.features.flight = flight;
+        rig.shore.waterX1 = 5000.0f;  // open sea
+        rig.car.position = {1000.0f, 0.0f, -0.2f};
+        rig.run(60, [&] { return rig.state.phase == kRescuePop; });
+        rig.run(60, [&] { return rig.state.searchIndex == kSearchDone; });
+        EXPECT_FALSE(rig.state.target.found);
+        rig.car.position.z = 1.2f;
+        rig.in.inWater = false;
+        rig.run(1, [] { return true; });
+        // Nothing dry found: carried 200 m toward the world's origin, searched on the way.
+        EXPECT_EQ(rig.state.phase, kRescueCarry);
+        EXPECT_FALSE(rig.out.handOff);
+        EXPECT_TRUE(rig.state.target.fallback);
+        EXPECT_FLOAT_EQ(rig.state.target.x, 800.0f);
+        // Over the fallback at the carry height, still nothing dry.
+        rig.car.position = {800.0f, 0.0f, 2.9f};
+        rig.run(240, [&] { return rig.state.phase != kRescueCarry; });
+        if (flight) {
+            EXPECT_EQ(rig.state.phase, kRescueHandOff);
+            EXPECT_TRUE(rig.out.handOff);
+            EXPECT_STREQ(rig.out.message.c_str(), rescue_text::kNoDryGround);
+        } else {
+            // Never handed over without flight: down onto the water to float.
+            EXPECT_EQ(rig.state.phase, kRescueSetDown);
+            EXPECT_FALSE(rig.out.handOff);
+            EXPECT_STREQ(rig.out.message.c_str(), rescue_text::kNoDryGroundFloat);
+            rig.car.position.z = -0.2f;
+            rig.in.inWater = true;
+            rig.run(1, [] { return true; });
+            EXPECT_EQ(rig.state.phase, kRescueFloat);
+            // The automatic lift waits for the button: no lift after lift.
+            rig.run(120, [&] { return rig.out.liftStarted; });
+            EXPECT_EQ(rig.state.phase, kRescueFloat);
+            rig.in.buttonEvent = true;
+            rig.run(1, [] { return true; });
+            EXPECT_TRUE(rig.out.liftStarted);
+        }
+    }
 }
 
 TEST(WaterRescue, FarFromTheShoreARoadNodeOnDryGroundIsTheTarget) {
