@@ -30,6 +30,7 @@
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
 #include "sim_report.h"
+#include "sound_spectrogram.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -243,43 +244,6 @@ bool convertToPng(const std::string& svgPath, const std::string& pngPath) {
 }
 #endif
 
-// The sound's spectrogram, by sox: the two channels mixed, the whole run
-// across 1200 pixels, 0 to 16 kHz up, 90 dB of range.
-constexpr char kSpectrogramName[] = "sound.png";
-
-#ifdef _WIN32
-bool haveSox() { return std::system("sox --version >nul 2>&1") == 0; }
-
-bool writeSpectrogram(const std::string& wavPath, const std::string& pngPath, const std::string& title) {
-    const std::string command = "sox \"" + wavPath + "\" -n remix - rate 32k spectrogram -x 1200 -y 641 -z 90 -t \"" +
-                                title + "\" -c \"time across, frequency up, brighter is louder\" -o \"" + pngPath +
-                                "\" 2>nul";
-    return std::system(command.c_str()) == 0;
-}
-#else
-bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
-
-bool writeSpectrogram(const std::string& wavPath, const std::string& pngPath, const std::string& title) {
-    const std::string command = "sox '" + wavPath + "' -n remix - rate 32k spectrogram -x 1200 -y 641 -z 90 -t '" +
-                                title + "' -c 'time across, frequency up, brighter is louder' -o '" + pngPath +
-                                "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-#endif
-
-// sound.png beside sound.wav; the line that says why there is none, or "".
-std::string spectrogramOf(const std::string& folder, const char* scenario, bool soundWritten) {
-    const std::string png = folder + "/" + kSpectrogramName;
-    std::error_code ignored;
-    std::filesystem::remove(png, ignored);  // an earlier run's picture never stands for this run's sound
-    if (!soundWritten) return "";
-    if (!haveSox()) return std::string("no ") + kSpectrogramName + ": sox is not installed";
-    if (!writeSpectrogram(folder + "/" + sim::kSoundWavName, png, std::string("skyvette sim ") + scenario)) {
-        return std::string(kSpectrogramName) + " could not be written (sox failed)";
-    }
-    return "";
-}
-
 void printScreens(const std::string& folder, const sim::ScenarioRun& run) {
     if (run.screenCount == 0) return;
     const bool png = haveSvgConverter();
@@ -314,7 +278,7 @@ void printOutputs(const std::string& folder) {
         {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
         {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
         {sim::kSoundWavName, "what the plug-in played, heard from the game's camera (48 kHz stereo)"},
-        {kSpectrogramName, "its spectrogram (by sox): time across, frequency up, brighter is louder"},
+        {kSoundSpectrogramName, "its spectrogram (by sox): time across, frequency up, brighter is louder"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -383,7 +347,7 @@ int runSim(int argc, char** argv) {
             std::printf("moment.svg could not be written\n");
         }
     }
-    const std::string spectrogram = spectrogramOf(args.outputFolder, scenario->name, run->soundWritten);
+    const std::string spectrogram = writeSoundSpectrogram(args.outputFolder, scenario->name, run->soundWritten);
     printOutputs(args.outputFolder);
     if (!spectrogram.empty()) std::printf("%s\n", spectrogram.c_str());
     if (run->soundWritten) {

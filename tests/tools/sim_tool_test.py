@@ -49,7 +49,7 @@ def demo_outputs(tool, work):
             header = f.read(24)
         expect(header[:8] == b"\x89PNG\r\n\x1a\n", "sound.png is a PNG picture")
         width, height = struct.unpack(">II", header[16:24])
-        expect(width >= 1200 and height >= 641, f"sound.png is {width} x {height}")
+        expect(width >= 1200 and height >= 513, f"sound.png is {width} x {height}")
         expect("  sound.png " in result.stdout, f"sound.png not listed:\n{result.stdout}")
     else:
         expect(not os.path.exists(png), "no sound.png without sox")
@@ -217,7 +217,7 @@ def compare(tool, work):
     picture = os.path.join(out, "compare.svg")
     expect(f"picture: {os.path.realpath(picture)} " in result.stdout, result.stdout)
     for folder in ("a", "b"):
-        for name in ("Skyvette.log", "track.svg", "sound.wav"):
+        for name in ("Skyvette.log", "track.svg", "sound.wav") + (("sound.png",) if shutil.which("sox") else ()):
             expect(os.path.getsize(os.path.join(out, folder, name)) > 0, f"{folder}/{name}")
     expect(result.stdout.rstrip().endswith("A: all 11 checks passed\nB: all 11 checks passed"), result.stdout)
     cells, tracks = compare_cells(picture)
