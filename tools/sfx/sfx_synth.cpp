@@ -475,8 +475,8 @@ const JetVoice kBoostHi{900, 3.0, -3.0, 3.5, 0.30, 150, 0.3, 40, 2600, 0.4, 3500
 const JetVoice kLiftLo{550, 10.0, -12.0, 1.5, 0.45, 80, 0.2, 0, 0, 0, 1500, 0.015, 0.3, 0.08};
 const JetVoice kLiftHi{1700, 9.0, -10.0, 2.5, 0.35, 95, 0.15, 0, 0, 0, 2700, 0.012, 0.25, 0.05};
 // Lateral: the small side thrusters, a hiss with a valve's flutter.
-const JetVoice kLateralLo{3200, 12.0, -6.0, 6.0, 0.30, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-const JetVoice kLateralHi{6500, 10.0, -4.0, 9.0, 0.25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const JetVoice kLateralLo{3200, 12.0, -6.0, 5.0, 0.40, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const JetVoice kLateralHi{6500, 10.0, -4.0, 6.0, 0.45, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The jet as a loop of about `seconds`.
 Signal jetLoop(const JetVoice& v, double seconds, Rng& rng) {
@@ -494,7 +494,7 @@ Signal jetLoop(const JetVoice& v, double seconds, Rng& rng) {
 // faint 4.7 kHz, and the car's 70 Hz body underneath.
 Signal hoverLoop(double seconds, Rng& rng) {
     const uint32_t n = loopFramesOf(seconds);
-    Signal s = roar(rng, n, true, 380, 3.0, -5.0, 1.2, 0.4);
+    Signal s = roar(rng, n, true, 380, 3.0, -5.0, 1.2, 0.6);
     addScaled(s, rumble(rng, n, true, 90), 0.7);
     addScaled(s, whine(rng, n, true, 1180, 0.014), 0.35);
     addScaled(s, whine(rng, n, true, 4700, 0.008), 0.12);

@@ -262,6 +262,66 @@ TEST(SoundPack, TheJetLayersAreShapedNoiseWithTheToneAMinorLayer) {
     EXPECT_LT(body, 0.08);
 }
 
+// How much one octave of a sound rises and falls, half a second by half a
+// second: the spread (standard deviation) of its level [dB].
+double octaveMovementDb(const std::vector<float>& x, double octaveHz) {
+    std::vector<double> levels;
+    for (size_t from = 0; from + kRate / 2 <= x.size(); from += kRate / 4) {
+        const std::vector<float> window(x.begin() + static_cast<std::ptrdiff_t>(from),
+                                        x.begin() + static_cast<std::ptrdiff_t>(from + kRate / 2));
+        const sound_measure::Spectrum part = sound_measure::powerSpectrum(window, 2048);
+        const double share = sound_measure::bandShare(part, octaveHz / std::sqrt(2.0), octaveHz * std::sqrt(2.0));
+        levels.push_back(10.0 * std::log10(share * sound_measure::totalPower(part) + 1e-30));
+    }
+    double mean = 0.0, square = 0.0;
+    for (double v : levels) mean += v / double(levels.size());
+    for (double v : levels) square += (v - mean) * (v - mean) / double(levels.size());
+    return std::sqrt(square);
+}
+
+// The same sound held still: the same power at every frequency, the phases
+// at random, so that nothing in it rises or falls but by chance.
+std::vector<float> stillCopy(const std::vector<float>& x) {
+    std::vector<sound_measure::Complex> a(sound_measure::powerOfTwoAtLeast(x.size()), 0.0);
+    for (size_t i = 0; i < x.size(); ++i) a[i] = x[i];
+    sound_measure::fft(a, false);
+    uint64_t state = 7;
+    for (size_t k = 1; k < a.size() / 2; ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double phase = 2.0 * M_PI * static_cast<double>(state >> 11) / 9007199254740992.0;
+        a[k] = std::polar(std::abs(a[k]), phase);
+        a[a.size() - k] = std::conj(a[k]);
+    }
+    sound_measure::fft(a, true);
+    std::vector<float> still(x.size());
+    for (size_t i = 0; i < x.size(); ++i) still[i] = static_cast<float>(a[i].real() / double(a.size()));
+    return still;
+}
+
+TEST(SoundPack, TheJetLayersBandsBreathe) {
+    // Every octave of the roar from 500 Hz up that holds a tenth of its
+    // energy rises and falls over the loop at least twice as much as the
+    // same noise held still does by chance: the bands breathe, each on its
+    // own slow curve. (Below 500 Hz half a second holds too few cycles of
+    // noise to tell breathing from chance.)
+    for (uint32_t row : {kSoundJetBoostLo, kSoundJetBoostHi, kSoundJetLiftLo, kSoundJetLiftHi, kSoundJetLateralLo,
+                         kSoundJetLateralHi, kSoundFlightHoverLoop}) {
+        SCOPED_TRACE(kSoundBank[row].name);
+        const std::vector<float> x = sound_measure::toFloat(packSound(row).samples);
+        const std::vector<float> still = stillCopy(x);
+        const sound_measure::Spectrum whole = sound_measure::powerSpectrum(x);
+        int octaves = 0;
+        for (double hz = 504.0; hz < 12000.0; hz *= 2.0) {
+            if (sound_measure::bandShare(whole, hz / std::sqrt(2.0), hz * std::sqrt(2.0)) < 0.1) continue;
+            ++octaves;
+            const double moving = octaveMovementDb(x, hz), chance = octaveMovementDb(still, hz);
+            EXPECT_GE(moving, 2.0 * chance) << "the " << hz << " Hz octave moves " << moving << " dB, by chance "
+                                            << chance;
+        }
+        EXPECT_GE(octaves, 1);
+    }
+}
+
 TEST(SoundPack, TheHoverLoopsTurbineWhineDriftsInPitch) {
     const std::vector<float> x = sound_measure::toFloat(packSound(kSoundFlightHoverLoop).samples);
     double lowest = 1e9, highest = 0.0;
