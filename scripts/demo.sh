@@ -6,7 +6,8 @@
 # ScriptHook.dll double with the simulated world inside and the real
 # Skyvette.asi, as a game with an ASI loader does. Both runs read the same
 # Skyvette.ini; the script prints where their outputs are and whether both
-# logged the same texts.
+# logged the same texts. It also builds the studio page (dist/studio/), plays
+# the demo in it in headless chromium and leaves a screenshot of the page.
 #
 #   scripts/demo.sh               the demo's own settings
 #   scripts/demo.sh --ini FILE    your Skyvette.ini (the keys the demo needs are added to a copy)
@@ -41,6 +42,8 @@ whether both runs logged the same texts, the log, and where the outputs are:
   build/host/sim/panel/     the PANEL style's run: screen-*.svg
   build/win32/demo/game/    the Wine run's game folder: the same files, screen-end.svg
   dist/                     the package and its zip
+  dist/studio/              the studio page (index.html: the plug-in in a web browser);
+                            build/studio/demo/.../studio-demo.png: the page after the demo
 
 Installs what the machine is missing first (scripts/setup.sh, as root).
 
@@ -84,10 +87,18 @@ cmake -S "$ROOT" -B "$HOST" -G Ninja
 ninja -C "$HOST"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw32.cmake"
 ninja -C "$BUILD"
+# The studio page: the same sources compiled to WebAssembly by Debian's
+# emscripten (its JavaScript tools find their modules on NODE_PATH).
+STUDIO="$ROOT/build/studio"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+cmake -S "$ROOT" -B "$STUDIO" -G Ninja -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DSKYVETTE_HOST_BUILD="$HOST"
+ninja -C "$STUDIO"
 
-# The package: what a player copies into the game folder, and its zip.
+# The package: what a player copies into the game folder, and its zip; the
+# studio page beside them.
 echo "== the package"
-"$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist"
+SKYVETTE_STUDIO_BUILD="$STUDIO" "$ROOT/scripts/package.sh" "$HOST" "$BUILD" "$ROOT/dist"
 
 # 1. In-process: the simulated game and the plug-in's portable core in one host process.
 SIM="$HOST/sim/demo"
@@ -136,10 +147,11 @@ python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$PANEL_GAM
     gamehost.exe hook world:panel plugin init run screen:screen-end.svg destroy || status=$?
 
 # 3. The same log texts? (time stamps and the game's EXE header aside)
-# The audio thread's lines ("sfx: ") come only from the Wine run, and the game
-# audio alias names the game EXE's header, as the Wine case compares them.
+# The audio thread's lines ("sfx: ") and the start's date and time come only
+# from the Wine run, and the game audio alias names the game EXE's header, as
+# the Wine case compares them.
 texts() {
-    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' \
+    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' -e '/^Started [0-9-]* [0-9:]* (local time)$/d' \
         -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' \
         -e 's/unknown game EXE (timestamp [0-9A-F]*, image [0-9A-F]*)/unknown game EXE (...)/' "$1"
 }
@@ -152,6 +164,13 @@ else
     status=1
 fi
 cat "$GAME/Skyvette.log"
+
+# 4. The studio page in headless chromium: the demo with the generated
+#    Skyvette.ini, its log held to `skyvette sim demo --ini` on the host.
+echo
+echo "== the studio page (dist/studio/index.html) in headless chromium"
+python3 "$ROOT/tests/studio/studio_page_test.py" --page "$ROOT/dist/studio" --tool "$HOST/tools/skyvette" \
+    --ini "$HOST/Skyvette.ini" --work "$STUDIO/demo" demo-runs-as-the-host-tool-runs-it || status=$?
 echo
 echo "== outputs"
 echo "in-process:  $SIM"
@@ -164,5 +183,8 @@ echo "under Wine:  $GAME"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg, screen-end.svg (the last frame)"
 echo "             $PANEL_GAME: the same for the PANEL style"
 echo "package:     $ROOT/dist (the zip: $(ls "$ROOT"/dist/Skyvette-*.zip))"
+echo "studio:      $ROOT/dist/studio/index.html: the plug-in in the simulated game in a web browser"
+echo "             (tune Skyvette.ini, run a scenario, see and hear it; opens from the folder or any web server)"
+echo "             $STUDIO/demo/demo-runs-as-the-host-tool-runs-it/studio-demo.png: the page after the demo"
 ls -R "$ROOT/dist"
 exit $status

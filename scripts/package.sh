@@ -44,13 +44,31 @@ for binary in Skyvette.asi skyvette.exe; do
 done
 cp "$HOST/Skyvette.ini" "$OUT/"
 cp "$HOST"/sfx/*.wav "$OUT/Skyvette/sfx/"
-cp "$ROOT/packaging/Skyvette-README.txt" "$OUT/"
+# The players' README names the release (VERSION); the package's copy names
+# the build, as the log's banner does.
+README_VERSION=$(sed -n 's/^Version \([0-9][0-9.]*\)$/\1/p' "$ROOT/packaging/Skyvette-README.txt" | head -n 1)
+if [ "$README_VERSION" != "$(cat "$ROOT/VERSION")" ]; then
+    echo "package: packaging/Skyvette-README.txt says Version $README_VERSION, VERSION says $(cat "$ROOT/VERSION")" >&2
+    exit 1
+fi
+sed "s/^Version [0-9][0-9.]*\$/Version $VERSION/" "$ROOT/packaging/Skyvette-README.txt" > "$OUT/Skyvette-README.txt"
 if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt"; then
     cat "$OUT/.check-sfx.txt"
     echo "package: the sound pack does not load whole" >&2
     exit 1
 fi
 rm -f "$OUT/.check-sfx.txt"
+
+# The studio page, from the emscripten build in SKYVETTE_STUDIO_BUILD (demo.sh
+# gives it): OUT_DIR/studio/ with index.html, its style, its scripts and
+# skyvette_studio.js with the WebAssembly inside. It opens from the folder in
+# a web browser; it is not part of the zip.
+if [ -n "${SKYVETTE_STUDIO_BUILD:-}" ]; then
+    mkdir -p "$OUT/studio"
+    for file in index.html studio.css studio.js plot.js skyvette_studio.js; do
+        cp "$SKYVETTE_STUDIO_BUILD/page/$file" "$OUT/studio/"
+    done
+fi
 
 # The zip, with Windows line ends in the texts a player opens.
 python3 - "$OUT" "Skyvette-$VERSION.zip" <<'PY'

@@ -9,6 +9,8 @@ HOST_PACKAGES="cmake ninja-build g++ make googletest libgtest-dev libbenchmark-d
 # PNG copies of the simulated game's screen pictures, and the spectrogram of
 # its sound (skyvette sim, demo.sh).
 PICTURE_PACKAGES="librsvg2-bin sox"
+# The studio page: Debian's emscripten builds it, headless chromium tests it.
+STUDIO_PACKAGES="emscripten chromium"
 # Windows build: the i686 mingw-w64 compilers with the win32 thread model.
 WINDOWS_PACKAGES="g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev"
 # Wine (32-bit) for the Windows tests, and ALSA with its plug-ins so that a
@@ -16,7 +18,7 @@ WINDOWS_PACKAGES="g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-min
 WINE_PACKAGES="wine wine32:i386 libasound2:i386 libasound2-plugins:i386 libasound2-plugins"
 
 missing=""
-for package in $HOST_PACKAGES $PICTURE_PACKAGES $WINDOWS_PACKAGES $WINE_PACKAGES; do
+for package in $HOST_PACKAGES $PICTURE_PACKAGES $STUDIO_PACKAGES $WINDOWS_PACKAGES $WINE_PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing="$missing $package"
     fi

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs every test: installs what is missing, checks the folders' layering
 # (scripts/check_layering.sh), then builds and tests the host
-# build, the address + undefined-behaviour sanitizer build and the Windows
-# build (whose tests run the real DLLs under Wine).
+# build, the studio page (emscripten, tested in headless chromium), the
+# address + undefined-behaviour sanitizer build and the Windows build (whose
+# tests run the real DLLs under Wine).
 #
 #   scripts/test.sh          the full test run, ending with a short run of
 #                            every fuzz target (SKYVETTE_FUZZ_SMOKE_SECONDS
@@ -41,6 +42,12 @@ echo "== layering"
 "$ROOT/scripts/check_layering.sh"
 
 build_and_test host
+# The studio page: the same sources compiled to WebAssembly by Debian's
+# emscripten (whose JavaScript tools find their modules on NODE_PATH), its
+# tests in headless chromium held to the host build's tool.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+build_and_test studio -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DSKYVETTE_HOST_BUILD="$ROOT/build/host"
 build_and_test asan -DSKYVETTE_SANITIZE=ON
 # The thread sanitizer build runs the cases that share state between threads:
 # the sample ring and its poller, the log's lock, the thread-id record, the

@@ -127,6 +127,8 @@ struct ScreenCapture {
     ScenarioRun* run;
     float clockS = 0.0f;   // [s] scenario time at the start of the frame being ticked
     uint32_t next = 0;     // first picture not yet taken
+    void (*afterFrame)(void* context, const World& world, float timeS) = nullptr;
+    void* afterFrameContext = nullptr;
 };
 
 bool writeScreenFile(const char* path, const Screen& screen, const char* caption) {
@@ -162,6 +164,7 @@ void captureTick(void* context, World& world, float frameS) {
         if (picture.name) text.append(": ").append(picture.name);
         picture.written = writeScreenFile(path, world.screen, caption);
     }
+    if (capture.afterFrame) capture.afterFrame(capture.afterFrameContext, world, capture.clockS);
 }
 
 int32_t captureFlightMode(void* c) {
@@ -322,6 +325,8 @@ bool runPluginScenario(World& world, const BuiltinScenario& scenario, const Scen
         planScreens(scenario.screenTimes, scenario.screenNames, scenario.screenTimeCount, run);
     }
     ScreenCapture capture{momentHooks, folder, &run};
+    capture.afterFrame = options.afterFrame;
+    capture.afterFrameContext = options.afterFrameContext;
     ScenarioHooks hooks;
     hooks.context = &capture;
     hooks.tick = captureTick;

@@ -40,6 +40,10 @@ struct ScenarioRunOptions {
     bool screenTimesGiven = false;
     const float* screenTimes = nullptr;
     uint32_t screenTimeCount = 0;
+    // Called after each frame's tick and pictures, with the scenario time at
+    // the frame's end, while the plug-in still runs; null: none.
+    void (*afterFrame)(void* context, const World& world, float timeS) = nullptr;
+    void* afterFrameContext = nullptr;
 };
 
 constexpr uint32_t kMaxScreenPictures = 32;

@@ -91,6 +91,11 @@ def wrong_arguments(tool, source, work):
         (["check-sfx"], "skyvette check-sfx: give one sound folder DIR"),
         (["gen-sfx"], "skyvette gen-sfx: give one folder DIR"),
         (["gen-sfx", "--out"], "skyvette gen-sfx: unknown option --out"),
+        (["gen-controls"], "skyvette gen-controls: give --markdown, --text, --check FILE... or --update FILE..."),
+        (["gen-controls", "--check"], "skyvette gen-controls: --check needs the FILEs to check"),
+        (["gen-controls", "--update"], "skyvette gen-controls: --update needs the FILEs to write"),
+        (["gen-controls", "--bogus"], "skyvette gen-controls: unknown option --bogus"),
+        (["gen-controls", "--text", "README.md"], "skyvette gen-controls: --text takes no FILE"),
     ]
     for arguments, message in cases:
         result = run([tool] + arguments, work)

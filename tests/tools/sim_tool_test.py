@@ -179,7 +179,8 @@ def shipped_ini(tool, work):
         result = run(tool, scenario, "--ini", shipped, "--out", os.path.join(work, scenario), cwd=work)
         expect(result.returncode == 0, f"{scenario}: exit {result.returncode}\n{result.stdout}{result.stderr}")
         notes = [line for line in result.stdout.splitlines() if line.startswith("settings: ")]
-        expect(notes and all(re.match(r"settings: forced \[\w+\] \w+=\S+ over the file's \S+ \(line \d+\): ", line)
+        # first-run plays the shipped settings as they are: nothing to force.
+        expect((notes or scenario == "first-run") and all(re.match(r"settings: forced \[\w+\] \w+=\S+ over the file's \S+ \(line \d+\): ", line)
                              for line in notes), f"{scenario}: {notes}")
         with open(os.path.join(work, scenario, "Skyvette.ini"), newline="") as f:
             used = f.read()

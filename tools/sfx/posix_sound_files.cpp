@@ -40,7 +40,9 @@ int openIgnoringCase(const char* path) {
     int found = -1;
     alignas(dirent64) char entries[4096];
     for (;;) {
-        const ssize_t got = ::getdents64(folder, entries, sizeof entries);
+        // The buffer as the entries it receives: glibc takes any pointer,
+        // other C libraries (the studio page's) a dirent pointer.
+        const ssize_t got = ::getdents64(folder, reinterpret_cast<dirent64*>(entries), sizeof entries);
         if (got <= 0) break;
         for (ssize_t at = 0; at < got && found < 0;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + at);

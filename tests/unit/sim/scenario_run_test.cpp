@@ -194,6 +194,33 @@ TEST_F(DemoRun, AModdersSettingsChangeWhatTheCarDoes) {
     EXPECT_LT(tunedPeak, 1.2f);
 }
 
+TEST_F(DemoRun, AnObserverSeesEveryFrameAfterThePluginsTick) {
+    // What the studio page pictures for its scrubber: each frame once, with
+    // the frame's end time, the plug-in still running and the screen it drew.
+    struct Seen {
+        std::vector<float> times;
+        std::vector<int32_t> modes;
+        uint32_t framesWithTexts = 0;
+    } seen;
+    sim::ScenarioRunOptions options;
+    options.outputFolder = folder.c_str();
+    options.afterFrameContext = &seen;
+    options.afterFrame = [](void* context, const sim::World& world, float timeS) {
+        Seen& s = *static_cast<Seen*>(context);
+        s.times.push_back(timeS);
+        s.modes.push_back(sim::pluginFlightMode());
+        s.framesWithTexts += world.screen.textCount > 0;
+    };
+    ASSERT_TRUE(sim::runPluginScenario(world, *sim::findBuiltinScenario("demo"), options, track, run));
+    ASSERT_EQ(seen.times.size(), run.result.frames);
+    ASSERT_EQ(track.count, run.result.frames);
+    for (uint32_t i = 0; i < track.count; ++i) {
+        EXPECT_NEAR(seen.times[i], samples[i].timeS, 1e-4f) << "frame " << i;
+        EXPECT_EQ(seen.modes[i], samples[i].mode) << "frame " << i;
+    }
+    EXPECT_GT(seen.framesWithTexts, track.count / 2) << "the HUD the plug-in drew in the frame";
+}
+
 TEST_F(DemoRun, AFolderThatCannotBeMadeIsRefused) {
     folder.write("file", "x");
     sim::ScenarioRunOptions options;
