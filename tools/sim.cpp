@@ -14,7 +14,8 @@
 //
 // Each moment of --screens (or of the scenario's own list) becomes a picture
 // of the screen as the plug-in drew it in that frame, screen-SS.SSs.svg, and a
-// PNG copy of it when rsvg-convert is installed.
+// PNG copy of it when rsvg-convert is installed. Beside sound.wav goes its
+// spectrogram, sound.png, when sox is installed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
 #include "sim_report.h"
+#include "sound_spectrogram.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -286,6 +288,7 @@ void printOutputs(const std::string& folder) {
         {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
         {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
         {sim::kSoundWavName, "what the plug-in played, heard from the game's camera (48 kHz stereo)"},
+        {kSoundSpectrogramName, "its spectrogram (by sox): time across, frequency up, brighter is louder"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -356,7 +359,9 @@ int runSim(int argc, char** argv) {
             std::printf("moment.svg could not be written\n");
         }
     }
+    const std::string spectrogram = writeSoundSpectrogram(args.outputFolder, scenario->name, run->soundWritten);
     printOutputs(args.outputFolder);
+    if (!spectrogram.empty()) std::printf("%s\n", spectrogram.c_str());
     if (run->soundWritten) {
         std::error_code ignored;
         const std::string wav = std::filesystem::absolute(args.outputFolder + "/" + sim::kSoundWavName, ignored)
@@ -386,6 +391,8 @@ constexpr const char kHelp[] =
     "  track.csv              the car's track: time, position, velocity, height, flight mode\n"
     "  track.svg              height, speed, flight mode and the live jets over time (a web browser opens it)\n"
     "  sound.wav              what the plug-in played, heard from the game's camera (48 kHz stereo)\n"
+    "  sound.png              its spectrogram, when sox is installed: time across, frequency up,\n"
+    "                         brighter is louder\n"
     "  moment.svg             with --moment: the car, its nozzles' demands and the blast, from above\n"
     "  screen-SS.SSs.svg      the screen as the player saw it at the scenario's moments or --screens\n"
     "                         (and a .png copy when rsvg-convert is installed)\n"

@@ -9,6 +9,7 @@
 #include "sim/host/track_files.h"
 #include "sim/scenario/compare_svg.h"
 #include "sim/world.h"
+#include "sound_spectrogram.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ int runCompare(const CompareRequest& request) {
         }
         std::printf("run %s: %u frames, %.2f s of game time; outputs in %s\n", names[k], side.run->result.frames,
                     side.run->result.endS, absolute(side.folder).c_str());
+        const std::string spectrogram = writeSoundSpectrogram(side.folder, scenario.name, side.run->soundWritten);
+        if (!spectrogram.empty()) std::printf("run %s: %s\n", names[k], spectrogram.c_str());
     }
 
     const sim::CompareRun runs[2] = {

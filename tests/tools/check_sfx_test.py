@@ -56,9 +56,11 @@ def generated_pack_loads_whole(tool, work):
         fail(f"gen-sfx wrote {len(files)} files, not 50")
     if files != files_of(second):
         fail("two runs of gen-sfx wrote different bytes")
+    # The aim: 6.5 MiB, which leaves 1.5 MiB of the 8 MiB of sample memory to
+    # a modder's longer sounds.
     total = sum(len(data) for data in files.values())
-    if total > 3 * 1024 * 1024:
-        fail(f"the pack is {total} bytes, above its 3 MiB aim")
+    if total > 13 * 512 * 1024:
+        fail(f"the pack is {total} bytes, above its 6.5 MiB aim")
 
     code, lines, err = run(tool, "check-sfx", first)
     for line in lines:

@@ -8,6 +8,7 @@ import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -21,8 +22,8 @@ def case(name):
     return register
 
 
-def run(tool, *arguments, cwd):
-    return subprocess.run([tool, "sim", *arguments], cwd=cwd, capture_output=True, text=True, timeout=120)
+def run(tool, *arguments, cwd, env=None):
+    return subprocess.run([tool, "sim", *arguments], cwd=cwd, capture_output=True, text=True, timeout=120, env=env)
 
 
 def expect(condition, message):
@@ -40,6 +41,19 @@ def demo_outputs(tool, work):
         expect(os.path.getsize(os.path.join(folder, name)) > 0, f"{name} missing or empty")
         expect(f"  {name} " in result.stdout, f"{name} not listed:\n{result.stdout}")
     expect("all 11 checks passed" in result.stdout, result.stdout)
+    # The sound, and beside it its spectrogram when sox is there to draw it.
+    expect(os.path.getsize(os.path.join(folder, "sound.wav")) > 44, "sound.wav missing or empty")
+    png = os.path.join(folder, "sound.png")
+    if shutil.which("sox"):
+        with open(png, "rb") as f:
+            header = f.read(24)
+        expect(header[:8] == b"\x89PNG\r\n\x1a\n", "sound.png is a PNG picture")
+        width, height = struct.unpack(">II", header[16:24])
+        expect(width >= 1200 and height >= 513, f"sound.png is {width} x {height}")
+        expect("  sound.png " in result.stdout, f"sound.png not listed:\n{result.stdout}")
+    else:
+        expect(not os.path.exists(png), "no sound.png without sox")
+        expect("no sound.png: sox is not installed" in result.stdout, result.stdout)
 
 
 @case("a-modders-ini-is-used-and-completed")
@@ -78,6 +92,22 @@ def listing(tool, work):
     expect("\ndemo " in result.stderr and not result.stdout, "the list follows, on the standard error")
     result = run(tool, cwd=work)
     expect(result.returncode == 2 and "usage: skyvette sim" in result.stderr, result.stderr)
+
+
+@case("without-sox-no-spectrogram-and-no-stale-one")
+def without_sox(tool, work):
+    out = os.path.join(work, "run")
+    os.makedirs(out)
+    with open(os.path.join(out, "sound.png"), "wb") as f:
+        f.write(b"an earlier run's picture")
+    # A PATH with nothing on it: neither sox nor rsvg-convert is found.
+    empty = os.path.join(work, "bin")
+    os.makedirs(empty)
+    result = run(tool, "hop", "--out", out, cwd=work, env=dict(os.environ, PATH=empty))
+    expect(result.returncode == 0, f"exit {result.returncode}:\n{result.stdout}{result.stderr}")
+    expect("no sound.png: sox is not installed" in result.stdout, result.stdout)
+    expect(os.path.getsize(os.path.join(out, "sound.wav")) > 44, "sound.wav is still written")
+    expect(not os.path.exists(os.path.join(out, "sound.png")), "the earlier run's sound.png is gone")
 
 
 @case("unreadable-ini-and-unwritable-folder")
@@ -215,7 +245,7 @@ def compare(tool, work):
     picture = os.path.join(out, "compare.svg")
     expect(f"picture: {os.path.realpath(picture)} " in result.stdout, result.stdout)
     for folder in ("a", "b"):
-        for name in ("Skyvette.log", "track.svg", "sound.wav"):
+        for name in ("Skyvette.log", "track.svg", "sound.wav") + (("sound.png",) if shutil.which("sox") else ()):
             expect(os.path.getsize(os.path.join(out, folder, name)) > 0, f"{folder}/{name}")
     expect(result.stdout.rstrip().endswith("A: all 11 checks passed\nB: all 11 checks passed"), result.stdout)
     cells, tracks = compare_cells(picture)
