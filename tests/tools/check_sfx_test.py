@@ -144,12 +144,18 @@ def modder_mistakes_are_reported(tool, work):
 
 
 def a_long_replacement_is_named(tool, work):
-    """One sound replaced by a minute of mono audio: it still fits and loads,
-    and the sounds after it find no room. Their hints name the long one, not
+    """One sound replaced by a long recording: it still fits and loads, and
+    the sounds after it find no room. Their hints name the long one, not
     the refused files the modder never touched."""
     folder = os.path.join(work, "long")
     generate(tool, folder)
-    frames = 48000 * 60
+    # As long as the memory the sounds before it leave allows, less 64 KB:
+    # the sounds after it need more than that.
+    _, lines, _ = run(tool, "check-sfx", folder)
+    order = [re.search(r"\(([^)]+)\)", line).group(1) for line in lines[:50]]
+    before = sum((os.path.getsize(os.path.join(folder, name)) + 15) // 16 * 16
+                 for name in order[:order.index("hop_pop_1.wav")])
+    frames = (8192 * 1024 - before - 64 * 1024) // 2
     data = b"\0\1" * frames
     with open(os.path.join(folder, "hop_pop_1.wav"), "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
