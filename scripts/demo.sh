@@ -37,7 +37,8 @@ process under Wine with the real Skyvette.asi. Prints each run's checks,
 whether both runs logged the same texts, the log, and where the outputs are:
 
   build/host/sim/demo/      the in-process run: Skyvette.log, Skyvette.status.json,
-                            Skyvette.ini, track.csv, track.svg, sound.wav, screen-*.svg
+                            Skyvette.ini, track.csv, track.svg, sound.wav and its
+                            spectrogram sound.png, screen-*.svg
   build/host/sim/panel/     the PANEL style's run: screen-*.svg
   build/win32/demo/game/    the Wine run's game folder: the same files, screen-end.svg
   dist/                     the package and its zip
@@ -174,6 +175,7 @@ echo
 echo "== outputs"
 echo "in-process:  $SIM"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg (height, speed, mode)"
+echo "             sound.wav (what the player heard) and sound.png (its spectrogram: time across, frequency up)"
 echo "             screen-*.svg (and .png): the screen as the player saw it at the scenario's moments (TEXT style)"
 echo "panel:       $PANEL_SIM"
 echo "             screen-*.svg (and .png): the PANEL style at its moments"
