@@ -134,10 +134,11 @@ void checkLogPathAside(LogWriter& log) {
     const FileHandle file = log.file;
     releaseLogLock(log);
     if (file == kNoFile || log.files->stillAtPath(file, log.paths->logFile.c_str())) return;
+    // The handle is let go under the lock and closed after it, so that a
+    // line written meanwhile waits for no system call of this thread's.
     acquireLogLock(log);
-    if (log.file == file) {
-        log.files->close(log.file);
-        log.file = kNoFile;
-    }
+    const bool mine = log.file == file;
+    if (mine) log.file = kNoFile;
     releaseLogLock(log);
+    if (mine) log.files->close(file);
 }

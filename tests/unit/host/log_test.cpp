@@ -211,6 +211,36 @@ TEST_F(LogWriterTest, ALogCheckedAsideIsMadeAnewAfterTheCheckAndNoLineOpensThePa
     EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), std::string("open ") + kLogPath), 2);
 }
 
+// The check's close of a log gone from its path can be slow (a scanner on
+// the close): a line written meanwhile on the game's thread does not wait for it.
+LogWriter* gClosingLog = nullptr;
+void (*gRealClose)(FileHandle) = nullptr;
+int gClosesUnderLock = 0;
+
+TEST_F(LogWriterTest, TheCheckClosesAGoneLogWithTheLockFreeAndALineMeanwhileMakesItAnew) {
+    HostFileOps ops = disk.ops();
+    gRealClose = ops.close;
+    gClosingLog = &log;
+    gClosesUnderLock = 0;
+    ops.close = [](FileHandle file) {
+        if (gClosingLog->lockWord.load() != 0) {
+            ++gClosesUnderLock;
+        } else {
+            writeLogLine(*gClosingLog, "during");
+        }
+        gRealClose(file);
+    };
+    initLogWriter(log, &ops, &paths, [] { return gNowMs; }, [] { std::this_thread::yield(); });
+    checkLogPathAsideFromNow(log);
+    writeLogLine(log, "before");
+    disk.remove(kLogPath);
+    checkLogPathAside(log);
+    EXPECT_EQ(gClosesUnderLock, 0);
+    writeLogLine(log, "after");
+    EXPECT_EQ(disk.contents(kLogPath), "[0] during\r\n[0] after\r\n");
+    gClosingLog = nullptr;
+}
+
 TEST_F(LogWriterTest, ALogRenamedAwayIsMadeAnewAndTheMovedFileKeepsItsLines) {
     writeLogLine(log, "first");
     ASSERT_TRUE(disk.ops().moveReplacing(kLogPath, "C:\\Game\\kept.log"));
