@@ -14,12 +14,7 @@
 #
 #   scripts/callgrind_flight.sh [build dir, default build/host]
 set -eu
-build="${1:-build/host}"
-bench="$build/bench/skyvette_bench"
-out="$build/callgrind"
-[ -x "$bench" ] || { echo "no $bench: build the host build first" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
-mkdir -p "$out"
+. "$(dirname "$0")/callgrind_prelude.sh"
 names="on-foot driving flying flying-panel-self-drawn flying-panel-overlay paused"
 index=0
 for name in $names; do

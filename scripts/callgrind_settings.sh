@@ -7,12 +7,7 @@
 #
 #   scripts/callgrind_settings.sh [build dir, default build/host]
 set -eu
-build="${1:-build/host}"
-bench="$build/bench/skyvette_bench"
-out="$build/callgrind"
-[ -x "$bench" ] || { echo "no $bench: build the host build first" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
-mkdir -p "$out"
+. "$(dirname "$0")/callgrind_prelude.sh"
 for name in DefaultFile OneSlot; do
     valgrind --tool=callgrind --callgrind-out-file="$out/settings-$name.out" --collect-atstart=no \
         --toggle-collect='loadSettingsFile(*' \

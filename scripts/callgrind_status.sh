@@ -5,12 +5,7 @@
 #
 #   scripts/callgrind_status.sh [build dir, default build/host]
 set -eu
-build="${1:-build/host}"
-bench="$build/bench/skyvette_bench"
-out="$build/callgrind"
-[ -x "$bench" ] || { echo "no $bench: build the host build first" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
-mkdir -p "$out"
+. "$(dirname "$0")/callgrind_prelude.sh"
 valgrind --tool=callgrind --callgrind-out-file="$out/status.out" \
     --toggle-collect='renderStatusObject(*' \
     "$bench" --benchmark_filter='BM_StatusRender' --benchmark_format=csv \
