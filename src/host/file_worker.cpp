@@ -57,6 +57,8 @@ void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t now
     worker.filesWritten.store(0, std::memory_order_relaxed);
     worker.filesLost.store(0, std::memory_order_relaxed);
     worker.filesReplaced = 0;
+    worker.filesHeldUp = 0;
+    worker.waitingSinceMs = nowMs;
     worker.lossesReported = 0;
     worker.liveSerial.store(0, std::memory_order_relaxed);
     worker.serialReadsStarted.store(0, std::memory_order_relaxed);
@@ -77,16 +79,22 @@ void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t now
     takeAnswers(worker, nowMs, true);
 }
 
-int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length) {
+int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length, uint32_t nowMs) {
     if (length > kStatusFileMaxBytes) length = kStatusFileMaxBytes;
     const uint32_t mine = worker.scriptBuffer;
     if (bytes != nullptr && length > 0) std::memcpy(worker.buffers[mine], bytes, length);
     worker.lengths[mine] = bytes != nullptr ? length : 0;
     const uint32_t previous = worker.waitingBuffer.exchange(mine | kFileWaiting, std::memory_order_acq_rel);
-    if (previous & kFileWaiting) ++worker.filesReplaced;
+    if (previous & kFileWaiting) {
+        ++worker.filesReplaced;
+        if (nowMs - worker.waitingSinceMs >= kFileWorkerHeldUpMs) ++worker.filesHeldUp;
+    }
+    worker.waitingSinceMs = nowMs;
     worker.scriptBuffer = previous & kBufferBits;
-    // The losses the worker reported since, one per call.
-    if (worker.filesLost.load(std::memory_order_acquire) != worker.lossesReported) {
+    // The losses since, one per call: the files the worker reported
+    // unwritten, and those it was held up too long to take (it wrote none
+    // of them; the last complete file stays, as for a refused write).
+    if (worker.filesLost.load(std::memory_order_acquire) + worker.filesHeldUp != worker.lossesReported) {
         ++worker.lossesReported;
         return 0;
     }

@@ -22,6 +22,11 @@ constexpr uint32_t kFileWorkerPassMs = 10;        // [ms] between two passes of 
 constexpr uint32_t kFileWorkerSerialMs = 250;     // [ms] [Live] Serial read at most this often
 constexpr uint32_t kFileWorkerCompanionMs = 1000; // [ms] the companions' files read at most this often
 constexpr uint32_t kFileWorkerLogCheckMs = 1000;  // [ms] the log's identity checked at most this often
+// [ms] a status file replaced after waiting this long for the worker (50
+// of its passes, half a status period of real time) counts as lost: the
+// thread was held up. A file replaced sooner, by frames run faster than
+// real time, is only superseded.
+constexpr uint32_t kFileWorkerHeldUpMs = 500;
 
 // The file work itself, as the platform does it; any may be null.
 struct FileWorkerJobs {
@@ -48,7 +53,9 @@ struct FileWorker {
     std::atomic<uint32_t> filesWritten;  // status files put in place
     std::atomic<uint32_t> filesLost;     // status files the platform reported unwritten
     uint32_t filesReplaced;              // files a newer one replaced before they were taken (script side)
-    uint32_t lossesReported;             // filesLost already handed back by handStatusFile (script side)
+    uint32_t filesHeldUp;                // of those, the ones that had waited kFileWorkerHeldUpMs (script side)
+    uint32_t waitingSinceMs;             // [ms] when the waiting file was handed over (script side)
+    uint32_t lossesReported;             // filesLost + filesHeldUp already handed back by handStatusFile (script side)
     // The answers.
     std::atomic<int32_t> liveSerial;
     std::atomic<uint32_t> serialReadsStarted;  // the worker's reads of [Live] Serial, counted as they start
@@ -80,8 +87,9 @@ void initFileWorker(FileWorker& worker, const FileWorkerJobs& jobs, uint32_t now
 // Script thread: copies the status file's bytes for the worker (a file the
 // worker has not taken yet is replaced). Returns what writeStatusFile would
 // for the reporting of lost files, one file late: 0 once for every file the
-// worker reported unwritten since, else 1.
-int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length);
+// worker reported unwritten or that waited kFileWorkerHeldUpMs and was
+// replaced before it took it, else 1.
+int32_t handStatusFile(FileWorker& worker, const char* bytes, uint32_t length, uint32_t nowMs);
 
 // Script thread: [Live] Serial as read together with the settings file
 // just now. It is the answer until the worker's own reads have caught up, so

@@ -29,7 +29,9 @@ bool pinThisModule() {
                               reinterpret_cast<LPCSTR>(&runFileWorker), &self) != 0;
 }
 
-int32_t handStatus(const char* bytes, uint32_t length) { return handStatusFile(gWorker, bytes, length); }
+int32_t handStatus(const char* bytes, uint32_t length) {
+    return handStatusFile(gWorker, bytes, length, win32NowMs());
+}
 int32_t liveSerial() { return workerLiveSerial(gWorker); }
 
 // The settings file is read on the script thread (at a load, a reload, or

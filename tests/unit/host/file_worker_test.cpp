@@ -67,8 +67,8 @@ protected:
         initFileWorker(*worker, kJobs, 1000);
     }
     void TearDown() override { gPlatform = nullptr; }
-    int32_t hand(const std::string& text) {
-        return handStatusFile(*worker, text.data(), static_cast<uint32_t>(text.size()));
+    int32_t hand(const std::string& text, uint32_t nowMs = 1000) {
+        return handStatusFile(*worker, text.data(), static_cast<uint32_t>(text.size()), nowMs);
     }
 };
 
@@ -80,13 +80,20 @@ TEST_F(FileWorkerTest, AHandedFileIsWrittenWholeByTheNextPassAndANewerOneReplace
     EXPECT_EQ(platform.written[0], "{\"a\":1}\n");
     fileWorkerPass(*worker, 1020);
     EXPECT_EQ(platform.written.size(), 1u);  // nothing new: nothing written
-    hand("{\"b\":2}\n");
-    hand("{\"c\":3}\n");
-    fileWorkerPass(*worker, 1030);
+    EXPECT_EQ(hand("{\"b\":2}\n", 2000), 1);
+    EXPECT_EQ(hand("{\"c\":3}\n", 2010), 1) << "b, superseded at once, is no loss";
+    fileWorkerPass(*worker, 2020);
     ASSERT_EQ(platform.written.size(), 2u);
     EXPECT_EQ(platform.written[1], "{\"c\":3}\n");
     EXPECT_EQ(worker->filesReplaced, 1u);
     EXPECT_EQ(worker->filesWritten.load(), 2u);
+    // A file that waited a whole status period for a held-up worker is lost,
+    // reported once.
+    EXPECT_EQ(hand("{\"d\":4}\n", 3000), 1);
+    EXPECT_EQ(hand("{\"e\":5}\n", 3000 + kFileWorkerHeldUpMs), 0) << "d was never written";
+    EXPECT_EQ(hand("{\"f\":6}\n", 3010 + kFileWorkerHeldUpMs), 1);
+    fileWorkerPass(*worker, 3020 + kFileWorkerHeldUpMs);
+    EXPECT_EQ(platform.written.back(), "{\"f\":6}\n");
 }
 
 TEST_F(FileWorkerTest, EveryLostFileIsReportedOnceByALaterHandOff) {
@@ -164,7 +171,9 @@ TEST_F(FileWorkerTest, ASerialReadWithTheSettingsFileHoldsUntilTheWorkersNextRea
 // write in place, each a file later.
 FileWorker* gHandedWorker = nullptr;
 
-int32_t handToWorker(const char* bytes, uint32_t length) { return handStatusFile(*gHandedWorker, bytes, length); }
+int32_t handToWorker(const char* bytes, uint32_t length) {
+    return handStatusFile(*gHandedWorker, bytes, length, tick_test::serviceNowMs());
+}
 
 void fillHandingServices(PlatformServices* services) {
     tick_test::fillTickGameServices(services);
@@ -205,6 +214,24 @@ TEST_F(HandedStatus, LostFilesAreCountedSaidOnceAndReportedAsBefore) {
     EXPECT_EQ(status.value("faults.statusWritesLost"), std::to_string(lost));
 }
 
+// A file thread held up (a scanner holding the disk) for several status
+// periods puts none of the files handed meanwhile in place: the log says so
+// once, the last complete file stays, and when it runs again the files it
+// never took are counted lost.
+TEST_F(HandedStatus, FilesAThreadHeldUpNeverTookAreCountedLostAndSaidOnce) {
+    runWithTheWorker(1.5f);
+    const uint32_t writtenBefore = worker->filesWritten.load();
+    for (int i = 0; i < 4 * 60; ++i) tick();  // no pass for 4 s
+    EXPECT_EQ(worker->filesWritten.load(), writtenBefore);
+    EXPECT_EQ(game.linesStartingWith("Status file could not be written; the last complete one stays").size(), 1u);
+    runWithTheWorker(2.0f);
+    const uint32_t lost = context().tick.stats.statusWritesLost;
+    EXPECT_EQ(lost, worker->filesReplaced);
+    EXPECT_GE(lost, 3u);
+    EXPECT_EQ(game.linesStartingWith("Status file written again (" + std::to_string(lost) + " write(s) lost)").size(),
+              1u);
+}
+
 TEST(FileWorkerThreads, FilesWrittenAreWholeAndInOrderAndCompanionValuesNeverMixed) {
     static std::vector<std::string> written;
     written.clear();
@@ -238,7 +265,7 @@ TEST(FileWorkerThreads, FilesWrittenAreWholeAndInOrderAndCompanionValuesNeverMix
     for (int n = 1; n <= 3000; ++n) {
         const std::string text(static_cast<size_t>(n % 900 + 1), static_cast<char>('a' + n % 26));
         const std::string file = std::to_string(n) + ":" + text;
-        handStatusFile(*worker, file.data(), static_cast<uint32_t>(file.size()));
+        handStatusFile(*worker, file.data(), static_cast<uint32_t>(file.size()), 0);
         int32_t a = 0, b = 0, c = 0;
         if (workerCompanionIni(*worker, &a, &b, &c)) {
             EXPECT_TRUE(a == b && b == c) << a << " " << b << " " << c;
