@@ -151,6 +151,13 @@ void startJet(EffectsState& state, const EffectsFrame& frame, int32_t n, const E
 // Chooses up to `allowed` nozzles with the highest positive scores; ties go
 // to the lower nozzle number.
 void chooseJets(const float (&score)[kNozzleCount], int32_t allowed, bool (&chosen)[kNozzleCount]) {
+    // Usually no more nozzles want a jet than may have one: all of them then.
+    int32_t candidates = 0;
+    for (int32_t n = 0; n < kNozzleCount; ++n) {
+        chosen[n] = !(score[n] <= 0.0f);
+        candidates += chosen[n] ? 1 : 0;
+    }
+    if (candidates <= allowed) return;
     for (bool& c : chosen) c = false;
     for (int32_t k = 0; k < allowed; ++k) {
         int32_t best = -1;
