@@ -358,16 +358,34 @@ void jetFamilyStep(SoundCues& cues, AudioShared& audio, const SoundFrameInput& i
         family.peak *= 1.0f - smoothingFactor(cues.peakDecay, dt, kJetPeakTauS);
         if (family.peak < family.level) family.peak = family.level;
     }
-    const float gain = family.active ? std::pow(std::fmax(0.05f, family.level), exponent) : 0.0f;
+    // The layers' shape follows the level alone, which stays put while the
+    // demand does; below the blend's start (and the loudness floor) only the
+    // low-pass still moves with it.
+    FamilyShape& shape = cues.familyShapes[f];
+    const float floored = std::fmax(0.05f, family.level);
+    if (!(shape.flooredLevel == floored)) {
+        shape.flooredLevel = floored;
+        shape.loudness = std::pow(floored, exponent);
+    }
     const float x = clampFloat((family.level - 0.15f) / 0.6f, 0.0f, 1.0f);
-    const float w = x * x * (3.0f - 2.0f * x) * kPi * 0.5f;
+    if (!(shape.blend == x)) {
+        shape.blend = x;
+        const float w = x * x * (3.0f - 2.0f * x) * kPi * 0.5f;
+        shape.lowShare = std::cos(w);
+        shape.highShare = std::sin(w);
+    }
+    if (!(shape.level == family.level)) {
+        shape.level = family.level;
+        shape.highLowpass = std::fmin(20000.0f, 2000.0f * std::pow(10.0f, family.level));
+    }
+    const float gain = family.active ? shape.loudness : 0.0f;
     const float pitch = 0.9f + 0.16f * family.level;
-    const float highLowpass = std::fmin(20000.0f, 2000.0f * std::pow(10.0f, family.level));
+    const float highLowpass = shape.highLowpass;
     if (input.singleLayer) {
         DriveLoop(cues, audio, 2 * f + 1, kFamilyHiLoop[soundFamily], position, gain, pitch, highLowpass, true);
     } else {
-        DriveLoop(cues, audio, 2 * f, kFamilyLoLoop[soundFamily], position, gain * std::cos(w), pitch, 0.0f, true);
-        DriveLoop(cues, audio, 2 * f + 1, kFamilyHiLoop[soundFamily], position, gain * std::sin(w), pitch,
+        DriveLoop(cues, audio, 2 * f, kFamilyLoLoop[soundFamily], position, gain * shape.lowShare, pitch, 0.0f, true);
+        DriveLoop(cues, audio, 2 * f + 1, kFamilyHiLoop[soundFamily], position, gain * shape.highShare, pitch,
                   highLowpass, true);
     }
 }
@@ -469,7 +487,11 @@ void hoverLoop(SoundCues& cues, AudioShared& audio, const SoundFrameInput& input
             db = -6.0f * (h - 2.0f) / 8.0f;
         }
         if (!input.onGround && !input.hovering && !input.landing && !input.hopping) db += kUnpoweredHoverDb;
-        target = dbGain(db);
+        if (!(db == cues.hoverTargetDb)) {
+            cues.hoverTargetDb = db;
+            cues.hoverTargetGain = dbGain(db);
+        }
+        target = cues.hoverTargetGain;
     }
     const float step = (target > cues.hoverGain ? 2.5f : 2.0f) * dt;
     cues.hoverGain = moveToward(cues.hoverGain, target, step);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "base/numeric.h"
 
@@ -146,6 +147,18 @@ struct JetFamily {
     float peak = 0.0f;
 };
 
+// A jet family's loudness, layer shares and low-pass, each kept with the
+// value it was computed from (NaN: none yet).
+struct FamilyShape {
+    float flooredLevel = std::numeric_limits<float>::quiet_NaN();  // the level, at least the floor
+    float loudness = 0.0f;     // flooredLevel ^ the family's exponent
+    float blend = std::numeric_limits<float>::quiet_NaN();  // 0..1 from LO to HI
+    float lowShare = 1.0f;     // the LO layer's share, cos of the blend angle
+    float highShare = 0.0f;    // the HI layer's, sin of it
+    float level = std::numeric_limits<float>::quiet_NaN();
+    float highLowpass = 0.0f;  // [Hz] the HI layer's low-pass
+};
+
 struct JetGate {
     bool open = false;
     float offDelay = 0.0f;   // [s] left before a low level closes it
@@ -201,8 +214,11 @@ struct SoundCues {
     float voteNegated = 0.0f;
     int32_t voteDecision = 0;    // 0 undecided, 1 as read, 2 negated, 3 neither
     JetFamily families[kJetFamilies];
+    FamilyShape familyShapes[kJetFamilies];
     JetGate gates[kSoundJets];
     float hoverGain = 0.0f;
+    float hoverTargetDb = std::numeric_limits<float>::quiet_NaN();  // the last target level [dB]
+    float hoverTargetGain = 1.0f;  // and its gain
     float fanLevel = 0.0f;
     float refillLevel = 0.0f;
     float refillPitch = 1.0f;
