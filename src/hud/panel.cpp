@@ -508,22 +508,36 @@ void buildPanel(PanelList& list, const PanelLayout& layout, const PanelView& vie
 }
 
 void drawPanelList(NativeAccess& natives, const PanelList& list, int32_t font, bool opaque) {
+    // The rectangles layer by layer from the back, then the texts with the
+    // controls row first; each layer keeps the list's order. One pass sorts
+    // the primitives into those six runs.
+    constexpr uint32_t kRuns = 6;
+    constexpr uint32_t kFirstTextRun = 3;
+    constexpr uint8_t kTextRunOfLayer[] = {4, 3, 5};  // background, controls, content
+    uint8_t runs[kRuns][kPanelMaxPrimitives];
+    uint32_t runLength[kRuns] = {};
+    const uint32_t count = list.count < kPanelMaxPrimitives ? list.count : kPanelMaxPrimitives;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PanelPrimitive& p = list.items[i];
+        if (p.layer > kLayerContent) continue;
+        uint32_t run = kRuns;
+        if (p.kind == kPanelRect) run = p.layer;
+        if (p.kind == kPanelText) run = kTextRunOfLayer[p.layer];
+        if (run < kRuns) runs[run][runLength[run]++] = static_cast<uint8_t>(i);
+    }
     if (isNativeResolved(natives, MainNative::DRAW_RECT)) {
-        for (uint8_t layer = kLayerBackground; layer <= kLayerContent; ++layer) {
-            for (uint32_t i = 0; i < list.count; ++i) {
-                const PanelPrimitive& p = list.items[i];
-                if (p.kind != kPanelRect || p.layer != layer) continue;
+        for (uint32_t run = 0; run < kFirstTextRun; ++run) {
+            for (uint32_t k = 0; k < runLength[run]; ++k) {
+                const PanelPrimitive& p = list.items[runs[run][k]];
                 const TextColour c = opaque ? opaqueOverBackground(p.colour) : p.colour;
                 callNative<MainNative::DRAW_RECT>(natives, p.x, p.y, p.w, p.h, int32_t{c.red}, int32_t{c.green},
                                                   int32_t{c.blue}, int32_t{c.alpha});
             }
         }
     }
-    constexpr uint8_t kTextLayers[] = {kLayerControls, kLayerBackground, kLayerContent};
-    for (uint8_t layer : kTextLayers) {
-        for (uint32_t i = 0; i < list.count; ++i) {
-            const PanelPrimitive& p = list.items[i];
-            if (p.kind != kPanelText || p.layer != layer) continue;
+    for (uint32_t run = kFirstTextRun; run < kRuns; ++run) {
+        for (uint32_t k = 0; k < runLength[run]; ++k) {
+            const PanelPrimitive& p = list.items[runs[run][k]];
             drawText(natives, p.x, p.y, p.text, TextStyle{p.scaleX, p.scaleY, font, p.colour, p.centred != 0});
         }
     }
