@@ -37,7 +37,8 @@ process under Wine with the real Skyvette.asi. Prints each run's checks,
 whether both runs logged the same texts, the log, and where the outputs are:
 
   build/host/sim/demo/      the in-process run: Skyvette.log, Skyvette.status.json,
-                            Skyvette.ini, track.csv, track.svg, sound.wav, screen-*.svg
+                            Skyvette.ini, track.csv, track.svg, sound.wav and its
+                            spectrogram sound.png, screen-*.svg
   build/host/sim/panel/     the PANEL style's run: screen-*.svg
   build/win32/demo/game/    the Wine run's game folder: the same files, screen-end.svg
   dist/                     the package and its zip
@@ -146,10 +147,11 @@ python3 "$ROOT/tests/wine/winerun.py" --build-dir "$BUILD" run --cwd "$PANEL_GAM
     gamehost.exe hook world:panel plugin init run screen:screen-end.svg destroy || status=$?
 
 # 3. The same log texts? (time stamps and the game's EXE header aside)
-# The audio thread's lines ("sfx: ") come only from the Wine run, and the game
-# audio alias names the game EXE's header, as the Wine case compares them.
+# The audio thread's lines ("sfx: ") and the start's date and time come only
+# from the Wine run, and the game audio alias names the game EXE's header, as
+# the Wine case compares them.
 texts() {
-    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' \
+    sed -e 's/^\[[0-9]*\] //' -e 's/\r$//' -e '/^sfx: /d' -e '/^Started [0-9-]* [0-9:]* (local time)$/d' \
         -e 's/game EXE timestamp=[0-9A-F]* image=[0-9A-F]*/game EXE timestamp=... image=.../' \
         -e 's/unknown game EXE (timestamp [0-9A-F]*, image [0-9A-F]*)/unknown game EXE (...)/' "$1"
 }
@@ -173,6 +175,7 @@ echo
 echo "== outputs"
 echo "in-process:  $SIM"
 echo "             Skyvette.log, Skyvette.status.json, Skyvette.ini, track.csv, track.svg (height, speed, mode)"
+echo "             sound.wav (what the player heard) and sound.png (its spectrogram: time across, frequency up)"
 echo "             screen-*.svg (and .png): the screen as the player saw it at the scenario's moments (TEXT style)"
 echo "panel:       $PANEL_SIM"
 echo "             screen-*.svg (and .png): the PANEL style at its moments"

@@ -44,7 +44,14 @@ for binary in Skyvette.asi skyvette.exe; do
 done
 cp "$HOST/Skyvette.ini" "$OUT/"
 cp "$HOST"/sfx/*.wav "$OUT/Skyvette/sfx/"
-cp "$ROOT/packaging/Skyvette-README.txt" "$OUT/"
+# The players' README names the release (VERSION); the package's copy names
+# the build, as the log's banner does.
+README_VERSION=$(sed -n 's/^Version \([0-9][0-9.]*\)$/\1/p' "$ROOT/packaging/Skyvette-README.txt" | head -n 1)
+if [ "$README_VERSION" != "$(cat "$ROOT/VERSION")" ]; then
+    echo "package: packaging/Skyvette-README.txt says Version $README_VERSION, VERSION says $(cat "$ROOT/VERSION")" >&2
+    exit 1
+fi
+sed "s/^Version [0-9][0-9.]*\$/Version $VERSION/" "$ROOT/packaging/Skyvette-README.txt" > "$OUT/Skyvette-README.txt"
 if ! "$HOST/tools/skyvette" check-sfx "$OUT/Skyvette/sfx" > "$OUT/.check-sfx.txt"; then
     cat "$OUT/.check-sfx.txt"
     echo "package: the sound pack does not load whole" >&2

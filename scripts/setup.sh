@@ -6,8 +6,9 @@ set -eu
 # Host build, sanitizers, fuzzers, benchmarks and tools.
 HOST_PACKAGES="cmake ninja-build g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   valgrind python3 python3-jsonschema jq binutils file libopenal-dev"
-# PNG copies of the simulated game's screen pictures (skyvette sim, demo.sh).
-PICTURE_PACKAGES="librsvg2-bin"
+# PNG copies of the simulated game's screen pictures, and the spectrogram of
+# its sound (skyvette sim, demo.sh).
+PICTURE_PACKAGES="librsvg2-bin sox"
 # The studio page: Debian's emscripten builds it, headless chromium tests it.
 STUDIO_PACKAGES="emscripten chromium"
 # Windows build: the i686 mingw-w64 compilers with the win32 thread model.

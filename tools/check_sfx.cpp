@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sfx/host_sound_files.h"
 #include "sound/sound_bank.h"
@@ -42,9 +43,44 @@ const char* fixFor(const char* text) {
     return kFormatFix;
 }
 
-void printLine(void*, const char* text) {
-    std::printf("%s\n", text);
-    if (const char* fix = fixFor(text)) std::printf("%s\n", fix);
+void keepLine(void* lines, const char* text) { static_cast<std::vector<std::string>*>(lines)->push_back(text); }
+
+// [bytes] the file of `row` in `folder`, 0 when it cannot be opened.
+uint64_t fileBytes(const std::string& folder, const SoundDef& row) {
+    const SoundFileAccess& files = hostSoundFileAccess();
+    const SoundFileHandle file = files.openForRead((folder + row.file).c_str());
+    if (file == kNoSoundFile) return 0;
+    uint64_t bytes = 0;
+    if (!files.size(file, &bytes)) bytes = 0;
+    files.close(file);
+    return bytes;
+}
+
+// A file the budget refused though it would fit alone: the sounds loaded
+// before it took the memory. The hint names the largest of them, which is
+// most often the one a modder replaced, rather than this untouched one.
+std::string budgetFix(const std::string& folder, const std::string& line, const SoundSample* samples) {
+    uint32_t largest = kSoundBankRows;
+    uint64_t largestBytes = 0;
+    uint32_t refused = kSoundBankRows;
+    for (uint32_t row = 0; row < kSoundBankRows; ++row) {
+        const uint64_t bytes = uint64_t{samples[row].frames} * samples[row].channels * sizeof(int16_t);
+        if (samples[row].data != nullptr && bytes > largestBytes) {
+            largest = row;
+            largestBytes = bytes;
+        }
+        if (line.rfind(std::string("sfx: ") + kSoundBank[row].name + " (", 0) == 0) refused = row;
+    }
+    if (largest == kSoundBankRows || refused == kSoundBankRows) return "";
+    const uint64_t ownBytes = fileBytes(folder, kSoundBank[refused]);
+    if (ownBytes == 0 || ownBytes > kDefaultSampleMemoryBytes || ownBytes >= largestBytes) return "";
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "  the sound stays silent: the 50 sounds share 8192 KB, and %s (%s) takes %llu KB of them; "
+                  "make that one shorter or save it at a lower rate (16-bit PCM, mono, 8000 to 96000 Hz)",
+                  kSoundBank[largest].name, kSoundBank[largest].file,
+                  static_cast<unsigned long long>(largestBytes / 1024));
+    return text;
 }
 
 int runCheckSfx(int argc, char** argv) {
@@ -61,6 +97,9 @@ int runCheckSfx(int argc, char** argv) {
     }
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
 
+    // The lines are printed after the load, so that a hint can name what
+    // the whole load found.
+    std::vector<std::string> lines;
     SoundSample samples[kSoundBankRows];
     SoundBankStatus status{};
     const SoundBankLoad load{kSoundBank,
@@ -69,11 +108,17 @@ int runCheckSfx(int argc, char** argv) {
                              &hostSoundFileAccess(),
                              gSampleMemory,
                              kDefaultSampleMemoryBytes,
-                             SoundLog{&printLine, nullptr},
+                             SoundLog{&keepLine, &lines},
                              kCheckRateHz,
                              kCheckRateHz,
                              kCheckVoices};
     LoadBank(load, samples, status);
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+        std::string fix = line.find(kSoundLineOverBudget) != std::string::npos ? budgetFix(folder, line, samples) : "";
+        if (fix.empty() && fixFor(line.c_str())) fix = fixFor(line.c_str());
+        if (!fix.empty()) std::printf("%s\n", fix.c_str());
+    }
     return status.loadedCount == kSoundBankRows ? 0 : 1;
 }
 

@@ -14,7 +14,8 @@
 //
 // Each moment of --screens (or of the scenario's own list) becomes a picture
 // of the screen as the plug-in drew it in that frame, screen-SS.SSs.svg, and a
-// PNG copy of it when rsvg-convert is installed.
+// PNG copy of it when rsvg-convert is installed. Beside sound.wav goes its
+// spectrogram, sound.png, when sox is installed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_encoding.h"
+#include "lint/ini_encoding.h"
 #include "sim/host/moment_svg.h"
 #include "sim/host/scenario_run.h"
 #include "sim/scenario/builtin_scenarios.h"
 #include "sim/world.h"
 #include "sim_report.h"
+#include "sound_spectrogram.h"
 #include "tool_command.h"
 #include "tool_files.h"
 
@@ -159,14 +163,14 @@ bool parseArguments(int argc, char** argv, SimArguments& args) {
 }
 
 // One scenario a line, in columns: name, length of game time, what it shows.
-void listScenarios() {
+void listScenarios(FILE* out) {
     int nameWidth = 0;
     for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
         nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(sim::builtinScenario(i).name)));
     }
     for (uint32_t i = 0; i < sim::builtinScenarioCount(); ++i) {
         const sim::BuiltinScenario& s = sim::builtinScenario(i);
-        std::printf("%-*s  %5.1f s  %s\n", nameWidth, s.name, s.scenario.durationS, s.summary);
+        std::fprintf(out, "%-*s  %5.1f s  %s\n", nameWidth, s.name, s.scenario.durationS, s.summary);
     }
 }
 
@@ -177,6 +181,14 @@ bool settingsFromFile(const char* path, const sim::BuiltinScenario& scenario, st
     if (!readWholeFile(path, &given, &error)) {
         std::fprintf(stderr, "skyvette sim: cannot read %s: %s\n", path, error.c_str());
         return false;
+    }
+    // A UTF-16 file (a Windows editor's "Unicode") is read as the plug-in
+    // reads it, as its UTF-8 text: its NUL bytes would end the text at once.
+    const SettingsEncoding encoding = detectSettingsEncoding(given.data(), static_cast<uint32_t>(given.size()));
+    if (isUtf16(encoding)) {
+        given = iniTextOf(given);
+        std::printf("settings: %s is %s text, read as the plug-in reads it; the run's Skyvette.ini holds it as UTF-8\n",
+                    path, settingsEncodingName(encoding));
     }
     std::vector<char> composed(given.size() + 4096);
     char notes[2048];
@@ -276,6 +288,7 @@ void printOutputs(const std::string& folder) {
         {sim::kTrackSvgName, "a picture of height, speed, flight mode and the live jets over time"},
         {sim::kMomentSvgName, "the car, its nozzles with their demand and the blast, from above"},
         {sim::kSoundWavName, "what the plug-in played, heard from the game's camera (48 kHz stereo)"},
+        {kSoundSpectrogramName, "its spectrogram (by sox): time across, frequency up, brighter is louder"},
     };
     for (const auto& output : kOutputs) {
         if (std::filesystem::exists(folder + "/" + output[0], ignored)) std::printf("  %-22s %s\n", output[0], output[1]);
@@ -286,13 +299,14 @@ int runSim(int argc, char** argv) {
     SimArguments args;
     if (!parseArguments(argc, argv, args)) return 2;
     if (args.list) {
-        listScenarios();
+        listScenarios(stdout);
         return 0;
     }
     const sim::BuiltinScenario* scenario = sim::findBuiltinScenario(args.scenario);
     if (!scenario) {
+        // A wrong argument: the list that answers it goes with it, to the standard error.
         std::fprintf(stderr, "skyvette sim: no scenario '%s'; these are built in:\n", args.scenario);
-        listScenarios();
+        listScenarios(stderr);
         return 2;
     }
     if (args.outputFolder.empty()) {
@@ -305,7 +319,8 @@ int runSim(int argc, char** argv) {
     }
 
     std::string settings;
-    if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 1;
+    // A file that cannot be read is a run that could not start: 2, as for every command.
+    if (args.iniFile && !settingsFromFile(args.iniFile, *scenario, settings)) return 2;
     sim::ScenarioRunOptions options;
     options.outputFolder = args.outputFolder.c_str();
     options.settingsText = args.iniFile ? settings.c_str() : nullptr;
@@ -344,7 +359,9 @@ int runSim(int argc, char** argv) {
             std::printf("moment.svg could not be written\n");
         }
     }
+    const std::string spectrogram = writeSoundSpectrogram(args.outputFolder, scenario->name, run->soundWritten);
     printOutputs(args.outputFolder);
+    if (!spectrogram.empty()) std::printf("%s\n", spectrogram.c_str());
     if (run->soundWritten) {
         std::error_code ignored;
         const std::string wav = std::filesystem::absolute(args.outputFolder + "/" + sim::kSoundWavName, ignored)
@@ -374,6 +391,8 @@ constexpr const char kHelp[] =
     "  track.csv              the car's track: time, position, velocity, height, flight mode\n"
     "  track.svg              height, speed, flight mode and the live jets over time (a web browser opens it)\n"
     "  sound.wav              what the plug-in played, heard from the game's camera (48 kHz stereo)\n"
+    "  sound.png              its spectrogram, when sox is installed: time across, frequency up,\n"
+    "                         brighter is louder\n"
     "  moment.svg             with --moment: the car, its nozzles' demands and the blast, from above\n"
     "  screen-SS.SSs.svg      the screen as the player saw it at the scenario's moments or --screens\n"
     "                         (and a .png copy when rsvg-convert is installed)\n"
@@ -393,8 +412,8 @@ constexpr const char kHelp[] =
     "  --sfx DIR              the sound folder to hear (default: the output folder's Skyvette/sfx,\n"
     "                         else the pack the build made)\n"
     "\n"
-    "exit code: 0 every check passed, 1 a check failed or a file could not be\n"
-    "read or written, 2 a wrong argument or an unknown scenario\n";
+    "exit code: 0 every check passed, 1 a check failed or an output could not\n"
+    "be written, 2 a wrong argument, an unknown scenario or a FILE that cannot be read\n";
 
 const ToolCommandRegistration registration{
     {kName, "SCENARIO [--out DIR] [--ini FILE | --compare A.ini B.ini] [--fps N | --varying-fps [SEED]] "

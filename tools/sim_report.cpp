@@ -9,6 +9,7 @@
 #include "sim/host/track_files.h"
 #include "sim/scenario/compare_svg.h"
 #include "sim/world.h"
+#include "sound_spectrogram.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int runCompare(const CompareRequest& request) {
     // read costs no run.
     for (int k = 0; k < 2; ++k) {
         std::printf("%s: %s\n", names[k], request.iniFiles[k]);
-        if (!request.compose(request.iniFiles[k], scenario, sides[k].settings)) return 1;
+        if (!request.compose(request.iniFiles[k], scenario, sides[k].settings)) return 2;
     }
     for (int k = 0; k < 2; ++k) {
         CompareSide& side = sides[k];
@@ -118,6 +119,8 @@ int runCompare(const CompareRequest& request) {
         }
         std::printf("run %s: %u frames, %.2f s of game time; outputs in %s\n", names[k], side.run->result.frames,
                     side.run->result.endS, absolute(side.folder).c_str());
+        const std::string spectrogram = writeSoundSpectrogram(side.folder, scenario.name, side.run->soundWritten);
+        if (!spectrogram.empty()) std::printf("run %s: %s\n", names[k], spectrogram.c_str());
     }
 
     const sim::CompareRun runs[2] = {

@@ -6,9 +6,17 @@
 #include <cstring>
 #include <string>
 
-// Appends the whole file to `bytes`; false with the system's reason in
-// `error` when it cannot be opened or read.
+#include <sys/stat.h>
+
+// Appends the whole file to `bytes`; false with the reason in `error` when it
+// cannot be opened or read. A folder is named as such: Windows refuses to open
+// one with "Permission denied", which would send a modder looking for rights.
 inline bool readWholeFile(const char* path, std::string* bytes, std::string* error) {
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = "it is a folder";
+        return false;
+    }
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         *error = std::strerror(errno);

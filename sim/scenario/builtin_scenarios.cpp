@@ -1,6 +1,7 @@
 #include "sim/scenario/builtin_scenarios.h"
 
 #include "dynamics/flight_state.h"
+#include "host/host_wait.h"
 #include "sim/car_physics.h"
 #include "input/input_snapshot.h"
 #include "base/text.h"
@@ -100,6 +101,51 @@ const ScenarioCheck kHopChecks[] = {
 };
 
 const float kHopScreens[] = {0.8f, 1.4f};
+
+// ---- first-run and first-flight: the package's settings, no companion ------
+
+// The player in the Skyvette with every setting at its default and no
+// companion module: the plug-in waits for a host module and says so, in the
+// log and the status file at once and on screen after 3 s in the car; the
+// double tap at 4 s does nothing. first-flight is the same with
+// [Rules] RequireHostMenuState off, as the README says: the double tap flies.
+constexpr char kFirstRunSettings[] =
+    "; every setting at its default\r\n"
+    "[Rules]\r\n"
+    "RequireHostMenuState = on\r\n";
+
+// What the scenario shows needs the rule on, whatever a given file says.
+const RequiredSetting kFirstRunRequired[] = {
+    {"Rules", "RequireHostMenuState", "on", "the scenario shows the wait for a host module (the default)"}};
+
+const TimelineEvent kFirstRunEvents[] = {
+    padButtons(4.0f, 0, kButton), padButtons(4.08f, 0, 0), padButtons(4.25f, 0, kButton), padButtons(4.33f, 0, 0),
+};
+
+const ScenarioCheck kFirstRunChecks[] = {
+    expectLog("says why in the log", kHostWaitText, within(0.0f, 0.5f)),
+    expectMessage("says why on screen after 3 s in the car", kHostWaitText, within(3.0f, 3.3f)),
+    expectMessage("still shows it at 8 s", kHostWaitText, within(8.0f, 8.2f)),
+    expectHeightAboveStart("the double tap does nothing", -0.5f, 0.5f, throughout(0.5f, 9.0f)),
+    expectStatus("the status file says it", "\"lastError\":\"Skyvette waits: no host module answers.", atEnd()),
+};
+
+const float kFirstRunScreens[] = {2.0f, 3.5f};
+
+constexpr char kFirstFlightSettings[] =
+    "[Rules]\r\n"
+    "RequireHostMenuState = off\r\n";
+
+const RequiredSetting kFirstFlightRequired[] = {kNoCompanion};
+
+const TimelineEvent kFirstFlightEvents[] = {
+    padButtons(1.0f, 0, kButton), padButtons(1.08f, 0, 0), padButtons(1.25f, 0, kButton), padButtons(1.33f, 0, 0),
+};
+
+const ScenarioCheck kFirstFlightChecks[] = {
+    expectMode("flies", kModeFlight, within(1.25f, 1.8f)),
+    expectHeightAboveGround("holds itself up", 1.5f, 6.0f, throughout(2.5f, 4.0f)),
+};
 
 // ---- panel: every state of the PANEL style, on the ground and in the air ----
 
@@ -497,6 +543,15 @@ const BuiltinScenario kScenarios[] = {
      countOf(kHopRequired), setUpHop,
      Scenario{"hop", 4.0f, FrameTiming{}, kHopEvents, countOf(kHopEvents), kHopChecks, countOf(kHopChecks)},
      kHopScreens, countOf(kHopScreens)},
+    {"first-run", "the package's settings and no companion module: the plug-in waits and says why (pad)",
+     kFirstRunSettings, kFirstRunRequired, countOf(kFirstRunRequired), setUpHop,
+     Scenario{"first-run", 9.0f, FrameTiming{}, kFirstRunEvents, countOf(kFirstRunEvents), kFirstRunChecks,
+              countOf(kFirstRunChecks)},
+     kFirstRunScreens, countOf(kFirstRunScreens)},
+    {"first-flight", "the package's settings with [Rules] RequireHostMenuState off: a double tap flies (pad)",
+     kFirstFlightSettings, kFirstFlightRequired, countOf(kFirstFlightRequired), setUpHop,
+     Scenario{"first-flight", 4.0f, FrameTiming{}, kFirstFlightEvents, countOf(kFirstFlightEvents),
+              kFirstFlightChecks, countOf(kFirstFlightChecks)}},
     {"panel",
      "every state of the systems panel (PANEL style), from systems off to an empty tank (pad)",
      kPanelSettings, kPanelRequired, countOf(kPanelRequired), setUpPanel,

@@ -26,6 +26,16 @@ enum SettingsFileFailure : int32_t {
     kSettingsFileReadFailed = -5,  // opened, but reading it failed
 };
 
+// The wall clock in the player's time zone, for the log's banner.
+struct LocalDateTime {
+    int32_t year;    // e.g. 2026
+    int32_t month;   // 1 ... 12
+    int32_t day;     // 1 ... 31
+    int32_t hour;    // 0 ... 23
+    int32_t minute;  // 0 ... 59
+    int32_t second;  // 0 ... 59
+};
+
 struct PlatformServices {
     // 0: milliseconds since the module was attached.
     uint32_t (*nowMs)();
@@ -81,4 +91,6 @@ struct PlatformServices {
     // 21: log lines lost since the attach (no log could be opened, a write
     //     came up short); the status file reports it.
     uint32_t (*logLinesLost)();
+    // 22: the local date and time now; 1 when `out` was filled, else 0.
+    int32_t (*localDateTime)(LocalDateTime* out);
 };

@@ -1,5 +1,6 @@
 #include "config/settings_ini.h"
 
+#include "config/controls_table.h"
 #include "config/input_names.h"
 #include "config/nozzle_settings.h"
 #include "config/settings_catalogue.h"
@@ -121,7 +122,8 @@ void appendInputName(TextBuilder& out, const SettingDef& def) {
 }
 
 void writeKey(TextBuilder& out, const SettingDef& def) {
-    out.append("; ").append(def.description);
+    // The bindings say what they do from the controls table.
+    if (!appendBindingComment(out, def)) out.append("; ").append(def.description);
     appendTypeNote(out, def);
     endLine(out);
     char value[kValueBytes];

@@ -213,6 +213,14 @@ void resetSettingsLoadState(SettingsLoadState& state) {
     state.fileLength = 0;
     state.readFailure = 0;
     state.fileEncoding = SettingsEncoding::kUtf8;
+    state.deferFirstDump = false;
+    state.dumpPending = false;
+}
+
+void logPendingSettingsDump(SettingsLoadState& state, const Settings& settings, const PlatformServices& platform) {
+    if (!state.dumpPending) return;
+    state.dumpPending = false;
+    logSettingsDump(settings, platform.log);
 }
 
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings) {
@@ -273,7 +281,11 @@ void applySettingsFileBytes(SettingsLoadState& state, Settings& settings, const 
     if (state.reader.stats.nulLines > 0) logNulLines(state.reader.stats, platform);
     // 8. The dump, on the first load only.
     if (state.loadCount == 0 && settings.debug.log && settings.debug.logNatives) {
-        logSettingsDump(settings, platform.log);
+        if (state.deferFirstDump) {
+            state.dumpPending = true;
+        } else {
+            logSettingsDump(settings, platform.log);
+        }
     }
     // 9.
     if (equalsIgnoreCase(settings.physics.backend, "direct") && settings.debug.log) {

@@ -54,6 +54,10 @@ struct SettingsLoadState {
     int32_t readFailure;
     SettingsEncoding fileEncoding;  // what the bytes of the latest read announced
     char wideBytes[kSettingsWideReadCapacity];  // a UTF-16 file's own bytes
+    // The start-up's first load leaves its settings dump to the ready step,
+    // which writes it after the plain summary of what works.
+    bool deferFirstDump;     // set before the first load: the dump waits
+    bool dumpPending;        // the first load's dump waits for logPendingSettingsDump
 };
 
 // Step 1 alone: the file's bytes into the reader, a UTF-16 file as UTF-8
@@ -88,6 +92,10 @@ SettingRead peekCatalogueSetting(const SettingsReader& reader, const SettingDef&
 // each falling back to its default. Derived defaults take the value the file
 // gives their source key, even when that key is listed later.
 void readSettingsCatalogue(SettingsReader& reader, Settings& settings);
+
+// The dump the first load left waiting (deferFirstDump), once: the same
+// lines it would have written then.
+void logPendingSettingsDump(SettingsLoadState& state, const Settings& settings, const PlatformServices& platform);
 
 // Steps 1 to 9: reads the file through platform.readSettingsFile (a missing
 // slot, a failed read or a missing file all count as an absent file), parses

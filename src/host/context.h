@@ -20,6 +20,7 @@
 #include "gameaudio/game_audio.h"
 #include "sound/audio_watch.h"
 #include "harness/test_harness.h"
+#include "host/host_wait.h"
 #include "host/platform_services.h"
 #include "host/tick_state.h"
 #include "hud/hud_state.h"
@@ -66,6 +67,7 @@ struct MainContext {
     GameAudioAlias gameAudio;   // the game audio alias, started by the ready step
     BoardingState boarding;     // the boarding adapter and its validation request
     TestHarness harness;        // the force calibration, the M1 self-test, the replay driver
+    HostWaitNotice hostWait;    // what the player was told about a missing host module
 
     EventText lastEvent;  // the most recent event text
     EventText lastError;  // the most recent error text

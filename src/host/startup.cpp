@@ -3,6 +3,7 @@
 #include "host/context.h"
 #include "host/host_binding.h"
 #include "host/settings_sequence.h"
+#include "host/start_summary.h"
 #include "host/tick.h"
 #include "host/version.h"
 #include "input/input_services.h"
@@ -91,7 +92,10 @@ void runStartup(MainContext& context) {
     TextBuilder banner(line, kBannerLineBytes);
     banner.append(kSkyvetteVersion).append(" loaded; ").append(context.buildDescription.c_str());
     logText(context, line);
-    // 7. The first settings load.
+    logStartDateTime(context);
+    // 7. The first settings load; its settings dump waits for the ready
+    //    step's plain summary.
+    context.settingsLoad.deferFirstDump = true;
     loadSettings(context, false);
     // 8. (The caller publishes the start-up as done.)
 }
@@ -105,11 +109,16 @@ void runReadyStep(MainContext& context, const NativeResolvers& resolvers) {
     // 2. The resolvers for later tables; the overlay service for the HUD.
     context.resolvers = resolvers;
     natives.setOverlay = context.platform.setOverlay;
-    // 3. The main table.
-    resolveMainNatives(natives, resolvers, settings.debug.logNatives, context.platform.log);
+    // 3. The main table, its lines held back until the summary is written.
+    resolveMainNatives(natives, resolvers, settings.debug.logNatives, nullptr);
     // 4. Active only with every core native.
     tick.active = natives.main.resolution.resolved &&
                   (natives.main.resolution.missingGroups & featureGroupMask(FeatureGroup::Core)) == 0;
+    // What works, in plain words, then the detail: the first load's settings
+    // dump and the main table's lines.
+    logStartSummary(context);
+    logPendingSettingsDump(context.settingsLoad, settings, context.platform);
+    logMainNativeLines(natives, settings.debug.logNatives, context.platform.log);
     logMainNativeSummary(natives, context.platform.log);
     if (!tick.active) {
         // 6. Idle for the life of the process.

@@ -7,6 +7,7 @@
 #include "host/context.h"
 #include "host/harness_tick.h"
 #include "host/host_binding.h"
+#include "host/host_wait.h"
 #include "host/platform_services.h"
 #include "host/settings_sequence.h"
 #include "host/startup.h"
@@ -414,6 +415,8 @@ void runTick(MainContext& context) {
     } else {
         runWithoutSession(context);
     }
+    // Held only for want of a host module: the log and the screen say so.
+    hostWaitStep(context);
     // 23. Boarding, then the test harness.
     runBoarding(context);
     runHarnessTick(context);

@@ -17,7 +17,36 @@ constexpr const char* kTricksKeyboard =
 constexpr const char* kTricksPad =
     "Hold A = boost, A A = 180 (A A A = 360). Hold RB in the air = tricks; still: RB + stick turns";
 
+// Without an aerial button ([Pad] Aerial 0, the default) none of the
+// variants' second and third lines is what the car does: they promise the
+// aerial button's boost, flips and spiral, and presets the defaults leave
+// off (the charged jump, step-down taps, the drop on RB RB, kick-flips,
+// spins). These lines tell the default controls instead.
+constexpr const char* kNoAerialSwitch[] = {
+    kArmSwitch, "L: hop, L L = fly; flying: ZR up, ZL down, L jumps up, L L = drop. Hold R: hover/drift",
+    "In the air: right stick click or R R = flip / roll (aim with the stick). More: Skyvette.ini"};
+constexpr const char* kNoAerialKeyboard[] = {
+    kArmKeyboard, "E: hop, E E = fly; flying: W up, S down, E jumps up, E E = drop. Hold Space: hover/drift",
+    "In the air: R or Q Q = flip / roll (steer or lean to aim). Spin, boost: Skyvette.ini"};
+constexpr const char* kNoAerialPad[] = {
+    kArmPad, "LB: hop, LB LB = fly; flying: RT up, LT down, LB jumps up, LB LB = drop. Hold RB: hover/drift",
+    "In the air: click R3 or RB RB = flip / roll (aim with the stick). Spin, boost: Skyvette.ini"};
+
+#define SV_NO_AERIAL(label, lines) {label, {lines[0], lines[1], lines[2]}}
+
 }  // namespace
+
+// The labels stay the variants' own: the game's help texts are the game's.
+const HintText kNoAerialHintTexts[static_cast<int>(HintVariant::Count)][static_cast<int>(HintPlatform::Count)] = {
+    {SV_NO_AERIAL("SV_V9_JC", kNoAerialSwitch), SV_NO_AERIAL("SV_V9_KB", kNoAerialKeyboard),
+     SV_NO_AERIAL("SV_V9_PAD", kNoAerialPad)},
+    {SV_NO_AERIAL("SV_V10_JC", kNoAerialSwitch), SV_NO_AERIAL("SV_V10_KB", kNoAerialKeyboard),
+     SV_NO_AERIAL("SV_V10_PAD", kNoAerialPad)},
+    {SV_NO_AERIAL("SV_V11_JC", kNoAerialSwitch), SV_NO_AERIAL("SV_V11_KB", kNoAerialKeyboard),
+     SV_NO_AERIAL("SV_V11_PAD", kNoAerialPad)},
+};
+
+#undef SV_NO_AERIAL
 
 const HintText kHintTexts[static_cast<int>(HintVariant::Count)][static_cast<int>(HintPlatform::Count)] = {
     // V9
@@ -74,4 +103,10 @@ HintVariant hintVariantFor(const Settings& settings) {
 
 const HintText& hintTextFor(HintVariant variant, HintPlatform platform) {
     return kHintTexts[static_cast<int>(variant)][static_cast<int>(platform)];
+}
+
+const HintText& hintTextForSettings(const Settings& settings, HintPlatform platform) {
+    const HintVariant variant = hintVariantFor(settings);
+    if (settings.pad.aerial == 0) return kNoAerialHintTexts[static_cast<int>(variant)][static_cast<int>(platform)];
+    return hintTextFor(variant, platform);
 }

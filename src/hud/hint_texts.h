@@ -35,5 +35,14 @@ struct HintText {
 extern const HintText kHintTexts[static_cast<int>(HintVariant::Count)]
                                 [static_cast<int>(HintPlatform::Count)];
 
+// The same labels with the lines of the default controls, for settings
+// without an aerial button ([Pad] Aerial 0): the variants' own lines all
+// describe that button.
+extern const HintText kNoAerialHintTexts[static_cast<int>(HintVariant::Count)]
+                                        [static_cast<int>(HintPlatform::Count)];
+
 HintVariant hintVariantFor(const Settings& settings);
 const HintText& hintTextFor(HintVariant variant, HintPlatform platform);
+// What the hint shows for these settings: the variant's text, or with
+// [Pad] Aerial 0 the variant's label with the default controls' lines.
+const HintText& hintTextForSettings(const Settings& settings, HintPlatform platform);

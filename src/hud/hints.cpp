@@ -64,8 +64,7 @@ HintResult decideHint(HudState& hud, NativeAccess& natives, const Settings& sett
     // 1.
     if (!askedFor && !settings.features.hint) return HintResult::Nothing;
     // 2. Platform text and variant.
-    const HintText& text =
-        hintTextFor(hintVariantFor(settings), hintPlatform(natives, conditions.platformIsSwitch));
+    const HintText& text = hintTextForSettings(settings, hintPlatform(natives, conditions.platformIsSwitch));
     // 3. The game's own help text.
     if (settings.hud.hintMode != kHintModeLiteralOnly && gameHasHintLabel(natives, conditions, text.label)) {
         clearHint(hud, natives);

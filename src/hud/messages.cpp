@@ -6,6 +6,11 @@
 
 void showMessage(HudState& hud, NativeAccess& natives, const Settings& settings, const char* text,
                  bool messagesAllowed) {
+    showMessageFor(hud, natives, settings, text, messagesAllowed, settings.hud.messageMs);
+}
+
+void showMessageFor(HudState& hud, NativeAccess& natives, const Settings& settings, const char* text,
+                    bool messagesAllowed, int32_t durationMs) {
     if (!settings.features.messages || !messagesAllowed) return;
 
     FixedText<kMessageCapacity>& entry = hud.messages[hud.messageCount % kMessageRingSize];
@@ -14,8 +19,8 @@ void showMessage(HudState& hud, NativeAccess& natives, const Settings& settings,
 
     // A missing print native leaves the message stored and timed, not printed.
     callNative<MainNative::PRINT_STRING_WITH_LITERAL_STRING_NOW>(natives, "STRING", entry.c_str(),
-                                                                 settings.hud.messageMs, true);
-    hud.messageSecondsLeft = static_cast<float>(settings.hud.messageMs) / 1000.0f;
+                                                                 durationMs, true);
+    hud.messageSecondsLeft = static_cast<float>(durationMs) / 1000.0f;
 }
 
 const char* latestMessage(const HudState& hud) {

@@ -19,5 +19,10 @@ struct Settings;
 void showMessage(HudState& hud, NativeAccess& natives, const Settings& settings, const char* text,
                  bool messagesAllowed);
 
+// The same, shown for `durationMs` instead of [Hud] MessageMs: for the few
+// messages a player has to read to the end.
+void showMessageFor(HudState& hud, NativeAccess& natives, const Settings& settings, const char* text,
+                    bool messagesAllowed, int32_t durationMs);
+
 // The most recent message, or "" before the first one.
 const char* latestMessage(const HudState& hud);

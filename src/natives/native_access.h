@@ -24,6 +24,7 @@ template <uint32_t Count>
 struct ResolvedNatives {
     void* addresses[Count] = {};
     NativeResolution resolution;
+    uint32_t byHash[(Count + 31) / 32] = {};  // bit i: entry i came from the by-hash resolver
 };
 
 struct NativeAccess {

@@ -67,18 +67,40 @@ void logSummaryLine(const char* prefix, uint32_t tableSize, const NativeResoluti
     logLine(log, line.c_str());
 }
 
-void resolveTable(const NativeTableInfo& table, void** addresses, NativeResolution& resolution,
+bool bitSet(const uint32_t* bits, uint32_t i) { return (bits[i / 32] & (1u << (i % 32))) != 0; }
+
+// Steps 4 and 5 from what the resolution kept: one line per missing entry,
+// or per entry when asked for, then one line per missing group.
+void logTableLines(const NativeTableInfo& table, void* const* addresses, const uint32_t* byHash,
+                   const NativeResolution& resolution, bool logNatives, NativeLogSink log) {
+    if (log == nullptr) return;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (table.linePrefix != nullptr && (addresses[i] == nullptr || logNatives)) {
+            logEntryLine(table, table.slots[i], addresses[i], bitSet(byHash, i), log);
+        }
+    }
+    // From bit 0 upwards.
+    if (table.groupLinesAfterTable) {
+        for (uint32_t bit = 0; bit < 32; ++bit) {
+            const uint32_t mask = 1u << bit;
+            if ((resolution.missingGroups & mask) != 0) logGroupLine(mask, log);
+        }
+    }
+}
+
+void resolveTable(const NativeTableInfo& table, void** addresses, uint32_t* byHash, NativeResolution& resolution,
                   const NativeResolvers& resolvers, bool logNatives, NativeLogSink log) {
     for (uint32_t i = 0; i < table.count; ++i) {
         const NativeSlot& slot = table.slots[i];
         // 1. By name.
         void* address = resolvers.byName != nullptr ? resolvers.byName(slot.name) : nullptr;
         // 2. By hash, for what the name did not find.
-        bool byHash = false;
         if (address == nullptr && resolvers.byHash != nullptr && slot.hash != 0) {
             address = resolvers.byHash(slot.hash);
-            byHash = address != nullptr;
-            if (byHash) ++resolution.byHashCount;
+            if (address != nullptr) {
+                ++resolution.byHashCount;
+                byHash[i / 32] |= 1u << (i % 32);
+            }
         }
         // 3. Neither: the entry stays null and takes its group out.
         addresses[i] = address;
@@ -86,18 +108,9 @@ void resolveTable(const NativeTableInfo& table, void** addresses, NativeResoluti
             ++resolution.missingCount;
             resolution.missingGroups |= slot.group;
         }
-        // 4. One line per missing entry, or per entry when asked for.
-        if (table.linePrefix != nullptr && (address == nullptr || logNatives)) {
-            logEntryLine(table, slot, address, byHash, log);
-        }
     }
-    // 5. One line per missing group, from bit 0 upwards.
-    if (table.groupLinesAfterTable) {
-        for (uint32_t bit = 0; bit < 32; ++bit) {
-            const uint32_t mask = 1u << bit;
-            if ((resolution.missingGroups & mask) != 0) logGroupLine(mask, log);
-        }
-    }
+    // 4. and 5. The entries' and groups' lines.
+    logTableLines(table, addresses, byHash, resolution, logNatives, log);
     // 6.
     resolution.resolved = true;
     // 7. The summary, and for the blast table its own group line.
@@ -114,8 +127,12 @@ void resolveTable(const NativeTableInfo& table, void** addresses, NativeResoluti
 void resolveMainNatives(NativeAccess& natives, const NativeResolvers& resolvers, bool logNatives,
                         NativeLogSink log) {
     if (natives.main.resolution.resolved) return;
-    resolveTable(kMainTable, natives.main.addresses, natives.main.resolution, resolvers, logNatives,
-                 log);
+    resolveTable(kMainTable, natives.main.addresses, natives.main.byHash, natives.main.resolution, resolvers,
+                 logNatives, log);
+}
+
+void logMainNativeLines(const NativeAccess& natives, bool logNatives, NativeLogSink log) {
+    logTableLines(kMainTable, natives.main.addresses, natives.main.byHash, natives.main.resolution, logNatives, log);
 }
 
 void logMainNativeSummary(const NativeAccess& natives, NativeLogSink log) {
@@ -124,14 +141,14 @@ void logMainNativeSummary(const NativeAccess& natives, NativeLogSink log) {
 
 void resolveBoardingNatives(NativeAccess& natives, const NativeResolvers& resolvers) {
     if (natives.boarding.resolution.resolved) return;
-    resolveTable(kBoardingTable, natives.boarding.addresses, natives.boarding.resolution, resolvers,
-                 false, nullptr);
+    resolveTable(kBoardingTable, natives.boarding.addresses, natives.boarding.byHash, natives.boarding.resolution,
+                 resolvers, false, nullptr);
 }
 
 void resolveBlastNatives(NativeAccess& natives, const NativeResolvers& resolvers, bool logNatives,
                          NativeLogSink log) {
     if (natives.blast.resolution.resolved) return;
-    resolveTable(kBlastTable, natives.blast.addresses, natives.blast.resolution, resolvers,
+    resolveTable(kBlastTable, natives.blast.addresses, natives.blast.byHash, natives.blast.resolution, resolvers,
                  logNatives, log);
     // Group checks read the main record only.
     natives.main.resolution.missingGroups |= natives.blast.resolution.missingGroups;
@@ -140,6 +157,7 @@ void resolveBlastNatives(NativeAccess& natives, const NativeResolvers& resolvers
 void resolveM1Natives(NativeAccess& natives, const NativeResolvers& resolvers, bool logNatives,
                       NativeLogSink log) {
     if (natives.m1.resolution.resolved) return;
-    resolveTable(kM1Table, natives.m1.addresses, natives.m1.resolution, resolvers, logNatives, log);
+    resolveTable(kM1Table, natives.m1.addresses, natives.m1.byHash, natives.m1.resolution, resolvers, logNatives,
+                 log);
     natives.main.resolution.missingGroups |= natives.m1.resolution.missingGroups;
 }

@@ -23,6 +23,10 @@ using NativeLogSink = void (*)(const char* line);
 // own checks of the result.
 void resolveMainNatives(NativeAccess& natives, const NativeResolvers& resolvers, bool logNatives,
                         NativeLogSink log);
+// The main table's entry and group lines as resolveMainNatives writes them,
+// from the resolved table: for a caller that resolved it with no sink and
+// logs its lines later (the ready step writes its plain summary first).
+void logMainNativeLines(const NativeAccess& natives, bool logNatives, NativeLogSink log);
 // "Natives: N/76 resolved (H by hash)".
 void logMainNativeSummary(const NativeAccess& natives, NativeLogSink log);
 

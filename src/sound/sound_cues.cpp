@@ -21,6 +21,12 @@ constexpr float kJetFallTauS = 0.09f;
 constexpr float kJetPeakTauS = 0.3f;
 constexpr float kJetShortestS = 0.12f;        // on or off for less than this: no release, no restart
 constexpr float kLateralRestartS = 0.25f;
+// The arming chime speaks first: the jets' sounds (the arming vent) start
+// this long after it, with their start one-shots.
+constexpr float kChimeLeadS = 0.3f;
+// Falling with the jets cut (free fall), the hover loop is the turbines
+// idling: this far below its level in powered flight.
+constexpr float kUnpoweredHoverDb = -9.0f;
 
 // Group levels: gain at blend 0 and 1, low-pass at blend 1 (0 none), Kids Drive gain.
 constexpr float kGroupGainBlend0[kSoundGroups] = {1.0f, 1.0f, 1.0f, 1.0f, 0.35f, 1.0f, 1.0f};
@@ -308,6 +314,7 @@ void jetFamilyStep(SoundCues& cues, AudioShared& audio, const SoundFrameInput& i
     const bool lateral = f >= kFamilyLateralLeft;
     const float exponent = lateral ? 0.6f : 0.7f;
     const bool oneShots = input.armed && !input.kidsDrive;
+    if (cues.clock - cues.armChimeAt < kChimeLeadS) target = 0.0f;
     const float tau = target > family.level ? kJetRiseTauS : kJetFallTauS;
     family.level += (target - family.level) * smoothingFactor(dt, tau);
     family.onTime += dt;
@@ -453,6 +460,7 @@ void hoverLoop(SoundCues& cues, AudioShared& audio, const SoundFrameInput& input
             const float h = clampFloat(input.heightAboveGround, 2.0f, 10.0f);
             db = -6.0f * (h - 2.0f) / 8.0f;
         }
+        if (!input.onGround && !input.hovering && !input.landing && !input.hopping) db += kUnpoweredHoverDb;
         target = dbGain(db);
     }
     const float step = (target > cues.hoverGain ? 2.5f : 2.0f) * dt;
@@ -683,6 +691,8 @@ void UpdateSoundCues(SoundCues& cues, AudioShared* audio, const SoundFrameInput&
             dt = clampFloat(dt, kMinFrameS, kMaxFrameS);
             cues.clock += dt;
             cues.cameraSource = input.cameraSource;
+            // Before the jets, so that the vent of this very frame already waits for the chime.
+            if (input.armOnEdge && input.armed && !input.kidsDrive) cues.armChimeAt = cues.clock;
             // 7, 8.
             updateListener(cues, *audio, input, dt);
             updateCarEmitter(cues, *audio, input);

@@ -184,6 +184,7 @@ struct SoundCues {
     double lastGasEmpty = -2.0;
     double lastBlast = -1.0;
     double liftReleaseQuietUntil = 0.0;
+    double armChimeAt = -10.0;   // [s, clock] the last arming chime: the jets hold back under it
     float lastGasLevel = 100.0f;
     bool lastGasEmptyFlag = false;
     float blend = 0.0f;          // cabin amount 0..1

@@ -323,7 +323,8 @@ bool describeScriptThread(const char*, TextBuilder& reply) {
 }
 
 // What the plug-in drew in the last frame, as the world recorded it: one line
-// with the counts, one per text ("text X,Y "literal""); with a file name the
+// with the counts, one per text ("text X,Y "literal""), the game's message
+// line while it shows one ("message "text" (S s left)"); with a file name the
 // picture of it (an SVG at 16:9 in the screen's coordinates) is written too.
 bool describeScreen(const char* argument, TextBuilder& reply) {
     const sim::Screen& screen = gWorld.screen;
@@ -333,6 +334,11 @@ bool describeScreen(const char* argument, TextBuilder& reply) {
         const sim::ScreenText& t = screen.texts[i];
         reply.append("\nscreen: text ").appendReal(t.x, 3).appendChar(',').appendReal(t.y, 3).append(" \"");
         reply.append(t.literal.c_str()).append("\"");
+    }
+    // The game's own message line, while it shows one.
+    if (screen.message.secondsLeft > 0.0f) {
+        reply.append("\nscreen: message \"").append(screen.message.text.c_str()).append("\" (");
+        reply.appendReal(screen.message.secondsLeft, 1).append(" s left)");
     }
     if (argument == nullptr || argument[0] == 0) return true;
     std::FILE* file = std::fopen(argument, "wb");

@@ -11,6 +11,7 @@ modder-mistakes-are-reported   a missing, a stereo, a malformed and an oversized
                                also how to mend it) and exit code 1; a folder that is
                                not there is one line and exit code 2
 names-match-in-any-case        files named in other letter cases load, as on Windows
+a-long-replacement-is-named    the sounds a long replacement leaves no room for name it
 """
 import argparse
 import os
@@ -55,9 +56,11 @@ def generated_pack_loads_whole(tool, work):
         fail(f"gen-sfx wrote {len(files)} files, not 50")
     if files != files_of(second):
         fail("two runs of gen-sfx wrote different bytes")
+    # The aim: 6.5 MiB, which leaves 1.5 MiB of the 8 MiB of sample memory to
+    # a modder's longer sounds.
     total = sum(len(data) for data in files.values())
-    if total > 3 * 1024 * 1024:
-        fail(f"the pack is {total} bytes, above its 3 MiB aim")
+    if total > 13 * 512 * 1024:
+        fail(f"the pack is {total} bytes, above its 6.5 MiB aim")
 
     code, lines, err = run(tool, "check-sfx", first)
     for line in lines:
@@ -140,6 +143,41 @@ def modder_mistakes_are_reported(tool, work):
         fail(f"check-sfx of a missing folder: exit code {code}, output {out!r}, message {err!r}")
 
 
+def a_long_replacement_is_named(tool, work):
+    """One sound replaced by a long recording: it still fits and loads, and
+    the sounds after it find no room. Their hints name the long one, not
+    the refused files the modder never touched."""
+    folder = os.path.join(work, "long")
+    generate(tool, folder)
+    # As long as the memory the sounds before it leave allows, less 64 KB:
+    # the sounds after it need more than that.
+    _, lines, _ = run(tool, "check-sfx", folder)
+    order = [re.search(r"\(([^)]+)\)", line).group(1) for line in lines[:50]]
+    before = sum((os.path.getsize(os.path.join(folder, name)) + 15) // 16 * 16
+                 for name in order[:order.index("hop_pop_1.wav")])
+    frames = (8192 * 1024 - before - 64 * 1024) // 2
+    data = b"\0\1" * frames
+    with open(os.path.join(folder, "hop_pop_1.wav"), "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 1, 48000, 96000, 2, 16) + b"data" + struct.pack("<I", len(data)) + data)
+    code, printed, err = run(tool, "check-sfx", folder)
+    for line in printed:
+        print("  |", line)
+    if code != 1:
+        fail(f"check-sfx exit code {code}, expected 1")
+    if f"sfx: HOP_POP_1 (hop_pop_1.wav) {frames} frames 48000 Hz 1ch" not in printed:
+        fail("the long sound loads")
+    refused = [i for i, line in enumerate(printed) if line.endswith("REFUSED: over the memory budget")]
+    if not refused:
+        fail("no sound lost its room")
+    hint = ("  the sound stays silent: the 50 sounds share 8192 KB, and HOP_POP_1 (hop_pop_1.wav) takes "
+            f"{frames * 2 // 1024} KB of them; make that one shorter or save it at a lower rate (16-bit PCM, mono, "
+            "8000 to 96000 Hz)")
+    for i in refused:
+        if printed[i + 1] != hint:
+            fail(f"after {printed[i]!r}: {printed[i + 1]!r}, expected {hint!r}")
+
+
 def names_match_in_any_case(tool, work):
     folder = os.path.join(work, "renamed")
     generate(tool, folder)
@@ -157,6 +195,7 @@ CASES = {
     "generated-pack-loads-whole": generated_pack_loads_whole,
     "modder-mistakes-are-reported": modder_mistakes_are_reported,
     "names-match-in-any-case": names_match_in_any_case,
+    "a-long-replacement-is-named": a_long_replacement_is_named,
 }
 
 

@@ -8,6 +8,7 @@ import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -21,8 +22,8 @@ def case(name):
     return register
 
 
-def run(tool, *arguments, cwd):
-    return subprocess.run([tool, "sim", *arguments], cwd=cwd, capture_output=True, text=True, timeout=120)
+def run(tool, *arguments, cwd, env=None):
+    return subprocess.run([tool, "sim", *arguments], cwd=cwd, capture_output=True, text=True, timeout=120, env=env)
 
 
 def expect(condition, message):
@@ -40,6 +41,19 @@ def demo_outputs(tool, work):
         expect(os.path.getsize(os.path.join(folder, name)) > 0, f"{name} missing or empty")
         expect(f"  {name} " in result.stdout, f"{name} not listed:\n{result.stdout}")
     expect("all 11 checks passed" in result.stdout, result.stdout)
+    # The sound, and beside it its spectrogram when sox is there to draw it.
+    expect(os.path.getsize(os.path.join(folder, "sound.wav")) > 44, "sound.wav missing or empty")
+    png = os.path.join(folder, "sound.png")
+    if shutil.which("sox"):
+        with open(png, "rb") as f:
+            header = f.read(24)
+        expect(header[:8] == b"\x89PNG\r\n\x1a\n", "sound.png is a PNG picture")
+        width, height = struct.unpack(">II", header[16:24])
+        expect(width >= 1200 and height >= 513, f"sound.png is {width} x {height}")
+        expect("  sound.png " in result.stdout, f"sound.png not listed:\n{result.stdout}")
+    else:
+        expect(not os.path.exists(png), "no sound.png without sox")
+        expect("no sound.png: sox is not installed" in result.stdout, result.stdout)
 
 
 @case("a-modders-ini-is-used-and-completed")
@@ -75,15 +89,31 @@ def listing(tool, work):
     expect(result.returncode == 0 and result.stdout.startswith("demo "), result.stdout)
     result = run(tool, "nonesuch", cwd=work)
     expect(result.returncode == 2 and "no scenario 'nonesuch'" in result.stderr, result.stderr)
-    expect("demo " in result.stdout, "the list follows")
+    expect("\ndemo " in result.stderr and not result.stdout, "the list follows, on the standard error")
     result = run(tool, cwd=work)
     expect(result.returncode == 2 and "usage: skyvette sim" in result.stderr, result.stderr)
+
+
+@case("without-sox-no-spectrogram-and-no-stale-one")
+def without_sox(tool, work):
+    out = os.path.join(work, "run")
+    os.makedirs(out)
+    with open(os.path.join(out, "sound.png"), "wb") as f:
+        f.write(b"an earlier run's picture")
+    # A PATH with nothing on it: neither sox nor rsvg-convert is found.
+    empty = os.path.join(work, "bin")
+    os.makedirs(empty)
+    result = run(tool, "hop", "--out", out, cwd=work, env=dict(os.environ, PATH=empty))
+    expect(result.returncode == 0, f"exit {result.returncode}:\n{result.stdout}{result.stderr}")
+    expect("no sound.png: sox is not installed" in result.stdout, result.stdout)
+    expect(os.path.getsize(os.path.join(out, "sound.wav")) > 44, "sound.wav is still written")
+    expect(not os.path.exists(os.path.join(out, "sound.png")), "the earlier run's sound.png is gone")
 
 
 @case("unreadable-ini-and-unwritable-folder")
 def failures(tool, work):
     result = run(tool, "demo", "--ini", os.path.join(work, "absent.ini"), cwd=work)
-    expect(result.returncode == 1 and "cannot read" in result.stderr, result.stderr)
+    expect(result.returncode == 2 and "cannot read" in result.stderr, result.stderr)
     blocker = os.path.join(work, "file")
     with open(blocker, "w") as f:
         f.write("x")
@@ -149,13 +179,41 @@ def shipped_ini(tool, work):
         result = run(tool, scenario, "--ini", shipped, "--out", os.path.join(work, scenario), cwd=work)
         expect(result.returncode == 0, f"{scenario}: exit {result.returncode}\n{result.stdout}{result.stderr}")
         notes = [line for line in result.stdout.splitlines() if line.startswith("settings: ")]
-        expect(notes and all(re.match(r"settings: forced \[\w+\] \w+=\S+ over the file's \S+ \(line \d+\): ", line)
+        # first-run plays the shipped settings as they are: nothing to force.
+        expect((notes or scenario == "first-run") and all(re.match(r"settings: forced \[\w+\] \w+=\S+ over the file's \S+ \(line \d+\): ", line)
                              for line in notes), f"{scenario}: {notes}")
         with open(os.path.join(work, scenario, "Skyvette.ini"), newline="") as f:
             used = f.read()
         expect(used.count("\n") == original.count("\n"), f"{scenario}: every line kept in its place")
     with open(shipped, newline="") as f:
         expect(f.read() == original, "the modder's own file is never changed")
+
+
+@case("a-utf16-ini-is-read-as-the-plug-in-reads-it")
+def utf16_ini(tool, work):
+    """The shipped file, tuned and saved as "Unicode" by a Windows editor: the
+    run reads the tuning and forces its keys in their lines, as for UTF-8."""
+    shipped = os.path.join(work, "Skyvette.ini")
+    generated = subprocess.run([tool, "gen-ini", shipped], capture_output=True, text=True, timeout=60)
+    expect(generated.returncode == 0, generated.stderr)
+    with open(shipped, newline="") as f:
+        text = f.read().replace("\nClimbSpeed = 8\r", "\nClimbSpeed = 14\r")
+    expect("ClimbSpeed = 14" in text, "the tuning is in the file")
+    for codec, name in (("utf-16-le", "UTF-16 LE"), ("utf-16-be", "UTF-16 BE")):
+        ini = os.path.join(work, codec + ".ini")
+        with open(ini, "wb") as f:
+            f.write("\ufeff".encode(codec) + text.encode(codec))
+        out = os.path.join(work, codec)
+        result = run(tool, "hop", "--ini", ini, "--out", out, cwd=work)
+        expect(result.returncode == 0, f"{codec}: exit {result.returncode}\n{result.stdout}{result.stderr}")
+        expect(f"settings: {ini} is {name} text, read as the plug-in reads it" in result.stdout, result.stdout)
+        expect(re.search(r"^settings: forced \[Rules\] RequireHostMenuState=0 over the file's on \(line \d+\): ",
+                         result.stdout, re.M), f"{codec}: the shipped rule forced in its line:\n{result.stdout}")
+        figures, _ = printed_summary(result.stdout)
+        expect("[Flight] ClimbSpeed=14 (default 8)" in figures["settings"], f"{codec}: {figures['settings']}")
+        with open(os.path.join(out, "Skyvette.ini"), newline="", encoding="utf-8") as f:
+            used = f.read()
+        expect(used.count("\n") == text.count("\n") and "ClimbSpeed = 14" in used, f"{codec}: the run's file")
 
 
 def compare_cells(svg_path):
@@ -187,7 +245,7 @@ def compare(tool, work):
     picture = os.path.join(out, "compare.svg")
     expect(f"picture: {os.path.realpath(picture)} " in result.stdout, result.stdout)
     for folder in ("a", "b"):
-        for name in ("Skyvette.log", "track.svg", "sound.wav"):
+        for name in ("Skyvette.log", "track.svg", "sound.wav") + (("sound.png",) if shutil.which("sox") else ()):
             expect(os.path.getsize(os.path.join(out, folder, name)) > 0, f"{folder}/{name}")
     expect(result.stdout.rstrip().endswith("A: all 11 checks passed\nB: all 11 checks passed"), result.stdout)
     cells, tracks = compare_cells(picture)
@@ -211,7 +269,7 @@ def compare_errors(tool, work):
     result = run(tool, "hop", "--compare", a, a, "--ini", a, cwd=work)
     expect(result.returncode == 2 and "leave out --ini" in result.stderr, result.stderr)
     result = run(tool, "hop", "--compare", a, os.path.join(work, "absent.ini"), cwd=work)
-    expect(result.returncode == 1 and "cannot read" in result.stderr, result.stderr)
+    expect(result.returncode == 2 and "cannot read" in result.stderr, result.stderr)
     expect(not os.path.exists(os.path.join(work, "skyvette-sim", "hop-compare", "a")), "no run before both files are read")
 
 

@@ -34,9 +34,13 @@ AUDIO_IMAGE = re.compile(r"unknown game EXE \(timestamp [0-9A-F]{8}, image [0-9A
 SOUND_ENGINE_PREFIX = "sfx: "
 
 
+# The date and time of the start: the in-process host has no wall clock.
+START_DATE = "Started "
+
+
 def comparable(texts):
     return [AUDIO_IMAGE.sub("unknown game EXE (…)", GAME_IMAGE.sub("game EXE timestamp=… image=…", text))
-            for text in texts if not text.startswith(SOUND_ENGINE_PREFIX)]
+            for text in texts if not text.startswith(SOUND_ENGINE_PREFIX) and not text.startswith(START_DATE)]
 
 
 class SimContext(Context):
@@ -170,48 +174,115 @@ def demo_heard(ctx):
     expect(during > 1000.0, f"the flight is heard (RMS {during:.1f} LSB)")
 
 
-@case("package-unzips-into-a-working-install")
-def package_install(ctx):
-    """The player's zip, unpacked into a game folder beside the stand-ins for
-    the game: the plug-in loads its settings and its 50 sounds from there and
-    plays the hop scenario."""
+def unpacked_package(ctx, sub="install"):
+    """The player's zip, built by scripts/package.sh and unpacked into a game
+    folder beside the stand-ins for the game. Returns the folder, the build's
+    version text and the zip's names."""
     root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     host_build = os.path.abspath(os.path.join(ctx.build_dir, "..", "host"))
     dist = os.path.join(ctx.root, "dist")
-    result = subprocess.run(["sh", os.path.join(root, "scripts", "package.sh"), host_build, ctx.build_dir, dist],
-                            capture_output=True, text=True, timeout=240)
-    print(result.stdout + result.stderr)
-    expect_equal(result.returncode, 0, "scripts/package.sh exit code")
+    if not os.path.isdir(dist):
+        result = subprocess.run(["sh", os.path.join(root, "scripts", "package.sh"), host_build, ctx.build_dir, dist],
+                                capture_output=True, text=True, timeout=240)
+        print(result.stdout + result.stderr)
+        expect_equal(result.returncode, 0, "scripts/package.sh exit code")
     zips = [name for name in os.listdir(dist) if name.startswith("Skyvette-") and name.endswith(".zip")]
     expect_equal(len(zips), 1, "one zip")
     with open(ctx.binary("skyvette-version.txt")) as f:
         version = f.read().strip()
     expect_equal(zips[0], "Skyvette-" + version[len("Skyvette "):] + ".zip", "the zip is named by the build's version")
     import zipfile
-    install = os.path.join(ctx.root, "install")
+    install = os.path.join(ctx.root, sub)
     with zipfile.ZipFile(os.path.join(dist, zips[0])) as z:
         names = z.namelist()
         z.extractall(install)
+    for part in (("testhost", "gamehost", "gamehost.exe"), ("testhost", "scripthook", "world", "ScriptHook.dll"),
+                 ("testhost", "worldpad", "xinput1_3.dll")):
+        shutil.copy(ctx.binary(*part), install)
+    return install, version, names
+
+
+# The setting a player without a host module changes, as both READMEs write it.
+HOST_RULE = re.compile(r"^RequireHostMenuState *= *on\r?$", re.M)
+
+
+@case("package-unzips-into-a-working-install")
+def package_install(ctx):
+    """The player's zip, unpacked into a game folder beside the stand-ins for
+    the game: the plug-in loads its settings and its 50 sounds from there and
+    plays the hop scenario."""
+    install, version, names = unpacked_package(ctx)
     expect("Skyvette.asi" in names and "Skyvette.ini" in names and "Skyvette-README.txt" in names,
            "the zip holds the module, the settings and the player's README")
     expect_equal(len([n for n in names if n.startswith("Skyvette/sfx/") and n.endswith(".wav")]), 50, "50 sounds")
+    # The player's README gives the build's own version, as the log's banner does.
+    with open(os.path.join(install, "Skyvette-README.txt"), encoding="utf-8", newline="") as f:
+        readme = f.read()
+    expect("\r\nVersion " + version[len("Skyvette "):] + "\r\n" in readme, "the README names the build's version")
     # What the README tells a player who runs Skyvette without its host module.
     ini = os.path.join(install, "Skyvette.ini")
     with open(ini, newline="") as f:
         text = f.read()
-    waits = re.compile(r"^RequireHostMenuState *= *on\r?$", re.M)
-    expect(waits.search(text), "the default settings wait for the host module")
+    expect(HOST_RULE.search(text), "the default settings wait for the host module")
     with open(ini, "w", newline="") as f:
-        f.write(waits.sub("RequireHostMenuState=0\r", text))
-    for part in (("testhost", "gamehost", "gamehost.exe"), ("testhost", "scripthook", "world", "ScriptHook.dll"),
-                 ("testhost", "worldpad", "xinput1_3.dll")):
-        shutil.copy(ctx.binary(*part), install)
+        f.write(HOST_RULE.sub("RequireHostMenuState=0\r", text))
     out = ctx.play(install, "hook", "world:hop", "plugin", "init", "run", "destroy")
     expect("world: hop set up, the folder's Skyvette.ini kept" in out, "the package's settings were used")
     expect("run: every check passed" in out, "the hop scenario passed from the installed folder")
     log = log_texts(install)
     expect(any(t.startswith("sfx: bank loaded: 50/50 sounds") for t in log), "the 50 sounds loaded from Skyvette/sfx")
     expect(any(t.startswith(version + " loaded; ") for t in log), "the banner shows the package's version")
+
+
+# The words of the log, the screen, the status file and both READMEs.
+HOST_WAIT = "Skyvette waits: no host module answers. Set [Rules] RequireHostMenuState = off in Skyvette.ini"
+
+
+@case("package-first-run-says-why-then-flies-with-the-rule-off")
+def package_first_run(ctx):
+    """The zip unpacked as a player would, its Skyvette.ini untouched and no
+    companion module: the car does nothing, and the log (in its first lines
+    and once more at the first tick), the status file and, after a few
+    seconds in the car, the screen say what to change. Changed as the README
+    says, the car flies."""
+    install, version, _ = unpacked_package(ctx)
+    out = ctx.play(install, "hook", "world:first-run", "plugin", "init", "run", "screen:first-run.svg", "destroy")
+    expect("world: first-run set up, the folder's Skyvette.ini kept" in out, "the package's own settings")
+    expect("run: every check passed" in out, "the log line, the message on screen, no flight")
+    # The world's recorded texts: the game's message line still shows it.
+    messages = [line for line in out if line.startswith("screen: message ")]
+    expect(len(messages) == 1 and messages[0].startswith(f'screen: message "{HOST_WAIT}" ('),
+           f"the screen shows the message: {messages!r}")
+    log = log_texts(install)
+    expect_equal(log.count(HOST_WAIT + " (menu: expected-host-absent)"), 1, "the log line, once")
+    # The first screenful: the banner, its date and time, the load, the plain summary.
+    start = log.index("----")
+    head = log[start:start + 12]
+    expect(head[1].startswith(version + " loaded; "), f"the banner: {head[1]!r}")
+    expect(head[2].startswith("Started "), f"the date and time: {head[2]!r}")
+    for prefix in ("Game: ", "Car: ", "Controls: ", "Sound: "):
+        expect(any(t.startswith(prefix) for t in head), f"the summary's {prefix!r} line among {head!r}")
+    expect("Companions: " + HOST_WAIT in head, f"the summary says what to change: {head!r}")
+    import json
+    with open(os.path.join(install, "Skyvette.status.json"), encoding="utf-8") as f:
+        status = json.load(f)
+    expect_equal(status["lastError"], HOST_WAIT, "the status file's lastError")
+    expect_equal(status["menu"]["reason"], "expected-host-absent", "the status file's menu reason")
+    expect(status["menu"]["blocking"] is True and status["menu"]["required"] is True, "held by the rule")
+
+    # The README's fix, in its own words.
+    ini = os.path.join(install, "Skyvette.ini")
+    with open(ini, newline="") as f:
+        text = f.read()
+    with open(ini, "w", newline="") as f:
+        f.write(HOST_RULE.sub("RequireHostMenuState = off\r", text))
+    os.remove(os.path.join(install, "Skyvette.log"))
+    out = ctx.play(install, "hook", "world:first-flight", "plugin", "init", "run", "destroy")
+    expect("world: first-flight set up, the folder's Skyvette.ini kept" in out, "the edited settings")
+    expect("run: every check passed" in out, "the car flies")
+    log = log_texts(install)
+    expect(not any(t.startswith(HOST_WAIT) for t in log), "nothing to say with the rule off")
+    expect("Companions: none loaded, none needed ([Rules] RequireHostMenuState is off)" in log, "the summary agrees")
 
 
 # Groups whose loss goes through the Win32 layer's own paths: the script

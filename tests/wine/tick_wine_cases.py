@@ -98,9 +98,12 @@ def startup_banner(ctx):
     expect_equal(log[0], "----", "the banner's separator")
     expect(log[1].startswith(version_text(ctx) + " loaded; game EXE timestamp="), f"banner {log[1]!r}")
     expect(" (unknown build (natives-only mode)), pad=" in log[1], f"gamehost is no known build: {log[1]!r}")
-    expect(log[2].startswith("Config loaded from Skyvette.ini: 2 keys, "), f"settings line {log[2]!r}")
+    # The date and time of the start, from the Windows clock.
+    expect(re.fullmatch(r"Started 20\d\d-[01]\d-[0-3]\d [0-2]\d:[0-5]\d:[0-5]\d \(local time\)", log[2]),
+           f"the date and time {log[2]!r}")
+    expect(log[3].startswith("Config loaded from Skyvette.ini: 2 keys, "), f"settings line {log[3]!r}")
     # The start-up ran on the loader's thread, before the binding's line.
-    expect_equal(log[3], "Skyvette thread registered from InitializeASI", "the binding follows")
+    expect_equal(log[4], "Skyvette thread registered from InitializeASI", "the binding follows")
 
 
 @case("tick-missing-core-natives-leave-the-plugin-idle")

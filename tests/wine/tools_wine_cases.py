@@ -90,6 +90,10 @@ def package_tool(ctx):
     _, windows_error, host_error = ctx.same_as_the_host(folder, 2, "check-ini", "absent.ini")
     expect(windows_error and windows_error[0].startswith("skyvette check-ini: cannot read absent.ini: "),
            f"the unreadable file is said: {windows_error}")
+    # A folder given for the file (Windows alone would answer "Permission denied").
+    _, windows_error, host_error = ctx.same_as_the_host(folder, 2, "check-ini", "Skyvette")
+    expect_equal(windows_error, ["skyvette check-ini: cannot read Skyvette: it is a folder"], "a folder is said")
+    expect_equal(host_error, windows_error, "the host tool says the same")
 
     # check-sfx: the package's pack, then a modder's broken one.
     out, _, _ = ctx.same_as_the_host(folder, 0, "check-sfx", "Skyvette/sfx")

@@ -1,9 +1,15 @@
 // The synthesized sound pack: every row of the sound bank as a mono 16-bit
 // PCM sound at 48 kHz, made from seeded noise, oscillators and filters, so
-// the same build always gives the same bytes. Loop rows are exactly periodic
-// over their length (every tone has a whole number of cycles in the loop and
-// the noise is filtered circularly), so the seam from the last frame back to
-// the first is as smooth as any other step of the sound.
+// the same build always gives the same bytes. The jets are shaped broadband
+// noise (octave bands, each breathing on a slow random curve) with
+// combustion rumble and crackle, a turbine whine drifting in pitch and the
+// car's 70 Hz body as minor layers; the drive layers are an engine's
+// firings. Loop rows last 3 s or more, each a different length, and are
+// exactly periodic over it (every tone, drift and slow curve has a whole
+// number of cycles in the loop and the noise is filtered circularly), so the
+// seam from the last frame back to the first is as smooth as any other step
+// of the sound. Recipes touch no files: the tool and a web page run the same
+// code.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,9 @@ uint32_t win32NowMs();
 void win32Log(const char* text);
 // Slot 21: log lines lost since the attach.
 uint32_t win32LogLinesLost();
+// Slot 22: the local date and time (GetLocalTime).
+struct LocalDateTime;
+int32_t win32LocalDateTime(LocalDateTime* out);
 
 // The services behind slots 2-4 and 15-18 (see platform_services.h).
 int32_t win32WriteStatusFile(const char* bytes, uint32_t length);

@@ -16,4 +16,5 @@ void fillWin32PlatformServices(PlatformServices* services) {
     services->callMember = win32CallMember;
     services->getGameImageInfo = win32GetGameImageInfo;
     services->logLinesLost = win32LogLinesLost;
+    services->localDateTime = win32LocalDateTime;
 }

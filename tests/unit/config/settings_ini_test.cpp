@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/controls_table.h"
 #include "config/settings_catalogue.h"
 #include "config/settings_dump.h"
 #include "settings_test_support.h"
@@ -21,6 +22,13 @@ std::string generatedIni() {
     TextBuilder text(buffer.data(), static_cast<uint32_t>(buffer.size()));
     EXPECT_TRUE(writeDefaultSettingsIni(text));
     return std::string(text.c_str(), text.length);
+}
+
+// The comment the controls table writes above a binding, "" for other keys.
+std::string bindingComment(const SettingDef& def) {
+    char buffer[4096];
+    TextBuilder text(buffer, sizeof buffer);
+    return appendBindingComment(text, def) ? std::string(buffer) : std::string();
 }
 
 std::vector<std::string> dumpOf(const Settings& settings) {
@@ -77,8 +85,17 @@ TEST(GeneratedIniText, ListsEverySectionOnceWithEveryKeyAndANoteAbove) {
         const std::string keyLine = std::string("\r\n") + def.key + " =";
         const size_t at = ini.find(keyLine, searchFrom);
         ASSERT_NE(at, std::string::npos) << def.section << "." << def.key;
-        const size_t noteStart = ini.rfind("\r\n; ", at - 1);
-        EXPECT_NE(ini.substr(noteStart, at - noteStart).find(def.description), std::string::npos) << def.key;
+        const std::string binding = bindingComment(def);
+        if (binding.empty()) {
+            const size_t noteStart = ini.rfind("\r\n; ", at - 1);
+            EXPECT_NE(ini.substr(noteStart, at - noteStart).find(def.description), std::string::npos) << def.key;
+        } else {
+            // A binding's lines are the controls table's, ending in the type note.
+            const size_t commentAt = ini.rfind("\r\n" + binding, at);
+            ASSERT_NE(commentAt, std::string::npos) << def.section << "." << def.key;
+            const size_t end = commentAt + 2 + binding.size();
+            EXPECT_EQ(ini.substr(end, at - end).find("\r\n"), std::string::npos) << def.key;
+        }
         searchFrom = at;
     }
 }

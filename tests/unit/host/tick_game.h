@@ -101,6 +101,9 @@ struct TickGame {
     bool menuQuery = false;    // the platform fills queryMenuState
     MenuState menuAnswer{};    // what the companions answer
     std::string menuReason;    // kept alive for menuAnswer.reason
+    bool soundEngine = false;  // the platform fills startAudio (with an engine that never runs)
+    bool clock = false;        // the platform fills localDateTime
+    LocalDateTime now{};       // what it answers
 
     static uint32_t hashOf(const char* name) {
         uint32_t hash = 2166136261u;
@@ -300,6 +303,13 @@ inline MenuState* serviceQueryMenu(MenuState* out) {
     return out;
 }
 
+inline int32_t serviceLocalDateTime(LocalDateTime* out) {
+    *out = activeGame->now;
+    return 1;
+}
+
+inline void serviceStartAudio(AudioShared*, int32_t) {}
+
 inline void fillTickGameServices(PlatformServices* services) {
     services->nowMs = serviceNowMs;
     services->log = serviceLog;
@@ -309,6 +319,8 @@ inline void fillTickGameServices(PlatformServices* services) {
     services->getGameImageInfo = serviceImageInfo;
     services->logLinesLost = serviceLogLinesLost;
     if (activeGame->menuQuery) services->queryMenuState = serviceQueryMenu;
+    if (activeGame->clock) services->localDateTime = serviceLocalDateTime;
+    if (activeGame->soundEngine) services->startAudio = serviceStartAudio;
 }
 
 // ---- fixture ----

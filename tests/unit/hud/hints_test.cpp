@@ -1,6 +1,8 @@
 #include "hud/hints.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fake_hud_game.h"
 #include "hud/hint_texts.h"
@@ -16,6 +18,13 @@ const char* const kV11KeyboardLines[] = {
     "Skyvette (in this car only): K turns the systems on/off, U wing mode",
     "E: jump (hold = keeps rising, let go = drop), E E = hover; in the air E = jets again",
     "Hold R = boost, R R = 180 (R R R = 360). Hold Q in the air = tricks; still: Space + A/D turns",
+};
+
+// With the default [Pad] Aerial (none), whatever the scheme.
+const char* const kDefaultKeyboardLines[] = {
+    "Skyvette (in this car only): K turns the systems on/off, U wing mode",
+    "E: hop, E E = fly; flying: W up, S down, E jumps up, E E = drop. Hold Space: hover/drift",
+    "In the air: R or Q Q = flip / roll (steer or lean to aim). Spin, boost: Skyvette.ini",
 };
 
 class HintsTest : public HudFixture {
@@ -221,6 +230,7 @@ TEST_F(HintsTest, ClearingALiteralHintCallsNoNative) {
 
 TEST_F(HintsTest, LiteralOnlyHintDrawsTheThreeV11KeyboardLinesForHintSeconds) {
     settings.hud.hintMode = kModeLiteralOnly;
+    settings.pad.aerial = 0x1000;  // the V11 lines describe the aerial button
     settings.input.aerialScheme = 3;
     settings.hop.holdClimb = true;
     settings.hud.hintSeconds = 8.0f;
@@ -247,6 +257,47 @@ TEST_F(HintsTest, LiteralOnlyHintDrawsTheThreeV11KeyboardLinesForHintSeconds) {
     // 8 s in frames of 1/16 s: the 128th frame ends the hint, the 127 before it draw.
     EXPECT_EQ(1 + framesDrawnUntilCleared(0.0625f), 127);
     EXPECT_EQ(hud.hintSecondsLeft, 0.0f);
+}
+
+// Without an aerial button the variants' lines promise controls the car does
+// not have (boost, a spiral, charged jumps): the default controls' lines are
+// drawn instead, under the variant's own label.
+TEST_F(HintsTest, WithoutAnAerialButtonTheLiteralHintTellsTheDefaultControls) {
+    struct Case {
+        int32_t scheme;
+        bool holdClimb;
+        const char* label;
+    };
+    const Case cases[] = {{1, false, "SV_V9_KB"}, {2, false, "SV_V9_KB"}, {3, false, "SV_V10_KB"}, {3, true, "SV_V11_KB"}};
+    for (const Case& c : cases) {
+        settings = Settings{};
+        settings.hud.hintMode = kModeLiteralOnly;
+        settings.input.aerialScheme = c.scheme;
+        settings.hop.holdClimb = c.holdClimb;
+        game.calls.clear();
+        ASSERT_EQ(decide(), HintResult::Literal) << c.label;
+        EXPECT_STREQ(hud.literalHint->label, c.label);
+        hintUpkeep(hud, natives, settings, 0.0625f, true);
+        const std::vector<Call> draws = game.callsTo(MainNative::DISPLAY_TEXT_WITH_LITERAL_STRING);
+        ASSERT_EQ(draws.size(), 3u) << c.label;
+        for (int line = 0; line < 3; ++line) EXPECT_EQ(draws[line].texts[1], kDefaultKeyboardLines[line]) << c.label;
+    }
+    // The game's own help text keeps its label.
+    settings = Settings{};
+    game.labels.insert("SV_V9_KB");
+    ASSERT_EQ(decide(), HintResult::Gxt);
+    EXPECT_STREQ(hud.hintLabel, "SV_V9_KB");
+}
+
+// The default lines fit the hint's width as the variants' own do.
+TEST(HintTexts, TheDefaultControlsLinesAreNoLongerThanTheVariantsLines) {
+    size_t longest = 0;
+    for (const auto& variant : kHintTexts)
+        for (const HintText& text : variant)
+            for (const char* line : text.lines) longest = std::max(longest, std::strlen(line));
+    for (const auto& variant : kNoAerialHintTexts)
+        for (const HintText& text : variant)
+            for (const char* line : text.lines) EXPECT_LE(std::strlen(line), longest) << line;
 }
 
 TEST_F(HintsTest, UpkeepWithoutDrawingStillCountsDown) {

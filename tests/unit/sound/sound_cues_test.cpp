@@ -83,10 +83,10 @@ const SoundCommand* lastOfType(const std::vector<SoundCommand>& commands, uint8_
 TEST(SoundCueBudget, TheThirtiethCommandOfAFrameWaitsAndTheLoopsCatchUpLater) {
     CueBench bench;
     // Everything on the first frame, with the groups, the mixer, the listener,
-    // the car and the first loops: every jet lights, a hop, a kick-flip,
-    // arming, gas warnings and four blasts.
+    // the car and the first loops: every jet lights, a hop and a second hop,
+    // a kick-flip, gas warnings and four blasts.
     for (SoundJetInput& jet : bench.input.jets) jet.level = 1.0f;
-    bench.input.hop = bench.input.kickFlip = bench.input.armOnEdge = true;
+    bench.input.hop = bench.input.secondHop = bench.input.kickFlip = true;
     bench.input.gasEmptyEvent = true;
     bench.input.gasDraining = true;
     bench.input.gasLevel = 10.0f;
@@ -137,6 +137,58 @@ TEST(SoundCueJets, ShortTapsStartWithoutReleaseAndAQuickSecondTapPlaysNoStart) {
         const uint32_t family = c.jet < 4 ? 0 : 2;
         EXPECT_EQ(plays(taps, kSoundJetStartBoost1 + 3 * family, 3), c.startsExpected) << c.name;
         EXPECT_EQ(plays(taps, kSoundJetReleaseBoost1 + 3 * family, 3), c.releasesExpected) << c.name;
+    }
+}
+
+TEST(SoundCueJets, TheArmingChimeLeadsAndTheVentFollowsWithItsStarts) {
+    CueBench bench;
+    bench.input.armed = false;
+    bench.runFor(0.2f);
+    // The systems arm and every jet vents at once.
+    bench.input.armed = bench.input.armOnEdge = true;
+    for (SoundJetInput& jet : bench.input.jets) jet.level = 0.8f;
+    const std::vector<SoundCommand> arming = bench.run();
+    EXPECT_EQ(plays(arming, kSoundArmOn), 1);
+    // For the chime's first 0.3 s the jets are not heard: no start, their loops silent.
+    const size_t before = bench.all.size();
+    bench.runFor(0.27f);
+    EXPECT_EQ(plays(arming, kSoundJetStartBoost1, 9) +
+                  plays(std::vector<SoundCommand>(bench.all.begin() + static_cast<long>(before), bench.all.end()),
+                        kSoundJetStartBoost1, 9),
+              0);
+    for (int32_t slot = 0; slot < 8; ++slot) EXPECT_FLOAT_EQ(bench.cues.loops[slot].gain, 0.0f) << "jet layer " << slot;
+    // Then the vent: each family starts (boost, lift, both lateral sides) and its loops rise.
+    const size_t lead = bench.all.size();
+    bench.runFor(0.1f);
+    const std::vector<SoundCommand> vent(bench.all.begin() + static_cast<long>(lead), bench.all.end());
+    EXPECT_EQ(plays(vent, kSoundJetStartBoost1, 3), 1);
+    EXPECT_EQ(plays(vent, kSoundJetStartLift1, 3), 1);
+    EXPECT_EQ(plays(vent, kSoundJetStartLateral1, 3), 2);
+    for (int32_t family = 0; family < 4; ++family) {
+        EXPECT_GT(bench.cues.loops[2 * family + 1].gain, 0.5f) << "family " << family;
+    }
+}
+
+TEST(SoundCueLoops, TheHoverLoopIdlesWhileTheCarFallsWithItsJetsCut) {
+    const struct {
+        const char* name;
+        bool hovering, landing, hopping;
+        float db;  // the hover loop at 2 m above the ground
+    } cases[] = {
+        {"hovering", true, false, false, 0.0f},
+        {"caught", false, true, false, 0.0f},
+        {"hopping", false, false, true, 0.0f},
+        {"falling", false, false, false, -9.0f},
+    };
+    for (const auto& c : cases) {
+        CueBench bench;
+        bench.input.onGround = false;
+        bench.input.heightAboveGround = 2.0f;
+        bench.input.hovering = c.hovering;
+        bench.input.landing = c.landing;
+        bench.input.hopping = c.hopping;
+        bench.runFor(1.0f);
+        EXPECT_NEAR(bench.cues.loops[kLoopHover].gain, std::pow(10.0f, c.db / 20.0f), 0.011f) << c.name;
     }
 }
 

@@ -10,28 +10,32 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dynamics/flight_state.h"
 #include "sfx/sfx_synth.h"
 #include "sim/frame_step.h"
 #include "sim/host/offline_audio.h"
 #include "sim/host/scenario_run.h"
 #include "sound/sound_def.h"
+#include "sound_measures.h"
 #include "support/sim_plugin.h"
 
 namespace {
 
 constexpr float kRate = 48000.0f;
 
-// The synthesized pack, written once for the whole binary.
+// The synthesized pack, written once for the whole binary, whole or
+// without one of its files.
 const std::string& soundPack(const char* leaveOut = nullptr) {
-    static std::string folders[2];
-    std::string& folder = folders[leaveOut ? 1 : 0];
+    static std::map<std::string, std::string> folders;
+    std::string& folder = folders[leaveOut ? leaveOut : ""];
     if (!folder.empty()) return folder;
     static sim_plugin::GameFolder packs("sfx-pack");
-    folder = packs.file(leaveOut ? "without" : "whole") + "/";
+    folder = packs.file(leaveOut ? std::string("without-") + leaveOut : std::string("whole")) + "/";
     std::filesystem::create_directories(folder);
     for (uint32_t row = 0; row < kSoundBankRows; ++row) {
         if (leaveOut && std::strcmp(kSoundBank[row].file, leaveOut) == 0) continue;
@@ -131,6 +135,148 @@ double onsetNear(const Wav& wav, double atS, double factor) {
     return -1.0;
 }
 
+// Below -44 dBFS: nothing a player would hear over the game's own sounds.
+constexpr double kSilentRms = 200.0;
+
+// ---- The demo phase by phase ----
+
+// A stretch of the demo [s of capture time], made of one or more spans.
+struct Phase {
+    const char* name;
+    std::vector<std::pair<double, double>> spans;
+    double seconds() const {
+        double total = 0.0;
+        for (const auto& span : spans) total += span.second - span.first;
+        return total;
+    }
+};
+
+// The highest gain the engine was last given for any voice of the sounds
+// first..last, at `atS` [s of capture time]: plays, gain updates and stops.
+double loopGainAt(const ScenarioSound& sound, uint32_t first, uint32_t last, double atS) {
+    std::vector<std::pair<uint32_t, double>> gains;  // handle, gain
+    for (const sim::SentCommand& sent : sound.commands) {
+        if (sent.atMs / 1000.0 > atS) break;
+        const SoundCommand& c = sent.command;
+        if (c.type == kCommandPlay && c.value >= first && c.value <= last) {
+            gains.emplace_back(c.handle, c.payload[3]);
+            continue;
+        }
+        for (auto& held : gains) {
+            if (held.first != c.handle) continue;
+            if (c.type == kCommandUpdate && (c.value & kUpdateGain)) held.second = c.payload[0];
+            if (c.type == kCommandStop) held.second = 0.0;
+        }
+    }
+    double highest = 0.0;
+    for (const auto& held : gains) highest = std::max(highest, held.second);
+    return highest;
+}
+
+// The demo's phases from the car's track (its flight mode and speed) and
+// what the engine was told to play (the boost jets' loops): each span
+// leaves out the first 0.25 s after the phase began and the last 0.05 s.
+std::vector<Phase> demoPhases(const ScenarioSound& sound) {
+    const double offsetS = sound.startNowMs / 1000.0;  // track time of capture frame 0
+    const std::vector<uint32_t> armed = logStamps(sound.log, "Systems ARMED");
+    const double armS = armed.empty() ? 0.0 : captureTime(sound, armed[0]);
+    const std::vector<uint32_t> entered =
+        logStamps(sound.log, "Entered Skyvette car=00000101 model=E19E29EE mass=1400 kg");
+    const double enterS = entered.empty() ? 0.0 : captureTime(sound, entered[0]);
+    auto kindAt = [&](const sim::TrackSample& t) -> int {
+        const double at = t.timeS - offsetS;
+        const double horizontal = std::hypot(t.velocity.x, t.velocity.y);
+        if (at < armS) return at > enterS ? 0 : -1;  // parked, before arming
+        if (t.mode == kModeHop) return 1;
+        if (t.mode == kModeFreefall) return 5;
+        if (t.mode == kModeFlight) {
+            if (loopGainAt(sound, kSoundJetBoostLo, kSoundJetBoostHi, at) > 0.05) return 4;
+            if (horizontal > 4.0) return 3;
+            if (horizontal < 2.0) return 2;
+            return -1;
+        }
+        if (t.mode == kModeGround && t.speedMps < 0.3f && at > armS + 2.0) return 6;  // landed
+        return -1;
+    };
+    const char* const names[] = {"parked", "hop", "hover", "cruise", "boost", "free fall", "landed"};
+    std::vector<Phase> phases;
+    for (const char* name : names) phases.push_back(Phase{name, {}});
+    int current = -1;
+    double began = 0.0;
+    auto close = [&](double endS) {
+        if (current >= 0 && endS - 0.05 > began + 0.25) phases[current].spans.emplace_back(began + 0.25, endS - 0.05);
+    };
+    for (const sim::TrackSample& t : sound.track) {
+        const int kind = kindAt(t);
+        if (kind == current) continue;
+        close(t.timeS - offsetS);
+        current = kind;
+        began = t.timeS - offsetS;
+    }
+    if (!sound.track.empty()) close(sound.track.back().timeS - offsetS);
+    return phases;
+}
+
+// The mono sum of the spans, as floats of full scale 1.
+std::vector<float> phaseSamples(const Wav& wav, const Phase& phase) {
+    std::vector<float> x;
+    for (const auto& span : phase.spans) {
+        const size_t from = static_cast<size_t>(std::max(0.0, span.first) * kRate);
+        const size_t to = std::min(wav.left.size(), static_cast<size_t>(span.second * kRate));
+        for (size_t i = from; i < to; ++i) x.push_back((wav.left[i] + wav.right[i]) / 65536.0f);
+    }
+    return x;
+}
+
+double dbfs(double rmsOfFullScale1) { return 20.0 * std::log10(std::max(rmsOfFullScale1, 1e-9)); }
+
+// [dBFS] the RMS of the phase.
+double phaseLevelDb(const std::vector<float>& x) {
+    double sum = 0.0;
+    for (float v : x) sum += double(v) * v;
+    return dbfs(x.empty() ? 0.0 : std::sqrt(sum / double(x.size())));
+}
+
+struct PhaseFigures {
+    std::string name;
+    double seconds = 0.0;
+    double levelDb = -180.0;     // [dBFS] RMS
+    double tonalShare = 0.0;     // of the energy in the strongest harmonic series
+    double fundamentalHz = 0.0;  // of that series
+    double centroidHz = 0.0;
+};
+
+std::vector<PhaseFigures> phaseFigures(const ScenarioSound& sound) {
+    std::vector<PhaseFigures> figures;
+    for (const Phase& phase : demoPhases(sound)) {
+        PhaseFigures f;
+        f.name = phase.name;
+        f.seconds = phase.seconds();
+        const std::vector<float> x = phaseSamples(sound.wav, phase);
+        f.levelDb = phaseLevelDb(x);
+        const sound_measure::Spectrum spectrum = sound_measure::powerSpectrum(x);
+        f.tonalShare = sound_measure::harmonicShare(spectrum, &f.fundamentalHz);
+        f.centroidHz = sound_measure::centroidHz(spectrum);
+        std::printf("[ phase    ] %-9s %5.2f s  %6.1f dBFS  tonal %4.1f %% (%.0f Hz series)  centroid %5.0f Hz\n",
+                    f.name.c_str(), f.seconds, f.levelDb, 100.0 * f.tonalShare, f.fundamentalHz, f.centroidHz);
+        figures.push_back(f);
+    }
+    return figures;
+}
+
+// The figures of one phase, which must have been found and be long enough
+// to measure.
+const PhaseFigures& figuresOf(const std::vector<PhaseFigures>& all, const char* name) {
+    for (const PhaseFigures& f : all) {
+        if (f.name != name) continue;
+        EXPECT_GE(f.seconds, 0.7) << name << ": too short to measure";
+        return f;
+    }
+    ADD_FAILURE() << "no phase " << name;
+    static const PhaseFigures none;
+    return none;
+}
+
 class SoundInWorld : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { demo = new ScenarioSound(runWithSound("demo", soundPack())); }
@@ -141,9 +287,6 @@ protected:
     static ScenarioSound* demo;
 };
 ScenarioSound* SoundInWorld::demo = nullptr;
-
-// Below -44 dBFS: nothing a player would hear over the game's own sounds.
-constexpr double kSilentRms = 200.0;
 
 TEST_F(SoundInWorld, TheDemoIsSilentUntilTheSystemsAreArmed) {
     ASSERT_TRUE(demo->ran);
@@ -191,13 +334,17 @@ TEST_F(SoundInWorld, TheHoverLoopIsHeardWhileTheCarHovers) {
     ASSERT_TRUE(demo->ran);
     const ScenarioSound without = runWithSound("demo", soundPack("flight_hover_loop.wav"));
     ASSERT_TRUE(without.ran);
-    const std::vector<uint32_t> on = logStamps(demo->log, "Flight ON");
-    ASSERT_FALSE(on.empty());
-    // A second into the flight, for two seconds of hovering.
-    const double from = captureTime(*demo, on[0]) + 1.0;
-    const double with = rms(demo->wav, from, from + 2.0);
-    const double alone = rms(without.wav, from, from + 2.0);
-    EXPECT_GT(with, 1.2 * alone) << "with the hover loop " << with << ", without " << alone;
+    // While the car hovers (from Flight ON until the climb: the boost's
+    // climb that follows is the boost jets' to carry).
+    Phase hover;
+    for (const Phase& phase : demoPhases(*demo)) {
+        if (std::string(phase.name) == "hover") hover = phase;
+    }
+    ASSERT_GE(hover.seconds(), 0.7);
+    const std::vector<float> with = phaseSamples(demo->wav, hover), alone = phaseSamples(without.wav, hover);
+    const double withDb = phaseLevelDb(with), aloneDb = phaseLevelDb(alone);
+    EXPECT_GT(withDb, aloneDb + 20.0 * std::log10(1.2))
+        << "with the hover loop " << withDb << " dBFS, without " << aloneDb;
 }
 
 // A click is a step between samples far larger than the sound's own steps
@@ -229,6 +376,57 @@ TEST_F(SoundInWorld, NoClicksWhileTheLoopsRunAndNoPeakAtFullScale) {
     int32_t peak = 0;
     for (size_t i = 0; i < x.size(); ++i) peak = std::max({peak, std::abs(int32_t(x[i])), std::abs(int32_t(demo->wav.right[i]))});
     EXPECT_LT(peak, 32440);  // below -0.09 dBFS: the limiter and soft clip hold it off full scale
+}
+
+// ---- The demo phase by phase ----
+
+TEST_F(SoundInWorld, NoFlightPhaseIsMostlyOneTone) {
+    ASSERT_TRUE(demo->ran);
+    const std::vector<PhaseFigures> figures = phaseFigures(*demo);
+    for (const char* flight : {"hop", "hover", "cruise", "boost", "free fall"}) {
+        const PhaseFigures& f = figuresOf(figures, flight);
+        EXPECT_LE(f.tonalShare, 0.40) << flight << ": " << 100.0 * f.tonalShare << " % of the energy in the "
+                                      << f.fundamentalHz << " Hz series";
+    }
+}
+
+TEST_F(SoundInWorld, TheLoudnessFollowsTheStory) {
+    ASSERT_TRUE(demo->ran);
+    const std::vector<PhaseFigures> figures = phaseFigures(*demo);
+    const double hover = figuresOf(figures, "hover").levelDb;
+    // The jets cut in the drop: the turbines idle, well below powered hover.
+    EXPECT_LE(figuresOf(figures, "free fall").levelDb, hover - 6.0) << "hover " << hover << " dBFS";
+    // Boost is the loudest the car gets.
+    EXPECT_GE(figuresOf(figures, "boost").levelDb, hover + 3.0) << "hover " << hover << " dBFS";
+    // On its wheels the car is quiet: parked silent, landed and armed no more than an idle fan.
+    EXPECT_LE(figuresOf(figures, "parked").levelDb, dbfs(kSilentRms / 32768.0));
+    EXPECT_LE(figuresOf(figures, "landed").levelDb, hover - 15.0) << "hover " << hover << " dBFS";
+}
+
+TEST_F(SoundInWorld, TheArmingChimeStandsAboveTheVent) {
+    ASSERT_TRUE(demo->ran);
+    const ScenarioSound without = runWithSound("demo", soundPack("arm_on.wav"));
+    ASSERT_TRUE(without.ran);
+    const std::vector<uint32_t> armed = logStamps(demo->log, "Systems ARMED");
+    ASSERT_EQ(armed.size(), 1u);
+    const double armS = captureTime(*demo, armed[0]);
+    // The chime alone is what the run with it adds to the run without it.
+    const size_t from = static_cast<size_t>(armS * kRate), to = static_cast<size_t>((armS + 0.3) * kRate);
+    ASSERT_LE(to, std::min(demo->wav.left.size(), without.wav.left.size()));
+    double chime = 0.0, vent = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double with[2] = {double(demo->wav.left[i]), double(demo->wav.right[i])};
+        const double alone[2] = {double(without.wav.left[i]), double(without.wav.right[i])};
+        for (int c = 0; c < 2; ++c) {
+            chime += (with[c] - alone[c]) * (with[c] - alone[c]);
+            vent += alone[c] * alone[c];
+        }
+    }
+    const double chimeDb = 10.0 * std::log10(std::max(chime, 1e-9) / vent);
+    std::printf("[ arming   ] the chime %.1f dB above the vent in its first 300 ms (chime %.1f dBFS, vent %.1f dBFS)\n",
+                chimeDb, dbfs(std::sqrt(chime / (2.0 * double(to - from))) / 32768.0),
+                dbfs(std::sqrt(vent / (2.0 * double(to - from))) / 32768.0));
+    EXPECT_GE(chimeDb, 6.0);
 }
 
 // ---- Frame by frame in the world ----
@@ -351,35 +549,14 @@ double balance(const Wav& wav, double fromS, double toS) {
 }
 
 // The strongest frequency between lowHz and highHz [Hz] of both channels
-// over [fromS, toS), in steps of 0.25 Hz: a Hann-windowed Fourier sum over
-// the sound taken down to 2 kHz (an average of every 24 samples, enough for
-// the hover loop's hum at about 70 Hz).
+// over [fromS, toS).
 double strongestHz(const Wav& wav, double fromS, double toS, double lowHz, double highHz) {
-    constexpr size_t kDown = 24;
-    const double rate = kRate / kDown;
-    std::vector<double> x;
-    for (size_t i = static_cast<size_t>(fromS * kRate); i + kDown <= static_cast<size_t>(toS * kRate) && i + kDown <= wav.left.size();
-         i += kDown) {
-        double sum = 0.0;
-        for (size_t k = 0; k < kDown; ++k) sum += double(wav.left[i + k]) + wav.right[i + k];
-        x.push_back(sum / kDown);
+    std::vector<float> x;
+    const size_t to = std::min(wav.left.size(), static_cast<size_t>(toS * kRate));
+    for (size_t i = static_cast<size_t>(std::max(0.0, fromS) * kRate); i < to; ++i) {
+        x.push_back((wav.left[i] + wav.right[i]) / 65536.0f);
     }
-    const size_t n = x.size();
-    double best = 0.0, bestHz = 0.0;
-    for (double hz = lowHz; hz <= highHz; hz += 0.25) {
-        double re = 0.0, im = 0.0;
-        for (size_t k = 0; k < n; ++k) {
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(k) / double(n - 1));
-            const double phase = 2.0 * M_PI * hz * double(k) / rate;
-            re += w * x[k] * std::cos(phase);
-            im -= w * x[k] * std::sin(phase);
-        }
-        if (re * re + im * im > best) {
-            best = re * re + im * im;
-            bestHz = hz;
-        }
-    }
-    return bestHz;
+    return sound_measure::peakHz(x, lowHz, highHz);
 }
 
 TEST(SoundInWorldFlyBy, TheJetsPanFromLeftToRightAndTheirPitchFallsAsTheCarPasses) {
@@ -404,10 +581,10 @@ TEST(SoundInWorldFlyBy, TheJetsPanFromLeftToRightAndTheirPitchFallsAsTheCarPasse
     EXPECT_GT(going, 0.4);
     EXPECT_LT(std::fabs(balance(flyBy.wav, pass - 0.1, pass + 0.1)), 0.35) << "in the middle as it passes";
     EXPECT_GT(balance(flyBy.wav, pass + 0.5, pass + 1.0), 0.2);
-    // The hover loop's hum: higher while the car comes than while it goes,
-    // by about what its speed (some 20 m/s) gives.
-    const double comingHz = strongestHz(flyBy.wav, pass - 3.0, pass - 1.0, 55.0, 100.0);
-    const double goingHz = strongestHz(flyBy.wav, pass + 1.0, pass + 3.0, 55.0, 100.0);
+    // The hover loop's turbine whine, near 1.2 kHz: higher while the car
+    // comes than while it goes, by about what its speed (some 20 m/s) gives.
+    const double comingHz = strongestHz(flyBy.wav, pass - 3.0, pass - 1.0, 1100.0, 1260.0);
+    const double goingHz = strongestHz(flyBy.wav, pass + 1.0, pass + 3.0, 1100.0, 1260.0);
     EXPECT_GT(comingHz / goingHz, 1.03) << comingHz << " Hz coming, " << goingHz << " Hz going";
     EXPECT_LT(comingHz / goingHz, 1.12) << comingHz << " Hz coming, " << goingHz << " Hz going";
 }

@@ -81,7 +81,7 @@ public:  // the cases of a table reach the fixture too
         folder.write("Skyvette.ini", settingsText);
         sim::PluginHostOptions options;
         options.onLogLine = recordLog;
-        options.moreServices = sim_devices::addMenuCompanion;
+        options.moreServices = menuCompanion ? sim_devices::addMenuCompanion : nullptr;
         ASSERT_TRUE(sim::startPlugin(world, folder.c_str(), options));
         started = true;
     }
@@ -178,6 +178,7 @@ public:  // the cases of a table reach the fixture too
     sim::World world;
     sim_plugin::GameFolder folder{"vehicle"};
     std::string settingsText;
+    bool menuCompanion = true;  // false: no companion answers the menu query (set before start)
     sim::Car* car = nullptr;
     bool started = false;
     float clock = 0.0f;  // [s] scenario time of the frame being ticked (since the last run began)
