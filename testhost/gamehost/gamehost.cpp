@@ -92,6 +92,7 @@
 #include <string>
 
 #include "gamehost/synthetic_audio_game.h"
+#include "gamehost/thread_startups.h"
 #include "natives/call_record.h"
 #include "scripthook/script_hook_double.h"
 
@@ -142,13 +143,18 @@ void onScriptThread(Work& work) {
             return 0;
         }
     };
-    HANDLE thread = CreateThread(nullptr, 0, Trampoline::run, &work, 0, nullptr);
+    // Made suspended so that it is known as gamehost's own before it starts.
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, Trampoline::run, &work, CREATE_SUSPENDED, &id);
     if (!thread) {
         work();
         return;
     }
+    markOwnThread(id);
+    ResumeThread(thread);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    unmarkOwnThread(id);
 }
 
 bool inPlugin(const void* address) {
@@ -779,6 +785,12 @@ bool runStep(const char* step) {
     return done;
 }
 
+// [ms] at the end, how long no thread but gamehost's own may have started,
+// and the longest wait for it. Under load the plug-in's sound start was seen
+// to leave up to about 130 ms between two of its threads.
+constexpr unsigned kThreadsQuietMs = 500;
+constexpr unsigned kThreadsSettleLimitMs = 5000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -792,8 +804,16 @@ int main(int argc, char** argv) {
                     "script-thread effects screen[:FILE])\n");
         return 2;
     }
-    for (int i = 1; i < argc; ++i) {
-        if (!runStep(argv[i])) return 1;
+    int code = 0;
+    for (int i = 1; i < argc && code == 0; ++i) {
+        if (!runStep(argv[i])) code = 1;
     }
-    return gChecksFailed ? 1 : 0;
+    if (code == 0 && gChecksFailed) code = 1;
+    // No thread may still be starting up when the process ends (thread_startups.cpp).
+    const unsigned starting = awaitSettledThreads(kThreadsQuietMs, kThreadsSettleLimitMs);
+    if (starting) {
+        std::fprintf(stderr, "gamehost: the threads had not settled after %u ms (%u starting)\n", kThreadsSettleLimitMs,
+                     starting);
+    }
+    return code;
 }
