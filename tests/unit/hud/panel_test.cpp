@@ -490,6 +490,40 @@ TEST_F(PanelStep, DrawsTheBoxItselfWithoutAnOverlay) {
     EXPECT_TRUE(translucent);
 }
 
+// Drawn by the plug-in, the rectangles go first from the back layer to the
+// front, then the texts with the controls row first; within a layer the
+// list's order holds, whatever order the layers were added in.
+TEST_F(PanelStep, TheSelfDrawnListGoesLayerByLayerInTheListsOrder) {
+    PanelList list;
+    clearPanelList(list);
+    auto rect = [&](uint8_t layer, float w) {
+        list.layer = layer;
+        ASSERT_TRUE(addPanelRect(list, 0.1f, 0.1f, w, 0.05f, {10, 20, 30, 255}));
+    };
+    auto text = [&](uint8_t layer, const char* t) {
+        list.layer = layer;
+        ASSERT_TRUE(addPanelText(list, 0.2f, 0.2f, t, 0.3f, 0.3f, {200, 200, 200, 255}, false));
+    };
+    text(kLayerContent, "content 1");
+    rect(kLayerContent, 0.04f);
+    text(kLayerControls, "controls 1");
+    rect(kLayerBackground, 0.01f);
+    text(kLayerBackground, "background 1");
+    rect(kLayerControls, 0.03f);
+    text(kLayerControls, "controls 2");
+    rect(kLayerBackground, 0.02f);
+    text(kLayerContent, "content 2");
+    drawPanelList(natives, list, 0, false);
+    std::vector<std::string> drawn;
+    for (const hud_test::Call& c : game.calls) {
+        if (c.id == MainNative::DRAW_RECT) drawn.push_back("rect " + std::to_string(std::lround(c.floats[2] * 100.0f)));
+        if (c.id == MainNative::DISPLAY_TEXT_WITH_LITERAL_STRING) drawn.push_back(c.texts.size() > 1 ? c.texts[1] : "");
+    }
+    const std::vector<std::string> expected = {"rect 1",     "rect 2",     "rect 3",       "rect 4",   "controls 1",
+                                               "controls 2", "background 1", "content 1", "content 2"};
+    EXPECT_EQ(drawn, expected);
+}
+
 TEST_F(PanelStep, OverlayTakesTheFrameAndIsWithdrawnAfter) {
     natives.setOverlay = takeOverlay;
     gOverlayAnswer = 1;
