@@ -9,9 +9,18 @@ the ticks that made a status file (one a second: the double marks the tick
 after which the file changed), the worst tick, and the ratios.
 
     bench/wine_tick_times.py [--build-dir build/win32] [--module Skyvette.asi] [--seconds 60] [--csv OUT]
+                             [--cold-key-state]
 
 --module plays another build of the module (e.g. one of main) with this
-tree's gamehost and double. The machine is shared: repeat the run, and read
+tree's gamehost and double.
+
+Wine keeps a thread's async key state for 50 ms and then asks its server
+again, so the first key read after that waits for a round trip (40-100 us,
+milliseconds when the server is not running at that moment). The plug-in's
+key sample on the script thread makes that read every third or fourth tick;
+on Windows the call has no such period. The double therefore reads the key
+state once before each tick, outside the timing (SHD_WARM_KEY_STATE=1).
+--cold-key-state leaves that out, to see Wine's round trips in the ticks. The machine is shared: repeat the run, and read
 the median and the distribution rather than one worst tick.
 """
 import argparse
@@ -103,6 +112,8 @@ def main():
     parser.add_argument("--module", help="a Skyvette.asi to play instead of the build's")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--csv", help="keep the ticks' CSV here")
+    parser.add_argument("--cold-key-state", action="store_true",
+                        help="leave Wine's key state cache to expire inside the plug-in's ticks")
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
     folder = tempfile.mkdtemp(prefix="skyvette-tick-times-")
@@ -115,6 +126,7 @@ def main():
         with open(os.path.join(folder, "Skyvette.ini"), "w", newline="") as f:
             f.write(SETTINGS)
         os.environ["SHD_TIME_NATIVES"] = "1"
+        os.environ["SHD_WARM_KEY_STATE"] = "0" if args.cold_key_state else "1"
         result = winerun.run(build, folder, [os.path.join(folder, "gamehost.exe")] + flight_steps(args.seconds),
                              timeout=args.seconds * 3 + 120, dll_overrides="xinput1_3=n,b")
         lines = result.stdout.replace("\r\n", "\n").splitlines()
@@ -126,6 +138,8 @@ def main():
         if args.csv:
             shutil.copy(os.path.join(folder, "ticks.csv"), args.csv)
         print(f"module: {module}")
+        print("key state: " + ("Wine's cache expires inside the ticks" if args.cold_key_state
+                               else "read before each tick, outside the timing"))
         print(analyse(rows))
         return 0
     finally:

@@ -82,8 +82,11 @@
 //   tick-times:FILE  write each tick since as CSV: the tick's time, its
 //                  natives' time (with SHD_TIME_NATIVES=1 in the environment
 //                  at world:NAME) and the plug-in's own, in microseconds,
-//                  the count of natives, and 1 for a tick after which the
-//                  status file changed
+//                  the count of natives, 1 for a tick after which the
+//                  status file changed, and the tick's start on the
+//                  performance counter in microseconds; with
+//                  SHD_WARM_KEY_STATE=1 the key state is read once before
+//                  each tick, outside the timing (Wine's 50 ms key cache)
 #include <windows.h>
 
 #include <cstdio>

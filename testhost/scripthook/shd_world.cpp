@@ -224,6 +224,7 @@ struct TickTime {
     uint32_t natives;       // how many
     uint32_t frame;         // the frame's number since the world started
     uint32_t status;        // 1: the status file had changed by the start of the next tick
+    uint64_t startCycles;   // the tick's start since the last reset
 };
 
 constexpr uint32_t kTickTimes = 16384;
@@ -235,6 +236,7 @@ uint32_t gNativeCalls = 0;
 LARGE_INTEGER gTimingStartCounter;
 uint64_t gTimingStartCycles = 0;
 bool gTimedNatives = false;
+bool gWarmKeyState = false;  // refresh the thread's key state before each tick (SHD_WARM_KEY_STATE=1)
 FILETIME gStatusWritten = {};  // the status file's last write time at the last look
 
 template <uint32_t Index>
@@ -277,6 +279,13 @@ void tickFrame(float frameS, ShdFrameReport* report) {
             if (gTickTimeCount > 0) gTickTimes[(gTickTimeCount - 1) % kTickTimes].status = 1;
         }
     }
+    // Wine keeps a thread's async key state for 50 ms, then asks its server
+    // again: the first key read after that (the plug-in's key sample, on this
+    // thread) waits for a round trip, 40-100 us, and milliseconds when the
+    // server is not running at that moment. That lands in every third or
+    // fourth tick, and on Windows the call has no such period. Asked for, a
+    // read here takes the round trip before the timed part.
+    if (gWarmKeyState) GetAsyncKeyState(VK_F24);
     gNativeCycles = 0;
     gNativeCalls = 0;
     const uint64_t start = __rdtsc();
@@ -287,10 +296,11 @@ void tickFrame(float frameS, ShdFrameReport* report) {
     time.natives = gNativeCalls;
     time.frame = gFrameNumber++;
     time.status = 0;
+    time.startCycles = start - gTimingStartCycles;
 }
 
 // Writes the ticks since the last reset as CSV: frame, tick us, natives us,
-// plug-in us, natives; "-" resets.
+// plug-in us, natives, status, start us; "-" resets.
 bool writeTickTimes(const char* argument, TextBuilder& reply) {
     if (std::strcmp(argument, "-") == 0) {
         resetTickTimes();
@@ -310,14 +320,20 @@ bool writeTickTimes(const char* argument, TextBuilder& reply) {
         reply.append("tick-times: cannot write ").append(argument);
         return false;
     }
-    std::fprintf(file, "frame,tick_us,natives_us,plugin_us,natives,status\n");
+    std::fprintf(file, "frame,tick_us,natives_us,plugin_us,natives,status,start_us\n");
+    // The ticks' start on the performance counter, to line them up with a
+    // trace of the process (under Wine the counter is the system's raw
+    // monotonic clock).
+    const double startCounterUs =
+        static_cast<double>(gTimingStartCounter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
     const uint32_t count = gTickTimeCount < kTickTimes ? gTickTimeCount : kTickTimes;
     for (uint32_t i = gTickTimeCount - count; i < gTickTimeCount; ++i) {
         const TickTime& t = gTickTimes[i % kTickTimes];
         const double tickUs = static_cast<double>(t.tickCycles) / cyclesPerUs;
         const double nativesUs = static_cast<double>(t.nativeCycles) / cyclesPerUs;
-        std::fprintf(file, "%u,%.3f,%.3f,%.3f,%u,%u\n", t.frame, tickUs, nativesUs, tickUs - nativesUs, t.natives,
-                     t.status);
+        const double startUs = startCounterUs + static_cast<double>(t.startCycles) / cyclesPerUs;
+        std::fprintf(file, "%u,%.3f,%.3f,%.3f,%u,%u,%.1f\n", t.frame, tickUs, nativesUs, tickUs - nativesUs, t.natives,
+                     t.status, startUs);
     }
     std::fclose(file);
     reply.append("tick-times: ").appendUnsigned(count).append(" ticks to ").append(argument);
@@ -502,6 +518,8 @@ int gNativesBy = kShdNativesByNameAndHash;
 void registerWorldNatives() {
     const char* timed = std::getenv("SHD_TIME_NATIVES");
     gTimedNatives = timed != nullptr && timed[0] == '1';
+    const char* warm = std::getenv("SHD_WARM_KEY_STATE");
+    gWarmKeyState = warm != nullptr && warm[0] == '1';
     resetTickTimes();
     for (uint32_t i = 0; i < sim::nativeCount(); ++i) {
         const sim::NativeDef& def = sim::nativeDef(i);
