@@ -7,26 +7,17 @@ value named as such; nothing written for an option taken as a file name.
     cli_test.py --tool SKYVETTE --source ROOT --work DIR --list
     cli_test.py --tool SKYVETTE --source ROOT --work DIR CASE
 """
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 
-CASES = {}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_cases  # noqa: E402
 
-
-def case(name):
-    def register(function):
-        CASES[name] = function
-        return function
-    return register
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
+CASES = tool_cases.Cases()
+case = CASES
+expect = tool_cases.expect
 
 
 def run(command, cwd):
@@ -140,28 +131,5 @@ def demo_script(tool, source, work):
                f"demo.sh {arguments}: {result}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    work = os.path.join(args.work, args.case)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    try:
-        CASES[args.case](os.path.abspath(args.tool), os.path.abspath(args.source), work)
-    except AssertionError as failure:
-        print(f"FAIL {args.case}: {failure}")
-        return 1
-    print(f"PASS {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_cases.main(CASES, ("tool", "source")))

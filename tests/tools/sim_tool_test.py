@@ -4,7 +4,6 @@
     sim_tool_test.py --tool PATH --work DIR --list
     sim_tool_test.py --tool PATH --work DIR CASE
 """
-import argparse
 import os
 import re
 import shutil
@@ -12,23 +11,16 @@ import struct
 import subprocess
 import sys
 
-CASES = {}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_cases  # noqa: E402
 
-
-def case(name):
-    def register(function):
-        CASES[name] = function
-        return function
-    return register
+CASES = tool_cases.Cases()
+case = CASES
+expect = tool_cases.expect
 
 
 def run(tool, *arguments, cwd, env=None):
     return subprocess.run([tool, "sim", *arguments], cwd=cwd, capture_output=True, text=True, timeout=120, env=env)
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
 
 
 @case("demo-writes-its-outputs-where-it-says")
@@ -273,27 +265,5 @@ def compare_errors(tool, work):
     expect(not os.path.exists(os.path.join(work, "skyvette-sim", "hop-compare", "a")), "no run before both files are read")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    work = os.path.join(args.work, args.case)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    try:
-        CASES[args.case](os.path.abspath(args.tool), work)
-    except AssertionError as failure:
-        print(f"FAIL {args.case}: {failure}")
-        return 1
-    print(f"PASS {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_cases.main(CASES))
